@@ -89,6 +89,7 @@ struct Session : std::enable_shared_from_this<Session> {
     t.idle_timeout = srv.config.idle_timeout;
     t.keep_alive_pings = true;
     ws.set_option(t);
+    ws.auto_fragment(false);  // whole messages, written from the shared frame without a copy buffer
     ws.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(beast::http::field::server, "hollowtown-lobby"); }));
     ws.async_accept([self = shared_from_this()](beast::error_code ec) {
@@ -105,7 +106,8 @@ struct Session : std::enable_shared_from_this<Session> {
   // Reads in pieces so a message over the cap can be skipped without ever
   // being held whole; the connection stays usable.
   void read() {
-    ws.async_read_some(buffer, 16 * 1024,
+    // A small piece size: the pending read holds this much per idle socket.
+    ws.async_read_some(buffer, 2048,
                        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
   }
 
@@ -129,7 +131,7 @@ struct Session : std::enable_shared_from_this<Session> {
       }
       skipping = false;
       buffer.consume(buffer.size());
-      if (buffer.capacity() > 16 * 1024) buffer.shrink_to_fit();
+      if (buffer.capacity() > 4096) buffer.shrink_to_fit();
     }
     if (!dead) read();
   }
@@ -295,6 +297,9 @@ bool LobbyServer::start(std::string& error) {
   }
   // Idle sockets hand their TLS buffers back; it keeps thousands of them small.
   SSL_CTX_set_mode(m.tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  // Clients do not resume sessions; keeping tickets and a cache per socket only costs memory.
+  SSL_CTX_set_session_cache_mode(m.tls.native_handle(), SSL_SESS_CACHE_OFF);
+  SSL_CTX_set_num_tickets(m.tls.native_handle(), 0);
 
   auto address = net::ip::make_address(m.config.host, ec);
   if (ec) {

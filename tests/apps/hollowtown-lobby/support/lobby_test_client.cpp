@@ -96,6 +96,8 @@ bool LobbyTestClient::connect(std::uint16_t port, const std::string& ca_file) {
   tls_stream.set_verify_callback(ssl::host_name_verification("127.0.0.1"));
   tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
   beast::get_lowest_layer(*m.ws).connect(endpoint, ec);
+  // Without it the handshake's small writes wait on delayed acknowledgements.
+  if (!ec) beast::get_lowest_layer(*m.ws).set_option(tcp::no_delay(true), ec);
   if (!ec) tls_stream.handshake(ssl::stream_base::client, ec);
   if (!ec) m.ws->handshake("127.0.0.1:" + std::to_string(port), "/", ec);
   if (ec) {
