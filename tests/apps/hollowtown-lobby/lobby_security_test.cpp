@@ -212,5 +212,9 @@ TEST(LobbySecurity, ADesiredIdHeldByALiveSocketIsNotTakenOver) {
   auto thief = server.join("alice", false, a.id);
   EXPECT_FALSE(thief.id.empty());
   EXPECT_NE(thief.id, a.id);
-  EXPECT_TRUE(a->nothing_pending() || !a->closed());
+  // The holder keeps its socket and only hears of a new user.
+  auto joined = a->expect("PlayerJoin");
+  ASSERT_TRUE(joined) << a->last_unexpected();
+  EXPECT_EQ((*joined)["id"], thief.id);
+  EXPECT_TRUE(a->nothing_pending());
 }
