@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/net/multiplayer_peer.h"
 #include "engine/net/net_event.h"
 #include "engine/net/webrtc_connection.h"
 
@@ -14,14 +15,14 @@ namespace engine {
 // A full mesh of WebRTC links, one per remote peer id, at the byte level. The
 // caller (the lobby) creates and signals each connection and hands it over
 // here; a peer counts as connected once its three channels are open.
-class WebRtcMesh {
+class WebRtcMesh : public MultiplayerPeer {
  public:
   explicit WebRtcMesh(int32_t own_id);
-  ~WebRtcMesh();
+  ~WebRtcMesh() override;
   WebRtcMesh(const WebRtcMesh&) = delete;
   WebRtcMesh& operator=(const WebRtcMesh&) = delete;
 
-  int32_t get_unique_id() const { return own_id_; }
+  int32_t get_unique_id() const override { return own_id_; }
 
   // False for the own id, ids <= 0, a known id, or a closed mesh.
   bool add_peer(std::shared_ptr<WebRtcConnection> connection, int32_t peer_id);
@@ -32,15 +33,15 @@ class WebRtcMesh {
 
   // Drops the link at once; a connected peer is reported DISCONNECTED at the
   // next poll.
-  void disconnect_peer(int32_t peer_id);
+  void disconnect_peer(int32_t peer_id) override;
   // Drops every link (each connected one reported at the next poll).
-  void close();
+  void close() override;
 
   // False when the peer is not connected or the message is too large.
-  bool send(int32_t peer_id, TransferClass channel, std::span<const uint8_t> message);
+  bool send(int32_t peer_id, TransferClass channel, std::span<const uint8_t> message) override;
 
   // Once a frame: drains GStreamer's queue and appends what happened.
-  void poll(std::vector<NetEvent>& out);
+  void poll(std::vector<NetEvent>& out) override;
 
  private:
   struct Link {
