@@ -5,7 +5,7 @@
 namespace engine {
 
 void RpcBatchWriter::put_ref(std::string_view text) {
-  auto it = table_.find(std::string(text));
+  auto it = table_.find(text);
   if (it != table_.end()) {
     VariantCodec::put_varint(static_cast<uint64_t>(it->second) << 1, bytes_);
     return;

@@ -30,7 +30,11 @@ class RpcBatchWriter {
  private:
   void put_ref(std::string_view text);
   std::vector<uint8_t> bytes_{VERSION};
-  std::unordered_map<std::string, uint32_t> table_;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> table_;
 };
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "engine/core/scene_tree.h"
+#include "engine/net/network_multiplayer.h"
 #include "tests/engine/net/pipe_signalling.h"
 #include "tests/support/rtc_signalling.h"
 
@@ -198,6 +200,51 @@ TEST(WebRtcMeshTest, StunSettingIsCheckedAndNeverContacted) {
   WebRtcConfiguration config;
   config.pinned_address = "not-an-address";
   EXPECT_FALSE(connection.initialize(config));
+}
+
+class Echo : public Node {
+  HT_OBJECT(Echo, Node)
+ public:
+  Echo() : Node("Echo") {}
+  static void _bind_members(ClassInfo& info) {
+    info.bind_rpc("rpc_note", &Echo::rpc_note, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE});
+    info.bind_rpc("rpc_voice", &Echo::rpc_voice,
+                  {RpcCaller::ANY_PEER, false, RpcTransfer::UNRELIABLE_ORDERED});
+  }
+  void rpc_note(std::string text) { notes.push_back(text + "@" + std::to_string(sender())); }
+  void rpc_voice(PackedByteArray data) { voice_bytes += data.size(); }
+  int sender() const { return get_multiplayer()->get_remote_sender_id(); }
+  std::vector<std::string> notes;
+  size_t voice_bytes = 0;
+};
+
+TEST(WebRtcMeshTest, RemoteCallsBetweenTwoTreesOverTheMesh) {
+  SceneTree trees[2];
+  auto meshes = std::array{std::make_shared<WebRtcMesh>(17), std::make_shared<WebRtcMesh>(42)};
+  Echo* echo[2];
+  for (int i = 0; i < 2; ++i) {
+    auto api = std::make_unique<NetworkMultiplayer>();
+    api->set_multiplayer_peer(meshes[i]);
+    trees[i].set_multiplayer(std::move(api));
+    echo[i] = trees[i].get_root()->create_child<Echo>();
+  }
+  ASSERT_TRUE(test::link_meshes(*meshes[0], *meshes[1]));
+  auto frame_until = [&](const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      for (SceneTree& t : trees) t.iteration(1.0 / 60.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(frame_until([&] { return trees[0].get_multiplayer()->get_peers() == std::vector<int>{42}; }));
+  ASSERT_TRUE(frame_until([&] { return trees[1].get_multiplayer()->get_peers() == std::vector<int>{17}; }));
+  echo[0]->rpc("rpc_note", "hi");
+  echo[0]->rpc("rpc_voice", PackedByteArray(4000, 1));
+  echo[1]->rpc_id(17, "rpc_note", "back");
+  ASSERT_TRUE(frame_until([&] { return echo[1]->notes.size() == 1 && echo[0]->notes.size() == 1; }));
+  EXPECT_EQ(echo[1]->notes[0], "hi@17");
+  EXPECT_EQ(echo[0]->notes[0], "back@42");
 }
 
 TEST(WebRtcMeshTest, PairAcrossProcesses) {
