@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/variant.h"
 #include "engine/net/transfer_class.h"
 
 namespace engine {
@@ -21,6 +22,11 @@ struct WebRtcConfiguration {
   // When set, the only local address candidates use (e.g. "127.0.0.1" for
   // tests and same-host play; the ICE library does not gather loopback).
   std::string pinned_address;
+
+  // Reads the lobby's {"iceServers": [{"urls": ["stun:host"]}]}: the first
+  // "stun:" URL becomes stun_url; TURN and other entries are skipped with a
+  // warning. False when the shape is wrong (nothing changed then).
+  bool read_ice_servers(const Variant& config);
 };
 
 // One WebRTC peer connection with the three pre-negotiated data channels of a

@@ -200,6 +200,16 @@ TEST(WebRtcMeshTest, StunSettingIsCheckedAndNeverContacted) {
   WebRtcConfiguration config;
   config.pinned_address = "not-an-address";
   EXPECT_FALSE(connection.initialize(config));
+
+  // The lobby's ICE configuration: the one STUN URL is taken, TURN skipped.
+  WebRtcConfiguration from_lobby;
+  Dictionary turn{{"urls", Array{"turn:127.0.0.1"}}};
+  Dictionary stun{{"urls", Array{"stun:127.0.0.1:3478"}}};
+  EXPECT_TRUE(from_lobby.read_ice_servers(Dictionary{{"iceServers", Array{turn, stun}}}));
+  EXPECT_EQ(from_lobby.stun_url, "stun:127.0.0.1:3478");
+  EXPECT_FALSE(from_lobby.read_ice_servers(Dictionary{{"iceServers", "stun:x"}}));
+  EXPECT_FALSE(from_lobby.read_ice_servers(Array{}));
+  EXPECT_EQ(from_lobby.stun_url, "stun:127.0.0.1:3478");
 }
 
 class Echo : public Node {
