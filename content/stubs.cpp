@@ -6,6 +6,5 @@ void generate_ui(Output&) {}
 void generate_furniture(Output&) {}
 void generate_sounds(Output&) {}
 void generate_music(Output&) {}
-void generate_maps(Output&) {}
 void generate_shaders(Output&) {}
 }

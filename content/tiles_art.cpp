@@ -271,7 +271,8 @@ Image roof_tile(int pattern, int level, int palette) {
         img.set(x, y, p);
       }
   };
-  bool split_tb = z[0] == z[2] || (z[1] != z[3]);
+  // Split along the diagonal through the odd corner so hips stay planar.
+  bool split_tb = z[1] == z[3];
   if (split_tb) {
     tri(0, 1, 2);
     tri(0, 2, 3);
