@@ -64,7 +64,8 @@ std::vector<Image> FigureCanvas::render(const std::vector<bool>& occluders) {
     int x0 = int(std::floor(sx - rmax - 1)), x1 = int(std::ceil(sx + rmax + 1));
     int y0 = int(std::floor(sy - rmax * 1.2 - 1)), y1 = int(std::ceil(sy + rmax * 1.2 + 1));
     auto to_local = [&](V3 v) {
-      return V3{v.dot(p.axis[0]) / p.radius[0], v.dot(p.axis[1]) / p.radius[1], v.dot(p.axis[2]) / p.radius[2]};
+      return V3{v.dot(p.axis[0]) / p.radius[0], v.dot(p.axis[1]) / p.radius[1],
+                v.dot(p.axis[2]) / p.radius[2]};
     };
     V3 qd = to_local(VIEW);
     double a = qd.dot(qd);
@@ -79,7 +80,8 @@ std::vector<Image> FigureCanvas::render(const std::vector<bool>& occluders) {
         Px& dst = buf[p.layer][size_t(y) * w_ + x];
         if (t <= dst.depth) continue;
         V3 q = q0 + qd * t;
-        V3 n = (p.axis[0] * (q.x / p.radius[0]) + p.axis[1] * (q.y / p.radius[1]) + p.axis[2] * (q.z / p.radius[2]))
+        V3 n = (p.axis[0] * (q.x / p.radius[0]) + p.axis[1] * (q.y / p.radius[1]) +
+                p.axis[2] * (q.z / p.radius[2]))
                    .normalized();
         double l = n.dot(LIGHT);
         Rgba col = p.paint ? p.paint(q, n, l) : p.ramp.tone(l * 1.5 - 0.35);

@@ -27,7 +27,7 @@ using Painter = std::function<Rgba(V3 local, V3 normal, double light)>;
 struct Part {
   int layer = 0;
   V3 center;
-  V3 axis[3];    // orthonormal
+  V3 axis[3];  // orthonormal
   double radius[3];
   Ramp ramp;
   Painter paint;  // optional; plain shaded ramp without it

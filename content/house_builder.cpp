@@ -58,11 +58,16 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
   for (int j = y0; j < y1; ++j)
     for (int i = x0; i < x1; ++i) {
       TileRef f = tiles::wood(i + j);
-      if (barn) f = tiles::dirt(i * 3 + j);
-      else if (s.kind == HouseKind::GAS_STATION) f = tiles::kitchen(i + j);
-      else if (i < xs && j < ys) f = tiles::kitchen(i + j);
-      else if (i < xs) f = tiles::carpet();
-      else if (garage && j >= yg) f = tiles::concrete();
+      if (barn)
+        f = tiles::dirt(i * 3 + j);
+      else if (s.kind == HouseKind::GAS_STATION)
+        f = tiles::kitchen(i + j);
+      else if (i < xs && j < ys)
+        f = tiles::kitchen(i + j);
+      else if (i < xs)
+        f = tiles::carpet();
+      else if (garage && j >= yg)
+        f = tiles::concrete();
       if (ruin && hash_real(i, j, 77) < 0.3) f = tiles::scorched();
       m.set(FLOOR_L, i, j, f);
       m.set(GRASS_L, i, j, TileRef{});
@@ -83,9 +88,11 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
   if (xs < x1) {
     int gap = y0 + s.h / 2 - 1;
     for (int j = y0; j < y1; ++j)
-      if (j != gap && j != gap + 1) m.set(WALL_L, xs, j, ruin ? tiles::ruin(vr++, true) : tiles::wall(tiles::INTERIOR, true));
+      if (j != gap && j != gap + 1)
+        m.set(WALL_L, xs, j, ruin ? tiles::ruin(vr++, true) : tiles::wall(tiles::INTERIOR, true));
     for (int i = x0; i < xs; ++i)
-      if (i != x0 + 1 && i != x0 + 2) m.set(WALL_L, i, ys, ruin ? tiles::ruin(vr++, false) : tiles::wall(tiles::INTERIOR, false));
+      if (i != x0 + 1 && i != x0 + 2)
+        m.set(WALL_L, i, ys, ruin ? tiles::ruin(vr++, false) : tiles::wall(tiles::INTERIOR, false));
   }
   if (garage)
     for (int i = xs; i < x1; ++i)
@@ -95,10 +102,12 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
   auto door = [&](int i, int j, bool west, int style) {
     m.set(WALL_L, i, j, TileRef{});
     m.set(DOOR_L, i, j, tiles::door_closed(style, west));
-    MapObject o = point_object("door" + (door_count ? std::to_string(door_count + 1) : std::string()), "door", i, j);
+    MapObject o =
+        point_object("door" + (door_count ? std::to_string(door_count + 1) : std::string()), "door", i, j);
     bool menu_door = s.kind == HouseKind::MENU_HOUSE && door_count == 0;
     o.properties = Json{{"scene", menu_door ? "menu/wallpaper/menu_door/menu_door" : "map/door/door"},
-                        {"cell", Json::array({i, j})}, {"locked", false}};
+                        {"cell", Json::array({i, j})},
+                        {"locked", false}};
     L.objects.push_back(o);
     ++door_count;
     ++stats.doors;
@@ -123,8 +132,10 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
     if (!ruin) m.set(WALL_L, i, j, tiles::wall_window(s.wall_style, west));
     m.set(FRAMES_L, i, j, tiles::glass(west));
     m.set(WINDOWS_L, i, j, tiles::sill(west));
-    MapObject o = point_object(hname + "_window" + std::to_string(win_cells.size() + 1), "break_window", i, j);
-    o.properties = Json{{"scene", "map/break_window/break_window"}, {"cell", Json::array({i, j})}, {"house", hname}};
+    MapObject o =
+        point_object(hname + "_window" + std::to_string(win_cells.size() + 1), "break_window", i, j);
+    o.properties =
+        Json{{"scene", "map/break_window/break_window"}, {"cell", Json::array({i, j})}, {"house", hname}};
     win_layer->objects.push_back(o);
     win_cells.push_back({i, j});
     win_west.push_back(west);
@@ -149,19 +160,25 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
   }
   // Areas (map-unit rectangles over the house).
   MapObject wall_area = area("wall_area", x0, y0, s.w, s.h);
-  wall_area.properties = Json{{"script", "map/house/script/modulate_script"}, {"collision_mask", 8},
-                              {"child", "player_area"}, {"child_script", "area_modulate"}, {"child_mask", 1}};
+  wall_area.properties = Json{{"script", "map/house/script/modulate_script"},
+                              {"collision_mask", 8},
+                              {"child", "player_area"},
+                              {"child_script", "area_modulate"},
+                              {"child_mask", 1}};
   L.objects.push_back(wall_area);
   MapObject roof_area = area("roof_area", x0, y0, s.w, s.h);
   roof_area.properties = Json{{"script", "roof_modulate_script"}};
   L.objects.push_back(roof_area);
   MapObject light_area = area("light_area", x0, y0, s.w, s.h, 2);
-  light_area.properties = Json{{"script", "map/house/light_house/light_house_player"}, {"groups", "light_house"},
-                               {"collision_layer", 13}, {"child", "fire_check"}};
+  light_area.properties = Json{{"script", "map/house/light_house/light_house_player"},
+                               {"groups", "light_house"},
+                               {"collision_layer", 13},
+                               {"child", "fire_check"}};
   L.objects.push_back(light_area);
   // Furniture and fixtures.
   auto prop = [&](int i, int j, tiles::Prop p) { m.set(PROPS_L, i, j, tiles::prop(p)); };
-  auto fixture = [&](const std::string& name, const std::string& type, const std::string& scene, int i, int j) {
+  auto fixture = [&](const std::string& name, const std::string& type, const std::string& scene, int i,
+                     int j) {
     MapObject o = point_object(name, type, i, j);
     o.properties = Json{{"scene", scene}, {"cell", Json::array({i, j})}};
     L.objects.push_back(o);
@@ -211,7 +228,8 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
     fixture("bed", "bed", "map/house/bed/bed", x0 + 1, bed_row);
     container("wardrobe", x0 + 3, s.front_north ? y0 : y1 - 1);
     if (s.kind == HouseKind::CABIN) container("gun_locker", x1 - 2, y1 - 1);
-    if (rng.chance(0.7) || s.kind == HouseKind::CABIN) container("med_cabinet", small ? x1 - 1 : xs - 1, bed_row);
+    if (rng.chance(0.7) || s.kind == HouseKind::CABIN)
+      container("med_cabinet", small ? x1 - 1 : xs - 1, bed_row);
     // Living room.
     if (!small) {
       prop(xs + 1, y0 + 1, tiles::SOFA);
@@ -229,20 +247,29 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
     if (ruin) container("crate", x1 - 2, y1 - 2);
   }
   if (s.serial % 4 == 0) {
-    size_t k = fixture("alarm_house", "alarm", "map/house/alarm_house/alarm_house", front_i, s.front_north ? y0 : y1 - 1);
+    size_t k = fixture("alarm_house", "alarm", "map/house/alarm_house/alarm_house", front_i,
+                       s.front_north ? y0 : y1 - 1);
     L.objects[k].properties["alarm_chance"] = 0.1;
   }
-  if (s.serial % 3 == 0) fixture("fly", "fly", "map/details/fly/fly", x0 + 2, kitchen_row + (s.front_north ? -1 : 1));
+  if (s.serial % 3 == 0)
+    fixture("fly", "fly", "map/details/fly/fly", x0 + 2, kitchen_row + (s.front_north ? -1 : 1));
   // Lights: two window lights and one high light per house.
   for (size_t k = 0; k < win_cells.size() && k < 2; ++k) {
-    MapObject o = point_object("light_window" + std::to_string(k + 1), "light", win_cells[k].first, win_cells[k].second);
-    o.properties = Json{{"groups", "light_window,light_glass"}, {"light_mask_bits", "18,19"}, {"color", "#ffd890"},
-                        {"energy", 0.9}, {"range", 96}};
+    MapObject o = point_object("light_window" + std::to_string(k + 1), "light", win_cells[k].first,
+                               win_cells[k].second);
+    o.properties = Json{{"groups", "light_window,light_glass"},
+                        {"light_mask_bits", "18,19"},
+                        {"color", "#ffd890"},
+                        {"energy", 0.9},
+                        {"range", 96}};
     L.objects.push_back(o);
   }
   MapObject high = point_object("light_high", "light", (x0 + x1) / 2.0, (y0 + y1) / 2.0);
-  high.properties = Json{{"groups", "light_high,light"}, {"light_mask_bits", "18,19"}, {"color", "#ffe4b0"},
-                         {"energy", 1.0}, {"range", 160}};
+  high.properties = Json{{"groups", "light_high,light"},
+                         {"light_mask_bits", "18,19"},
+                         {"color", "#ffe4b0"},
+                         {"energy", 1.0},
+                         {"range", 160}};
   L.objects.push_back(high);
   ++stats.houses;
 }

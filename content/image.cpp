@@ -95,7 +95,8 @@ bool point_in(const std::vector<std::pair<double, double>>& p, double x, double 
 
 void Image::polygon(const std::vector<std::pair<double, double>>& pts, Rgba c) {
   double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
-  for (auto [x, y] : pts) minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+  for (auto [x, y] : pts)
+    minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
   for (int y = int(std::floor(miny)); y <= int(std::ceil(maxy)); ++y)
     for (int x = int(std::floor(minx)); x <= int(std::ceil(maxx)); ++x)
       if (point_in(pts, x + 0.5, y + 0.5)) blend(x, y, c);
@@ -116,7 +117,8 @@ void Image::ball(double cx, double cy, double rx, double ry, const Ramp& r) {
 void Image::shaded_polygon(const std::vector<std::pair<double, double>>& pts, const Ramp& r, double lx,
                            double ly) {
   double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
-  for (auto [x, y] : pts) minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+  for (auto [x, y] : pts)
+    minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
   double cx = (minx + maxx) / 2, cy = (miny + maxy) / 2, hw = std::max(1.0, (maxx - minx) / 2),
          hh = std::max(1.0, (maxy - miny) / 2);
   for (int y = int(std::floor(miny)); y <= int(std::ceil(maxy)); ++y)

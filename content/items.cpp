@@ -54,9 +54,12 @@ void bag(Image& i, Rgba c, Rgba stripe) {
 
 void shirt(Image& i, Rgba c, bool collar) {
   Ramp r = ramp_from(c);
-  i.shaded_polygon({{4, 10}, {11, 5}, {21, 5}, {28, 10}, {25, 15}, {22, 13}, {22, 27}, {10, 27}, {10, 13}, {7, 15}}, r);
-  if (collar) i.polygon({{12, 5}, {16, 10}, {20, 5}}, r.shadow);
-  else i.ellipse(16, 6, 3.5, 2, r.shadow);
+  i.shaded_polygon(
+      {{4, 10}, {11, 5}, {21, 5}, {28, 10}, {25, 15}, {22, 13}, {22, 27}, {10, 27}, {10, 13}, {7, 15}}, r);
+  if (collar)
+    i.polygon({{12, 5}, {16, 10}, {20, 5}}, r.shadow);
+  else
+    i.ellipse(16, 6, 3.5, 2, r.shadow);
 }
 
 void pants(Image& i, Rgba c) {
@@ -136,7 +139,8 @@ void generate_items(Output& out) {
     });
   const std::string H = "itens/textures/health/";
   icon(out, H + "rag.png", [](Image& i) {
-    i.shaded_polygon({{4, 12}, {14, 6}, {28, 10}, {26, 22}, {16, 27}, {6, 24}}, ramp_from(rgb(214, 206, 190)));
+    i.shaded_polygon({{4, 12}, {14, 6}, {28, 10}, {26, 22}, {16, 27}, {6, 24}},
+                     ramp_from(rgb(214, 206, 190)));
     i.line(8, 14, 24, 12, rgb(170, 160, 140));
     i.line(8, 19, 22, 20, rgb(170, 160, 140));
   });

@@ -10,8 +10,22 @@
 namespace content {
 
 // The thirteen tile layers of a chunk, in the node order under "tilemaps".
-enum ChunkLayer { WALL_L, GRAFFITI_L, GRASS_L, FRAMES_L, ROOF_L, DOOR_L, PROPS_L, FLOOR_L, OBJECTS_L, POWER_L,
-                  WINDOWS_L, BLOOD_L, BLOOD_FLOOR_L, LAYER_COUNT };
+enum ChunkLayer {
+  WALL_L,
+  GRAFFITI_L,
+  GRASS_L,
+  FRAMES_L,
+  ROOF_L,
+  DOOR_L,
+  PROPS_L,
+  FLOOR_L,
+  OBJECTS_L,
+  POWER_L,
+  WINDOWS_L,
+  BLOOD_L,
+  BLOOD_FLOOR_L,
+  LAYER_COUNT
+};
 
 struct LayerInfo {
   const char* name;
@@ -26,7 +40,7 @@ const LayerInfo& layer_info(int layer);
 
 struct MapObject {
   std::string name, type;
-  double x = 0, y = 0;  // map units (16 per cell), Tiled's isometric object space
+  double x = 0, y = 0;                             // map units (16 per cell), Tiled's isometric object space
   std::vector<std::pair<double, double>> polygon;  // relative to (x, y), map units
   Json properties = Json::object();
 };
@@ -52,7 +66,9 @@ struct ChunkMap {
   void set(int layer, int i, int j, TileRef t) {
     if (in(i, j)) layers[layer][size_t(j) * width + i] = t;
   }
-  TileRef get(int layer, int i, int j) const { return in(i, j) ? layers[layer][size_t(j) * width + i] : TileRef{}; }
+  TileRef get(int layer, int i, int j) const {
+    return in(i, j) ? layers[layer][size_t(j) * width + i] : TileRef{};
+  }
   ObjectLayer& objects(const std::string& layer_name);
 };
 

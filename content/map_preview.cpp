@@ -1,5 +1,6 @@
-#include <map>
 #include <stb/stb_image_write.h>
+
+#include <map>
 #include <tuple>
 
 #include "content/map_model.h"
@@ -11,20 +12,34 @@ namespace {
 
 Image tile_image(const TileRef& t) {
   switch (t.set) {
-    case TileSetId::FLOOR: return floor_tile(t.ax, t.ay);
-    case TileSetId::WALLS: return wall_tile(t.ax, t.ay);
-    case TileSetId::DOORS: return door_tile(t.ax);
-    case TileSetId::FRAMES: return glass_tile(t.source == 1);
-    case TileSetId::WINDOWS: return sill_tile();
-    case TileSetId::ROOF: return roof_tile(t.ax, t.ay % ROOF_LEVELS, t.ay / ROOF_LEVELS);
-    case TileSetId::PROPS: return prop_tile(t.ay * 8 + t.ax);
-    case TileSetId::OBJECTS: return object_tile(t.ay * 8 + t.ax);
-    case TileSetId::GRASS: return t.source == 1 ? tree_tile(t.ax) : grass_tile(t.ax, t.ay);
-    case TileSetId::GRAFFITI: return graffiti_tile(t.ax);
-    case TileSetId::POWER_LIGHT: return lamp_tile(t.ax);
-    case TileSetId::BLOOD_WALL: return blood_wall_tile(t.ax, t.ay);
-    case TileSetId::BLOOD_FLOOR: return blood_floor_tile(t.ax, t.ay);
-    default: return Image(32, 16);
+    case TileSetId::FLOOR:
+      return floor_tile(t.ax, t.ay);
+    case TileSetId::WALLS:
+      return wall_tile(t.ax, t.ay);
+    case TileSetId::DOORS:
+      return door_tile(t.ax);
+    case TileSetId::FRAMES:
+      return glass_tile(t.source == 1);
+    case TileSetId::WINDOWS:
+      return sill_tile();
+    case TileSetId::ROOF:
+      return roof_tile(t.ax, t.ay % ROOF_LEVELS, t.ay / ROOF_LEVELS);
+    case TileSetId::PROPS:
+      return prop_tile(t.ay * 8 + t.ax);
+    case TileSetId::OBJECTS:
+      return object_tile(t.ay * 8 + t.ax);
+    case TileSetId::GRASS:
+      return t.source == 1 ? tree_tile(t.ax) : grass_tile(t.ax, t.ay);
+    case TileSetId::GRAFFITI:
+      return graffiti_tile(t.ax);
+    case TileSetId::POWER_LIGHT:
+      return lamp_tile(t.ax);
+    case TileSetId::BLOOD_WALL:
+      return blood_wall_tile(t.ax, t.ay);
+    case TileSetId::BLOOD_FLOOR:
+      return blood_floor_tile(t.ax, t.ay);
+    default:
+      return Image(32, 16);
   }
 }
 
@@ -63,7 +78,8 @@ void preview_chunk(const ChunkMap& m, const std::string& png_path) {
     for (int i = 0; i <= s; ++i) {
       int j = s - i;
       if (!m.in(i, j)) continue;
-      for (int l : {GRASS_L, PROPS_L, OBJECTS_L, WINDOWS_L, WALL_L, GRAFFITI_L, BLOOD_L, FRAMES_L, DOOR_L, POWER_L})
+      for (int l :
+           {GRASS_L, PROPS_L, OBJECTS_L, WINDOWS_L, WALL_L, GRAFFITI_L, BLOOD_L, FRAMES_L, DOOR_L, POWER_L})
         draw(l, i, j);
     }
   for (int s = 0; s < m.width + m.height; ++s)

@@ -204,7 +204,8 @@ void shotgun(Output& out, Index& ix, Rng& r) {
     w.mix(metal(r, 0.15, 1100 + 90 * k, 0.03), 0.0);
     w.mix(whoosh(r, 0.12, 800, 2500), 0.05, 0.4);
     w.mix(metal(r, 0.2, 900 + 70 * k, 0.04), 0.2 + 0.02 * k);
-    ix.add(out, P + (k == 1 ? std::string("ShotgunPump") : "ShotgunPump" + std::to_string(k)) + ".wav", w, false, 0.7);
+    ix.add(out, P + (k == 1 ? std::string("ShotgunPump") : "ShotgunPump" + std::to_string(k)) + ".wav", w,
+           false, 0.7);
   }
   for (int k = 1; k <= 3; ++k) {
     Wave w(0.35);
@@ -213,7 +214,9 @@ void shotgun(Output& out, Index& ix, Rng& r) {
     w.mix(metal(r, 0.15, 1500 + 100 * k, 0.02), 0.12);
     ix.add(out, P + "ShotgunReload" + std::to_string(k) + ".wav", w, false, 0.6);
   }
-  for (int k = 1; k <= 2; ++k) ix.add(out, P + "ShotgunUnloaded" + std::to_string(k) + ".wav", metal(r, 0.15, 2400 + 300 * k, 0.015), false, 0.5);
+  for (int k = 1; k <= 2; ++k)
+    ix.add(out, P + "ShotgunUnloaded" + std::to_string(k) + ".wav", metal(r, 0.15, 2400 + 300 * k, 0.015),
+           false, 0.5);
 }
 
 void zombie(Output& out, Index& ix, Rng& r) {
@@ -228,7 +231,9 @@ void zombie(Output& out, Index& ix, Rng& r) {
     Wave g = voice(r, 0.9 + 0.05 * k, 140 + 10 * k, 90, 600 + 30 * k, 1500, 1.0);
     tremolo(g, 11, 0.35);
     env_ahr(g, 0.05, 0.35);
-    ix.add(out, P + (k == 1 ? std::string("ZombieGrowlingChasing") : "ZombieGrowlingChasing" + std::to_string(k)) + ".wav",
+    ix.add(out,
+           P + (k == 1 ? std::string("ZombieGrowlingChasing") : "ZombieGrowlingChasing" + std::to_string(k)) +
+               ".wav",
            g, false, 0.7);
   }
   ix.add(out, P + "ZombieImpact.wav", thud(r, 100, 0.1, 0.7), false);
@@ -237,9 +242,11 @@ void zombie(Output& out, Index& ix, Rng& r) {
     Wave b(0.5);
     b.mix(click(r, 1600 + 200 * k, 0.08), 0.0);
     b.mix(splat(r, 0.3, 800), 0.02, 0.8);
-    ix.add(out, P + (k == 1 ? std::string("Zombiebite") : "Zombiebite" + std::to_string(k)) + ".wav", b, false, 0.7);
+    ix.add(out, P + (k == 1 ? std::string("Zombiebite") : "Zombiebite" + std::to_string(k)) + ".wav", b,
+           false, 0.7);
   }
-  for (int k = 1; k <= 3; ++k) ix.add(out, P + "Splat" + std::to_string(k) + ".wav", splat(r, 0.4, 500 + 250 * k), false, 0.7);
+  for (int k = 1; k <= 3; ++k)
+    ix.add(out, P + "Splat" + std::to_string(k) + ".wav", splat(r, 0.4, 500 + 250 * k), false, 0.7);
   for (int k = 1; k <= 4; ++k) {
     Wave g = voice(r, 0.4, 120 + 15 * k, 90, 500, 1300, 0.9);
     env_exp(g, 0.01, 0.12);
@@ -257,7 +264,9 @@ void chicken(Output& out, Index& ix, Rng& r) {
       env_exp(cl, 0.005, 0.03);
       w.mix(cl, 0.05 + c * 0.16);
     }
-    ix.add(out, P + (k == 1 ? std::string("ChickenClucking") : "ChickenClucking" + std::to_string(k)) + ".wav", w, false, 0.6);
+    ix.add(out,
+           P + (k == 1 ? std::string("ChickenClucking") : "ChickenClucking" + std::to_string(k)) + ".wav", w,
+           false, 0.6);
   }
   for (int k = 1; k <= 2; ++k) {
     Wave s = voice(r, 0.7, 900 + 100 * k, 500, 1800, 3500, 0.6);
@@ -314,7 +323,8 @@ void objects(Output& out, Index& ix, Rng& r) {
   ix.add(out, P + "cooking_sound.wav", sizzle, false, 0.4);
   Wave fire = noise(10, r);
   lowpass(fire, 500);
-  for (int k = 0; k < 220; ++k) fire.mix(click(r, r.range(800, 3000), 0.03), r.range(0, 9.9), r.range(0.5, 2.5));
+  for (int k = 0; k < 220; ++k)
+    fire.mix(click(r, r.range(800, 3000), 0.03), r.range(0, 9.9), r.range(0.5, 2.5));
   fire.fade(0.2, 0.2);
   ix.add(out, P + "burning_sound.wav", fire, false, 0.5);
 }
@@ -339,7 +349,8 @@ void ambience(Output& out, Index& ix, Rng& r) {
     w.mix(hi, 0, 0.3);
     for (size_t i = 0; i < w.size(); ++i) {
       double t = double(i) / RATE;
-      w.s[i] = float(w.s[i] * (0.6 + gust * std::sin(6.2831853 * t / len * 2) * std::sin(6.2831853 * t / len * 3)));
+      w.s[i] = float(w.s[i] *
+                     (0.6 + gust * std::sin(6.2831853 * t / len * 2) * std::sin(6.2831853 * t / len * 3)));
     }
     w.make_loop(0.8);
     return w;
@@ -436,10 +447,10 @@ void generate_sounds(Output& out) {
   ui(out, ix, r);
   // The music track is written by its own generator; list it here too.
   ix.entries["audio/music/music_track.wav"] = Json{{"loop", true}, {"length", 128.0}};
-  Json volumes{{"Cricket", -14}, {"Wind", -16}, {"Bird", -12}, {"Rain", -10}, {"Thunder", -12}, {"DogAway", -18},
-               {"Owl", -16},     {"Sea", -20},  {"music_track", -26}};
-  out.write_json("audio/sounds.json", Json{{"sample_rate", RATE}, {"sounds", ix.entries}, {"volume_db", volumes}},
-                 "sound_index");
+  Json volumes{{"Cricket", -14}, {"Wind", -16}, {"Bird", -12}, {"Rain", -10},       {"Thunder", -12},
+               {"DogAway", -18}, {"Owl", -16},  {"Sea", -20},  {"music_track", -26}};
+  out.write_json("audio/sounds.json",
+                 Json{{"sample_rate", RATE}, {"sounds", ix.entries}, {"volume_db", volumes}}, "sound_index");
 }
 
 }  // namespace content

@@ -18,8 +18,8 @@ struct Anim {
 // Writes "<path>.png" (one row per animation, frames left to right) and
 // "<path>.sprites.json" describing it. `origin` is the pixel of a cell that
 // sits on the node's position.
-void write_sprite_set(Output& out, const std::string& path, int cell_w, int cell_h, int origin_x, int origin_y,
-                      const std::vector<Anim>& anims);
+void write_sprite_set(Output& out, const std::string& path, int cell_w, int cell_h, int origin_x,
+                      int origin_y, const std::vector<Anim>& anims);
 
 struct Facing {
   const char* name;

@@ -136,10 +136,11 @@ struct Colours {
 Painter pattern_painter(const Ramp& r, int style) {
   return [=](V3 q, V3, double l) {
     Rgba c = r.tone(l * 1.5 - 0.3);
-    if (style == 1 && std::abs(q.y) < 0.1 && q.x > 0.55) c = r.shadow;           // button placket
-    if (style == 1 && q.z > 0.78 && q.x > 0.1) c = r.light;                        // collar
-    if (style == 2 && ((int(std::floor((q.y + 2) * 3.5)) + int(std::floor((q.z + 2) * 4))) % 2)) c = mix(c, r.shadow, 0.6);
-    if (style == 3 && std::abs(q.y) < 0.06) c = r.shadow;                          // trouser seam
+    if (style == 1 && std::abs(q.y) < 0.1 && q.x > 0.55) c = r.shadow;  // button placket
+    if (style == 1 && q.z > 0.78 && q.x > 0.1) c = r.light;             // collar
+    if (style == 2 && ((int(std::floor((q.y + 2) * 3.5)) + int(std::floor((q.z + 2) * 4))) % 2))
+      c = mix(c, r.shadow, 0.6);
+    if (style == 3 && std::abs(q.y) < 0.06) c = r.shadow;  // trouser seam
     if (style == 4 && hash_real(int(q.y * 6 + 9), int(q.z * 6 + 9), 7) > 0.86) c = rgb(120, 34, 34);  // gore
     return c;
   };
@@ -164,8 +165,8 @@ void add_player(FigureCanvas& cv, const Pose& p, const Frame& w, const Outfit& o
                    zombie ? Painter{} : pattern_painter(col.pants, o.pants == Pants::JEANS ? 3 : 0));
     cv.add_capsule(l_legs, knee, foot + Z * 1.0, zombie ? 2.1 : 2.5, zombie ? skin : col.pants, 10 + side,
                    zombie ? Painter{} : pattern_painter(col.pants, o.pants == Pants::JEANS ? 3 : 0));
-    cv.add_capsule(l_shoes, foot + F * -1.2 + Z * 0.5, foot + F * 2.6 + Z * 0.5, 2.1, zombie ? skin : col.shoes,
-                   12 + side);
+    cv.add_capsule(l_shoes, foot + F * -1.2 + Z * 0.5, foot + F * 2.6 + Z * 0.5, 2.1,
+                   zombie ? skin : col.shoes, 12 + side);
     if (zombie) {
       cv.add_capsule(2, hip + Z * 0.3, knee, 3.1, col.pants, 10 + side, pattern_painter(col.pants, 3));
       cv.add_capsule(2, knee, foot + Z * 2.5, 2.8, col.pants, 10 + side, pattern_painter(col.pants, 3));
@@ -179,9 +180,12 @@ void add_player(FigureCanvas& cv, const Pose& p, const Frame& w, const Outfit& o
   V3 up = (Z * 8.5 + F * ln).normalized();
   V3 fwd = up.cross(S).normalized();
   V3 torso = A(ln * 0.5, 0, 27.5 + bz);
-  cv.add_ellipsoid(l_body, torso, fwd, S, up, 4.6, 6.8, 8.3, zombie ? skin : col.shirt, 20,
-                   zombie ? Painter{} : pattern_painter(col.shirt, int(o.shirt == Shirt::SHIRT) + 2 * int(o.shirt == Shirt::BROWN)));
-  if (zombie) cv.add_ellipsoid(1, torso, fwd, S, up, 4.9, 6.9, 8.6, col.shirt, 20, pattern_painter(col.shirt, 4));
+  cv.add_ellipsoid(
+      l_body, torso, fwd, S, up, 4.6, 6.8, 8.3, zombie ? skin : col.shirt, 20,
+      zombie ? Painter{}
+             : pattern_painter(col.shirt, int(o.shirt == Shirt::SHIRT) + 2 * int(o.shirt == Shirt::BROWN)));
+  if (zombie)
+    cv.add_ellipsoid(1, torso, fwd, S, up, 4.9, 6.9, 8.6, col.shirt, 20, pattern_painter(col.shirt, 4));
   // Arms.
   for (int side = 0; side < 2; ++side) {
     double b = side ? 6.9 : -6.9;
@@ -195,56 +199,66 @@ void add_player(FigureCanvas& cv, const Pose& p, const Frame& w, const Outfit& o
     cv.add_capsule(l_hands, sh, mid, 1.9, skin, 30 + side);
     cv.add_capsule(l_hands, mid, hand, 1.8, skin, 30 + side);
     cv.add_sphere(l_hands, hand, 2.3, skin, 30 + side);
-    if (zombie) cv.add_capsule(1, sh, sh * 0.6 + mid * 0.4, 2.5, col.shirt, 20, pattern_painter(col.shirt, 4));
+    if (zombie)
+      cv.add_capsule(1, sh, sh * 0.6 + mid * 0.4, 2.5, col.shirt, 20, pattern_painter(col.shirt, 4));
   }
   // Head.
   V3 head = A(ln * 1.3 + p.head_fwd, 0, 44 + bz);
   Rgba eye = zombie ? rgb(196, 48, 40) : EYE.base;
   cv.add_ellipsoid(l_head, head, F, S, Z, 7.8, 8.1, 7.7, skin, 40, head_painter(w, skin, eye));
-  for (int side = 0; side < 2; ++side) cv.add_sphere(l_head, head + S * (side ? 7.9 : -7.9) + Z * -0.5, 1.5, skin, 41);
+  for (int side = 0; side < 2; ++side)
+    cv.add_sphere(l_head, head + S * (side ? 7.9 : -7.9) + Z * -0.5, 1.5, skin, 41);
   cv.add_capsule(l_head, A(ln, 0, 34 + bz), head, 2.8, skin, 40);
   if (zombie) {
     // Patchy hair on the zombie skin.
     cv.add_ellipsoid(0, head + Z * 0.8 + F * -0.6, F, S, Z, 8.2, 8.5, 8.0, ramp_from(rgb(70, 66, 60)), 42,
                      [F](V3 q, V3 n, double l) {
                        if (!(n.dot(F) < 0.1 || n.z > 0.55)) return Rgba{};
-                       if (hash_real(int(q.x * 5 + 9), int(q.y * 5 + 9), int(q.z * 5 + 9)) > 0.6) return Rgba{};
+                       if (hash_real(int(q.x * 5 + 9), int(q.y * 5 + 9), int(q.z * 5 + 9)) > 0.6)
+                         return Rgba{};
                        return ramp_from(rgb(70, 66, 60)).tone(l);
                      });
     return;
   }
   const Ramp hair = ramp_from(rgb(208, 206, 210));
-  cv.add_ellipsoid(HAIR, head + Z * 0.9 + F * -0.7, F, S, Z, 8.4, 8.7, 8.2, hair, 42, [F, hair](V3 q, V3 n, double l) {
-    if (!(n.dot(F) < -0.05 || n.z > 0.72 || (n.z > 0.45 && std::abs(n.dot(F)) < 0.55))) return Rgba{};
-    Rgba c = hair.tone(l * 1.5 - 0.3);
-    if (int(std::floor((q.y + q.z * 0.5) * 7)) % 3 == 0) c = mix(c, hair.shadow, 0.5);
-    return c;
-  });
+  cv.add_ellipsoid(HAIR, head + Z * 0.9 + F * -0.7, F, S, Z, 8.4, 8.7, 8.2, hair, 42,
+                   [F, hair](V3 q, V3 n, double l) {
+                     if (!(n.dot(F) < -0.05 || n.z > 0.72 || (n.z > 0.45 && std::abs(n.dot(F)) < 0.55)))
+                       return Rgba{};
+                     Rgba c = hair.tone(l * 1.5 - 0.3);
+                     if (int(std::floor((q.y + q.z * 0.5) * 7)) % 3 == 0) c = mix(c, hair.shadow, 0.5);
+                     return c;
+                   });
   // Head overlay.
   if (o.overlay == Overlay::MASK) {
-    cv.add_ellipsoid(OVERLAY, head, F, S, Z, 8.5, 8.7, 8.3, col.overlay, 43, [F, r = col.overlay](V3, V3 n, double l) {
-      if (n.dot(F) > 0.3 && n.z < 0.28 && n.z > -0.8) return r.tone(l * 1.5 - 0.3);
-      return Rgba{};
-    });
+    cv.add_ellipsoid(OVERLAY, head, F, S, Z, 8.5, 8.7, 8.3, col.overlay, 43,
+                     [F, r = col.overlay](V3, V3 n, double l) {
+                       if (n.dot(F) > 0.3 && n.z < 0.28 && n.z > -0.8) return r.tone(l * 1.5 - 0.3);
+                       return Rgba{};
+                     });
   } else {
-    cv.add_ellipsoid(OVERLAY, head + Z * 0.6, F, S, Z, 8.9, 9.2, 8.6, col.overlay, 43, [r = col.overlay](V3, V3 n, double l) {
-      if (n.z > 0.5 && n.z < 0.74) return r.tone(l * 1.5 - 0.3);
-      return Rgba{};
-    });
+    cv.add_ellipsoid(OVERLAY, head + Z * 0.6, F, S, Z, 8.9, 9.2, 8.6, col.overlay, 43,
+                     [r = col.overlay](V3, V3 n, double l) {
+                       if (n.z > 0.5 && n.z < 0.74) return r.tone(l * 1.5 - 0.3);
+                       return Rgba{};
+                     });
     cv.add_sphere(OVERLAY, head + F * -8.6 + Z * 4.5, 1.8, col.overlay, 44);
     cv.add_capsule(OVERLAY, head + F * -8.6 + Z * 4, head + F * -9.5 + Z * 0 + S * 1.5, 1.0, col.overlay, 44);
   }
   // Backpack and straps.
   V3 pack = A(ln * 0.7 - 6.0, 0, 29 + bz);
   cv.add_ellipsoid(BACKPACK, pack, fwd, S, up, 2.9, 5.3, 6.8, col.pack, 50);
-  cv.add_ellipsoid(BACKPACK, pack + fwd * -2.2 + up * -2.5, fwd, S, up, 1.2, 3.6, 2.6, ramp_from(shade(col.pack.base, 0.85)), 51);
+  cv.add_ellipsoid(BACKPACK, pack + fwd * -2.2 + up * -2.5, fwd, S, up, 1.2, 3.6, 2.6,
+                   ramp_from(shade(col.pack.base, 0.85)), 51);
   for (int side = 0; side < 2; ++side) {
     double b = side ? 3.8 : -3.8;
     cv.add_capsule(BACKPACK, A(ln + 0.6, b, 34.2 + bz), A(ln * 0.5 + 4.1, b, 25 + bz), 0.9, col.pack, 52);
   }
   // Shotgun slung across the back.
-  cv.add_capsule(BACK_WEAPON, A(ln * 0.7 - 7.6, -5.5, 17 + bz), A(ln * 0.7 - 7.6, 5, 41 + bz), 1.15, col.steel, 60);
-  cv.add_capsule(BACK_WEAPON, A(ln * 0.7 - 7.6, -5.8, 16 + bz), A(ln * 0.7 - 7.6, -3.5, 23 + bz), 1.9, col.wood, 61);
+  cv.add_capsule(BACK_WEAPON, A(ln * 0.7 - 7.6, -5.5, 17 + bz), A(ln * 0.7 - 7.6, 5, 41 + bz), 1.15,
+                 col.steel, 60);
+  cv.add_capsule(BACK_WEAPON, A(ln * 0.7 - 7.6, -5.8, 16 + bz), A(ln * 0.7 - 7.6, -3.5, 23 + bz), 1.9,
+                 col.wood, 61);
   // The weapon in the hand.
   V3 hand = A(p.hand[1].x + ln * 0.5, p.hand[1].y, p.hand[1].z + bz);
   if (o.weapon == Weapon::HAMMER) {
@@ -272,23 +286,37 @@ void add_player(FigureCanvas& cv, const Pose& p, const Frame& w, const Outfit& o
   }
 }
 
-const std::vector<AnimDef> PLAYER_ANIMS = {
-    {"idle", 4, 6, true},       {"walk", 6, 10, true},       {"run", 6, 12, true},
-    {"rifle_idle", 4, 6, true}, {"rifle_walk", 6, 10, true}, {"rifle_run", 6, 12, true},
-    {"attack", 5, 10, false},   {"rifle", 4, 10, false}};
+const std::vector<AnimDef> PLAYER_ANIMS = {{"idle", 4, 6, true},        {"walk", 6, 10, true},
+                                           {"run", 6, 12, true},        {"rifle_idle", 4, 6, true},
+                                           {"rifle_walk", 6, 10, true}, {"rifle_run", 6, 12, true},
+                                           {"attack", 5, 10, false},    {"rifle", 4, 10, false}};
 
 Colours colours_for(const Outfit& o) {
   Colours c;
   switch (o.shirt) {
-    case Shirt::DEFAULT: c.shirt = ramp_from(rgb(96, 112, 138)); break;
-    case Shirt::SHIRT: c.shirt = ramp_from(rgb(226, 224, 218)); break;
-    case Shirt::BROWN: c.shirt = ramp_from(rgb(214, 190, 160)); break;
-    case Shirt::WHITE: c.shirt = ramp_from(rgb(244, 242, 238)); break;
+    case Shirt::DEFAULT:
+      c.shirt = ramp_from(rgb(96, 112, 138));
+      break;
+    case Shirt::SHIRT:
+      c.shirt = ramp_from(rgb(226, 224, 218));
+      break;
+    case Shirt::BROWN:
+      c.shirt = ramp_from(rgb(214, 190, 160));
+      break;
+    case Shirt::WHITE:
+      c.shirt = ramp_from(rgb(244, 242, 238));
+      break;
   }
   switch (o.pants) {
-    case Pants::DEFAULT: c.pants = ramp_from(rgb(84, 78, 72)); break;
-    case Pants::JEANS: c.pants = ramp_from(rgb(206, 208, 214)); break;
-    case Pants::BLACK: c.pants = ramp_from(rgb(62, 60, 66)); break;
+    case Pants::DEFAULT:
+      c.pants = ramp_from(rgb(84, 78, 72));
+      break;
+    case Pants::JEANS:
+      c.pants = ramp_from(rgb(206, 208, 214));
+      break;
+    case Pants::BLACK:
+      c.pants = ramp_from(rgb(62, 60, 66));
+      break;
   }
   c.shoes = ramp_from(rgb(92, 64, 46));
   c.overlay = ramp_from(o.overlay == Overlay::BANDANA_RED ? rgb(184, 52, 48) : rgb(228, 226, 222));
@@ -408,8 +436,8 @@ void chicken_set(Output& out) {
       cv.add_capsule(0, W(sw - 0.5, b, 0.4), W(sw + 1.6, b, 0.4), 0.55, leg, 1 + side);
     }
     cv.add_ellipsoid(0, W(0, 0, 8), F, S, Z, 5.6, 4.1, 4.2, white, 3);
-    cv.add_ellipsoid(0, W(-5.2, 0, 10.8), (F * 0.6 + Z * 0.8).normalized(), S, (Z * 0.6 + F * -0.8).normalized(), 2.2,
-                     2.4, 3.3, white, 4);
+    cv.add_ellipsoid(0, W(-5.2, 0, 10.8), (F * 0.6 + Z * 0.8).normalized(), S,
+                     (Z * 0.6 + F * -0.8).normalized(), 2.2, 2.4, 3.3, white, 4);
     V3 head = W(4.6 + head_dip * 1.2, 0, 13.5 - head_dip * 4.5);
     V3 eyes[2] = {(F * 0.3 + S * 0.95).normalized(), (F * 0.3 + S * -0.95).normalized()};
     cv.add_sphere(0, head, 2.8, white, 5, [=](V3, V3 n, double l) {

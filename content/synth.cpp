@@ -61,10 +61,18 @@ Wave tone(double seconds, double f0, double f1, int shape, double vib_hz, double
     ph -= std::floor(ph);
     double v = 0;
     switch (shape) {
-      case 0: v = std::sin(PI2 * ph); break;
-      case 1: v = 2 * ph - 1; break;
-      case 2: v = ph < 0.5 ? 0.7 : -0.7; break;
-      default: v = 4 * std::abs(ph - 0.5) - 1; break;
+      case 0:
+        v = std::sin(PI2 * ph);
+        break;
+      case 1:
+        v = 2 * ph - 1;
+        break;
+      case 2:
+        v = ph < 0.5 ? 0.7 : -0.7;
+        break;
+      default:
+        v = 4 * std::abs(ph - 0.5) - 1;
+        break;
     }
     w.s[i] = float(v);
   }
@@ -165,7 +173,9 @@ void reverb(Wave& w, double mix, double room) {
 
 void write_wav(Output& out, const std::string& path, const Wave& w) {
   std::string b;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF);
+  };
   auto u16 = [&](uint16_t v) { b += char(v & 0xFF), b += char(v >> 8); };
   uint32_t data = uint32_t(w.size() * 2);
   b += "RIFF";

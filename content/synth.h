@@ -28,7 +28,8 @@ struct Wave {
 
 Wave noise(double seconds, Rng& r);
 // Tone with a frequency glide from f0 to f1; shape 0 sine, 1 saw, 2 square, 3 triangle.
-Wave tone(double seconds, double f0, double f1, int shape = 0, double vibrato_hz = 0, double vibrato_depth = 0);
+Wave tone(double seconds, double f0, double f1, int shape = 0, double vibrato_hz = 0,
+          double vibrato_depth = 0);
 void lowpass(Wave& w, double hz);
 void highpass(Wave& w, double hz);
 // Resonant band-pass (biquad), q around 1..20.

@@ -65,8 +65,12 @@ std::string zlib_compress(const std::string& raw) {
 Json props_json(const Json& p) {
   Json a = Json::array();
   for (auto& [k, v] : p.items()) {
-    const char* type = v.is_boolean() ? "bool" : v.is_number_integer() ? "int" : v.is_number() ? "float" : "string";
-    a.push_back(Json{{"name", k}, {"type", type}, {"value", v.is_array() || v.is_object() ? Json(v.dump()) : v}});
+    const char* type = v.is_boolean()          ? "bool"
+                       : v.is_number_integer() ? "int"
+                       : v.is_number()         ? "float"
+                                               : "string";
+    a.push_back(
+        Json{{"name", k}, {"type", type}, {"value", v.is_array() || v.is_object() ? Json(v.dump()) : v}});
   }
   return a;
 }
@@ -99,8 +103,8 @@ struct Gids {
 };
 
 Json object_json(const MapObject& o, int id) {
-  Json j{{"id", id}, {"name", o.name}, {"type", o.type}, {"x", o.x}, {"y", o.y}, {"width", 0}, {"height", 0},
-         {"rotation", 0}, {"visible", true}};
+  Json j{{"id", id},   {"name", o.name}, {"type", o.type}, {"x", o.x},       {"y", o.y},
+         {"width", 0}, {"height", 0},    {"rotation", 0},  {"visible", true}};
   if (o.polygon.empty()) {
     j["point"] = true;
   } else {
@@ -117,13 +121,19 @@ Json object_json(const MapObject& o, int id) {
 void write_tiled_map(Output& out, const std::string& path, const ChunkMap& m) {
   static const Gids gids;
   int layer_id = 1, object_id = 1;
-  Json group{{"id", layer_id++}, {"name", "tilemaps"}, {"type", "group"}, {"opacity", 1}, {"visible", true},
-             {"x", 0}, {"y", 0}};
+  Json group{{"id", layer_id++},
+             {"name", "tilemaps"},
+             {"type", "group"},
+             {"opacity", 1},
+             {"visible", true},
+             {"x", 0},
+             {"y", 0}};
   Json inner = Json::array();
   // Tiled draws the first layer at the bottom, so the layers go in drawing
   // order; "node_index" keeps the order the chunk's nodes have.
-  const int draw_order[LAYER_COUNT] = {FLOOR_L, BLOOD_FLOOR_L, GRASS_L, PROPS_L, OBJECTS_L, WINDOWS_L, WALL_L,
-                                       GRAFFITI_L, BLOOD_L, FRAMES_L, DOOR_L, POWER_L, ROOF_L};
+  const int draw_order[LAYER_COUNT] = {FLOOR_L,   BLOOD_FLOOR_L, GRASS_L,    PROPS_L, OBJECTS_L,
+                                       WINDOWS_L, WALL_L,        GRAFFITI_L, BLOOD_L, FRAMES_L,
+                                       DOOR_L,    POWER_L,       ROOF_L};
   for (int l : draw_order) {
     const LayerInfo& li = layer_info(l);
     std::string raw;
@@ -132,8 +142,10 @@ void write_tiled_map(Output& out, const std::string& path, const ChunkMap& m) {
       uint32_t g = gids.gid(t);
       for (int b = 0; b < 4; ++b) raw += char((g >> (8 * b)) & 0xFF);
     }
-    Json props{{"node_index", l}, {"tile_set", std::string("map/tilesets/") + tileset_name(li.set)},
-               {"quadrant_size", li.quadrant}, {"collision", li.collision}};
+    Json props{{"node_index", l},
+               {"tile_set", std::string("map/tilesets/") + tileset_name(li.set)},
+               {"quadrant_size", li.quadrant},
+               {"collision", li.collision}};
     if (*li.register_group) props["register_group"] = li.register_group;
     if (*li.node_groups) props["node_groups"] = li.node_groups;
     if (li.light_mask) props["light_mask"] = li.light_mask;
@@ -155,8 +167,14 @@ void write_tiled_map(Output& out, const std::string& path, const ChunkMap& m) {
   auto object_layer = [&](const ObjectLayer& ol) {
     Json objs = Json::array();
     for (auto& o : ol.objects) objs.push_back(object_json(o, object_id++));
-    Json j{{"id", layer_id++}, {"name", ol.name}, {"type", "objectgroup"}, {"draworder", "index"},
-           {"opacity", 1},     {"visible", true},  {"x", 0},               {"y", 0},
+    Json j{{"id", layer_id++},
+           {"name", ol.name},
+           {"type", "objectgroup"},
+           {"draworder", "index"},
+           {"opacity", 1},
+           {"visible", true},
+           {"x", 0},
+           {"y", 0},
            {"objects", objs}};
     if (!ol.properties.empty()) j["properties"] = props_json(ol.properties);
     return j;

@@ -31,7 +31,8 @@ Rgba noisy(Rgba c, int x, int y, int salt, double amount) {
   return c;
 }
 
-const Rgba SIDING = rgb(196, 192, 168), BRICK_C = pal::BRICK, PLANK = rgb(138, 96, 62), PAPER = rgb(188, 168, 140);
+const Rgba SIDING = rgb(196, 192, 168), BRICK_C = pal::BRICK, PLANK = rgb(138, 96, 62),
+           PAPER = rgb(188, 168, 140);
 
 // Wall face colour at (u along the edge, z height).
 Rgba wall_colour(int style, double u, double z, int x, int y) {
@@ -105,26 +106,54 @@ Image floor_tile(int ax, int ay) {
   diamond(img, [&](double u, double v, int x, int y) -> Rgba {
     bool edge_u = u < 0.04 || u > 0.96, edge_v = v < 0.04 || v > 0.96;
     switch (id) {
-      case 0: case 1: case 2: case 3: return noisy(pal::ASPHALT, x + id * 7, y, 11 + id, 0.14);
-      case 4: return std::abs(v - 0.5) < 0.07 && std::fmod(u, 1.0) < 0.6 ? rgb(214, 190, 90) : noisy(pal::ASPHALT, x, y, 12, 0.14);
-      case 5: return std::abs(u - 0.5) < 0.07 && std::fmod(v, 1.0) < 0.6 ? rgb(214, 190, 90) : noisy(pal::ASPHALT, x, y, 13, 0.14);
-      case 6: return std::fmod(u * 4, 1.0) < 0.5 ? rgb(210, 208, 200) : noisy(pal::ASPHALT, x, y, 14, 0.14);
-      case 7: { double d = std::hypot(u - 0.5, (v - 0.5)); return d < 0.3 ? (d > 0.25 ? shade(pal::ASPHALT, 0.6) : rgb(84, 84, 88)) : noisy(pal::ASPHALT, x, y, 15, 0.14); }
-      case 8: case 9: return edge_u || edge_v ? shade(pal::CONCRETE, 0.82) : noisy(pal::CONCRETE, x, y, 16 + id, 0.08);
-      case 10: case 11: return noisy(noisy(pal::GRASS, x, y, 18 + id, 0.2), x + 1, y, 40 + id, 0.1);
-      case 12: case 13: return noisy(rgb(128, 98, 66), x, y, 20 + id, 0.2);
-      case 14: return std::fmod(v * 4, 1.0) < 0.45 ? rgb(104, 78, 52) : noisy(rgb(136, 104, 68), x, y, 22, 0.15);
-      case 15: return hash_real(x, y, 23) < 0.35 ? rgb(176, 148, 70) : rgb(214, 186, 96);
-      case 16: case 17: {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+        return noisy(pal::ASPHALT, x + id * 7, y, 11 + id, 0.14);
+      case 4:
+        return std::abs(v - 0.5) < 0.07 && std::fmod(u, 1.0) < 0.6 ? rgb(214, 190, 90)
+                                                                   : noisy(pal::ASPHALT, x, y, 12, 0.14);
+      case 5:
+        return std::abs(u - 0.5) < 0.07 && std::fmod(v, 1.0) < 0.6 ? rgb(214, 190, 90)
+                                                                   : noisy(pal::ASPHALT, x, y, 13, 0.14);
+      case 6:
+        return std::fmod(u * 4, 1.0) < 0.5 ? rgb(210, 208, 200) : noisy(pal::ASPHALT, x, y, 14, 0.14);
+      case 7: {
+        double d = std::hypot(u - 0.5, (v - 0.5));
+        return d < 0.3 ? (d > 0.25 ? shade(pal::ASPHALT, 0.6) : rgb(84, 84, 88))
+                       : noisy(pal::ASPHALT, x, y, 15, 0.14);
+      }
+      case 8:
+      case 9:
+        return edge_u || edge_v ? shade(pal::CONCRETE, 0.82) : noisy(pal::CONCRETE, x, y, 16 + id, 0.08);
+      case 10:
+      case 11:
+        return noisy(noisy(pal::GRASS, x, y, 18 + id, 0.2), x + 1, y, 40 + id, 0.1);
+      case 12:
+      case 13:
+        return noisy(rgb(128, 98, 66), x, y, 20 + id, 0.2);
+      case 14:
+        return std::fmod(v * 4, 1.0) < 0.45 ? rgb(104, 78, 52) : noisy(rgb(136, 104, 68), x, y, 22, 0.15);
+      case 15:
+        return hash_real(x, y, 23) < 0.35 ? rgb(176, 148, 70) : rgb(214, 186, 96);
+      case 16:
+      case 17: {
         double k = v * 4 + (int(u * 2 + id) % 2) * 0.5;
         bool seam = std::fmod(k, 1.0) < 0.14 || (std::fmod(u * 2 + std::floor(v * 4) * 0.37, 1.0) < 0.04);
         return seam ? shade(pal::WOOD, 0.72) : noisy(pal::WOOD, x, y, 24 + id, 0.08);
       }
-      case 18: case 19: return (int(u * 4) + int(v * 4)) % 2 ? rgb(220, 220, 214) : rgb(140, 160, 172);
-      case 20: return noisy(rgb(126, 124, 120), x, y, 26, 0.1);
-      case 21: return (int(u * 8) + int(v * 8)) % 4 == 0 ? rgb(150, 70, 62) : rgb(122, 44, 44);
-      case 22: return hash_real(x, y, 27) < 0.06 ? rgb(200, 90, 40) : noisy(rgb(52, 46, 44), x, y, 28, 0.25);
-      default: return std::fmod(v * 4, 1.0) < 0.14 ? rgb(30, 26, 24) : noisy(rgb(62, 48, 40), x, y, 29, 0.25);
+      case 18:
+      case 19:
+        return (int(u * 4) + int(v * 4)) % 2 ? rgb(220, 220, 214) : rgb(140, 160, 172);
+      case 20:
+        return noisy(rgb(126, 124, 120), x, y, 26, 0.1);
+      case 21:
+        return (int(u * 8) + int(v * 8)) % 4 == 0 ? rgb(150, 70, 62) : rgb(122, 44, 44);
+      case 22:
+        return hash_real(x, y, 27) < 0.06 ? rgb(200, 90, 40) : noisy(rgb(52, 46, 44), x, y, 28, 0.25);
+      default:
+        return std::fmod(v * 4, 1.0) < 0.14 ? rgb(30, 26, 24) : noisy(rgb(62, 48, 40), x, y, 29, 0.25);
     }
   });
   return img;
@@ -144,11 +173,14 @@ Image wall_tile(int ax, int ay) {
   }
   if (ay == 0 && ax >= 4 && ax <= 6) {
     int style = ax - 4;
-    north_wall(img, style, [ax](double u) { return 14 + 26 * hash_real(int(u * 8), ax, 31) + 8 * std::sin(u * 7 + ax); }, false,
-               0.9);
+    north_wall(
+        img, style,
+        [ax](double u) { return 14 + 26 * hash_real(int(u * 8), ax, 31) + 8 * std::sin(u * 7 + ax); }, false,
+        0.9);
   }
   if (ay == 0 && ax == 7)
-    north_wall(img, tiles::PLANKS, [](double u) { return 18 + 16 * hash_real(int(u * 10), 2, 33); }, false, 0.35);
+    north_wall(
+        img, tiles::PLANKS, [](double u) { return 18 + 16 * hash_real(int(u * 10), 2, 33); }, false, 0.35);
   if (ay == 1 && (ax == 4 || ax == 5)) {
     auto fence = [&](Image& im, double dim) {
       Iso iso(im);
@@ -183,9 +215,11 @@ Image door_tile(int ax) {
       double z = iso.oy + 8 * u + t / 2 - (y + 0.5);
       if (z < 0 || z >= WALL_H) continue;
       bool post = u < 0.12 || u > 0.88 || z > 46;
-      if (post) img.set(x, y, z > 46 ? shade(wall_colour(0, u, z, x, y), 1) : frame.base);
+      if (post)
+        img.set(x, y, z > 46 ? shade(wall_colour(0, u, z, x, y), 1) : frame.base);
       else if (!open) {
-        bool panel = (std::abs(u - 0.33) < 0.1 || std::abs(u - 0.67) < 0.1) && ((z > 6 && z < 20) || (z > 26 && z < 40));
+        bool panel = (std::abs(u - 0.33) < 0.1 || std::abs(u - 0.67) < 0.1) &&
+                     ((z > 6 && z < 20) || (z > 26 && z < 40));
         img.set(x, y, panel ? r.shadow : r.base);
         if (std::abs(u - 0.8) < 0.04 && std::abs(z - 23) < 1.5) img.set(x, y, pal::YELLOW);
       }
@@ -224,7 +258,8 @@ Image glass_tile(bool broken) {
       }
       bool mullion = std::abs(u - 0.5) < 0.025 || std::abs(z - 29) < 0.8;
       bool glint = std::abs((u - 0.3) * 40 - (z - 22) * 0.6) < 1.2;
-      img.set(x, y, mullion ? rgb(232, 228, 216) : (glint ? rgb(220, 240, 248, 230) : rgb(110, 160, 190, 170)));
+      img.set(x, y,
+              mullion ? rgb(232, 228, 216) : (glint ? rgb(220, 240, 248, 230) : rgb(110, 160, 190, 170)));
     }
   return img;
 }
@@ -248,7 +283,8 @@ Image roof_tile(int pattern, int level, int palette) {
   Rgba base = palette == 0 ? rgb(150, 64, 52) : rgb(86, 96, 112);
   auto tri = [&](int a, int b, int c3) {
     // Plane through three corners, shaded by its normal.
-    double ax_ = cu[a] * 16, ay_ = cv[a] * 16, bx = cu[b] * 16, by = cv[b] * 16, cx = cu[c3] * 16, cy = cv[c3] * 16;
+    double ax_ = cu[a] * 16, ay_ = cv[a] * 16, bx = cu[b] * 16, by = cv[b] * 16, cx = cu[c3] * 16,
+           cy = cv[c3] * 16;
     double ux = bx - ax_, uy = by - ay_, uz = z[b] - z[a], vx = cx - ax_, vy = cy - ay_, vz = z[c3] - z[a];
     double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     if (nz < 0) nx = -nx, ny = -ny, nz = -nz;
@@ -257,7 +293,7 @@ Image roof_tile(int pattern, int level, int palette) {
     double l = (-nx * 0.6 + ny * 0.4 + nz * 0.7) / len;
     Rgba c = shade(base, 0.7 + 0.45 * l);
     std::vector<std::pair<double, double>> pts = {iso.p(cu[a], cv[a], z[a]), iso.p(cu[b], cv[b], z[b]),
-                                                   iso.p(cu[c3], cv[c3], z[c3])};
+                                                  iso.p(cu[c3], cv[c3], z[c3])};
     Image layer(32, h);
     layer.polygon(pts, c);
     for (int y = 0; y < h; ++y)
@@ -311,7 +347,8 @@ Image prop_tile(int index) {
         for (int b = 0; b < 6; ++b) {
           Rgba c = (b % 3 == 0) ? pal::RED : (b % 3 == 1 ? pal::BLUE : pal::GREEN);
           double u = 0.2 + b * 0.1;
-          iso.quad(u, 0.4, 3 + s * 9, u + 0.08, 0.4, 3 + s * 9, u + 0.08, 0.4, 9 + s * 9, u, 0.4, 9 + s * 9, c);
+          iso.quad(u, 0.4, 3 + s * 9, u + 0.08, 0.4, 3 + s * 9, u + 0.08, 0.4, 9 + s * 9, u, 0.4, 9 + s * 9,
+                   c);
         }
       break;
     case tiles::COUNTER:
@@ -380,7 +417,9 @@ Image object_tile(int index) {
   Image img(32, 48);
   Iso iso(img);
   switch (index) {
-    case tiles::BARREL: iso.cylinder(0.5, 0.5, 6, 0, 18, ramp_from(rgb(70, 110, 80))); break;
+    case tiles::BARREL:
+      iso.cylinder(0.5, 0.5, 6, 0, 18, ramp_from(rgb(70, 110, 80)));
+      break;
     case tiles::TRASH_CAN:
       iso.cylinder(0.5, 0.5, 5, 0, 15, ramp_from(pal::STEEL));
       iso.cylinder(0.5, 0.5, 5.5, 15, 17, ramp_from(shade(pal::STEEL, 0.85)));
@@ -396,7 +435,9 @@ Image object_tile(int index) {
     case tiles::TIRES:
       for (int k = 0; k < 3; ++k) iso.cylinder(0.5, 0.5, 7, k * 4, k * 4 + 4, ramp_from(rgb(44, 44, 48)));
       break;
-    case tiles::ROCK: img.ball(16, 34, 9, 7, ramp_from(rgb(128, 126, 120))); break;
+    case tiles::ROCK:
+      img.ball(16, 34, 9, 7, ramp_from(rgb(128, 126, 120)));
+      break;
     case tiles::LOG:
       iso.box(0.05, 0.95, 0.4, 0.6, 0, 6, ramp_from(rgb(110, 80, 54)));
       break;
@@ -441,16 +482,26 @@ void blades(Image& img, int salt, int count, double height, Rgba colour, double 
 Image grass_tile(int ax, int ay) {
   Image img(32, 32);
   if (ay == 0) {
-    if (ax < 4) blades(img, 100 + ax, 6 + ax * 2, 4, rgb(108, 150, 72));
-    else if (ax == 4) blades(img, 110, 10, 5, rgb(60, 50, 40));  // burned stubble
+    if (ax < 4)
+      blades(img, 100 + ax, 6 + ax * 2, 4, rgb(108, 150, 72));
+    else if (ax == 4)
+      blades(img, 110, 10, 5, rgb(60, 50, 40));  // burned stubble
     return img;
   }
   switch (ax) {
-    case 0: blades(img, 120, 40, 14, rgb(96, 146, 64)); break;                 // high green
-    case 1: blades(img, 121, 26, 8, rgb(104, 152, 70)); break;                 // medium green
-    case 5: blades(img, 122, 26, 8, rgb(190, 170, 82)); break;                 // medium yellow
-    case 6: blades(img, 123, 40, 14, rgb(196, 176, 84)); break;                // high yellow
-    default: {                                                                  // sunflowers
+    case 0:
+      blades(img, 120, 40, 14, rgb(96, 146, 64));
+      break;  // high green
+    case 1:
+      blades(img, 121, 26, 8, rgb(104, 152, 70));
+      break;  // medium green
+    case 5:
+      blades(img, 122, 26, 8, rgb(190, 170, 82));
+      break;  // medium yellow
+    case 6:
+      blades(img, 123, 40, 14, rgb(196, 176, 84));
+      break;    // high yellow
+    default: {  // sunflowers
       int n = ax - 1;
       blades(img, 124 + n, 10, 6, rgb(96, 146, 64));
       for (int f = 0; f < n; ++f) {
@@ -473,7 +524,10 @@ Image tree_tile(int index) {
   img.rect(29, 56, 2, 34, bark.light);
   img.rect(33, 56, 2, 34, bark.shadow);
   img.ellipse(32, 90, 12, 4, rgb(30, 40, 30, 90));
-  Rgba leaf = index == 0 ? rgb(84, 132, 62) : index == 1 ? rgb(52, 100, 62) : index == 2 ? rgb(120, 156, 70) : rgb(196, 120, 52);
+  Rgba leaf = index == 0   ? rgb(84, 132, 62)
+              : index == 1 ? rgb(52, 100, 62)
+              : index == 2 ? rgb(120, 156, 70)
+                           : rgb(196, 120, 52);
   Ramp lr = ramp_from(leaf);
   if (index == 1) {
     for (int k = 0; k < 4; ++k) {
@@ -491,14 +545,16 @@ Image tree_tile(int index) {
 
 Image graffiti_tile(int index) {
   Image img(32, 16 + WALL_H);
-  const Rgba colours[6] = {rgb(220, 60, 80), rgb(70, 170, 220), rgb(240, 200, 60), rgb(120, 220, 110),
-                           rgb(240, 240, 240), rgb(180, 90, 220)};
+  const Rgba colours[6] = {rgb(220, 60, 80),   rgb(70, 170, 220),  rgb(240, 200, 60),
+                           rgb(120, 220, 110), rgb(240, 240, 240), rgb(180, 90, 220)};
   Rng r(300 + uint64_t(index));
   double u = r.range(0.15, 0.3), z = r.range(14, 24);
   for (int k = 0; k < 18; ++k) {
-    double nu = std::clamp(u + r.range(-0.12, 0.14), 0.08, 0.92), nz = std::clamp(z + r.range(-7, 7), 6.0, 44.0);
+    double nu = std::clamp(u + r.range(-0.12, 0.14), 0.08, 0.92),
+           nz = std::clamp(z + r.range(-7, 7), 6.0, 44.0);
     double base = img.height() - 16;
-    img.line(16 + 16 * u - 3, base + 8 * u + 1.5 - z, 16 + 16 * nu - 3, base + 8 * nu + 1.5 - nz, colours[index], 1.5);
+    img.line(16 + 16 * u - 3, base + 8 * u + 1.5 - z, 16 + 16 * nu - 3, base + 8 * nu + 1.5 - nz,
+             colours[index], 1.5);
     u = nu, z = nz;
   }
   return img;
@@ -534,7 +590,9 @@ Image blood_wall_tile(int ax, int ay) {
   Rng r(500 + uint64_t(ax) * 8 + uint64_t(ay % 2) * 64);
   double cu = r.range(0.25, 0.75), cz = r.range(10, 26);
   double base = img.height() - 16;
-  auto at = [&](double u, double z) { return std::pair<double, double>{16 + 16 * u - 3, base + 8 * u + 1.5 - z}; };
+  auto at = [&](double u, double z) {
+    return std::pair<double, double>{16 + 16 * u - 3, base + 8 * u + 1.5 - z};
+  };
   int blobs = 3 + ax % 4;
   for (int k = 0; k < blobs; ++k) {
     auto [x, y] = at(std::clamp(cu + r.range(-0.2, 0.2), 0.05, 0.95), cz + r.range(-5, 5));
@@ -553,7 +611,8 @@ Image blood_floor_tile(int ax, int ay) {
   Rng r(700 + uint64_t(ax) + uint64_t(ay) * 8);
   Rgba c = ay == 0 ? rgb(120, 18, 24, 220) : rgb(96, 14, 20, 200);
   int n = 2 + ax % 4 + ay * 3;
-  for (int k = 0; k < n; ++k) img.ellipse(16 + r.range(-8, 8), 8 + r.range(-3, 3), r.range(1.5, 4.5), r.range(1, 2.2), c);
+  for (int k = 0; k < n; ++k)
+    img.ellipse(16 + r.range(-8, 8), 8 + r.range(-3, 3), r.range(1.5, 4.5), r.range(1, 2.2), c);
   return img;
 }
 

@@ -3,8 +3,9 @@
 namespace content {
 
 const char* tileset_name(TileSetId id) {
-  static const char* names[] = {"floor", "walls", "doors", "frames", "windows", "roof", "props", "objects",
-                                "grass", "graffiti", "power_light", "blood_wall", "blood_floor", "floor_objects"};
+  static const char* names[] = {"floor",       "walls",      "doors",       "frames",       "windows",
+                                "roof",        "props",      "objects",     "grass",        "graffiti",
+                                "power_light", "blood_wall", "blood_floor", "floor_objects"};
   return names[int(id)];
 }
 
@@ -35,10 +36,14 @@ namespace tiles {
 TileRef vegetation_marker(int id) {
   // Trees are tall and live in source 1; grass and flowers in source 0 row 1.
   switch (id) {
-    case 2: return {TileSetId::GRASS, 1, 0, 0, 0};
-    case 3: return {TileSetId::GRASS, 1, 1, 0, 0};
-    case 4: return {TileSetId::GRASS, 1, 2, 0, 0};
-    case 10: return {TileSetId::GRASS, 1, 3, 0, 0};
+    case 2:
+      return {TileSetId::GRASS, 1, 0, 0, 0};
+    case 3:
+      return {TileSetId::GRASS, 1, 1, 0, 0};
+    case 4:
+      return {TileSetId::GRASS, 1, 2, 0, 0};
+    case 10:
+      return {TileSetId::GRASS, 1, 3, 0, 0};
     default: {
       static const int col[11] = {0, 1, -1, -1, -1, 2, 3, 4, 5, 6, -1};
       return {TileSetId::GRASS, 0, col[id], 1, 0};

@@ -7,8 +7,23 @@ namespace content {
 
 // Where every tile of the chunk tile sets sits, shared by the tile set writer
 // and the map builder so the two never disagree.
-enum class TileSetId { FLOOR, WALLS, DOORS, FRAMES, WINDOWS, ROOF, PROPS, OBJECTS, GRASS, GRAFFITI, POWER_LIGHT,
-                       BLOOD_WALL, BLOOD_FLOOR, FLOOR_OBJECTS, COUNT };
+enum class TileSetId {
+  FLOOR,
+  WALLS,
+  DOORS,
+  FRAMES,
+  WINDOWS,
+  ROOF,
+  PROPS,
+  OBJECTS,
+  GRASS,
+  GRAFFITI,
+  POWER_LIGHT,
+  BLOOD_WALL,
+  BLOOD_FLOOR,
+  FLOOR_OBJECTS,
+  COUNT
+};
 
 struct SourceInfo {
   TileSetId set;
@@ -62,7 +77,9 @@ inline TileRef burned_wall(bool west) { return {TileSetId::WALLS, 0, 7, 0, west 
 inline TileRef fence(bool west) { return {TileSetId::WALLS, 0, 4, 1, west ? 1000 : 0}; }
 inline TileRef fence_corner() { return {TileSetId::WALLS, 0, 5, 1, 0}; }
 // doors (source 0): (style*2) closed, (style*2+1) open
-inline TileRef door_closed(int style, bool west) { return {TileSetId::DOORS, 0, style * 2, 0, west ? 1000 : 0}; }
+inline TileRef door_closed(int style, bool west) {
+  return {TileSetId::DOORS, 0, style * 2, 0, west ? 1000 : 0};
+}
 // frames: source 0 whole glass, source 1 broken
 inline TileRef glass(bool west) { return {TileSetId::FRAMES, 0, 0, 0, west ? 1000 : 0}; }
 inline TileRef sill(bool west) { return {TileSetId::WINDOWS, 0, 0, 0, west ? 1000 : 0}; }
@@ -71,12 +88,41 @@ inline TileRef roof(int pattern, int level, int palette) {
   return {TileSetId::ROOF, 0, pattern, level + ROOF_LEVELS * palette, 0};
 }
 // props (source 0, columns 8)
-enum Prop { TABLE, CHAIR, SOFA, BOOKSHELF, COUNTER, SINK, TOILET, BATHTUB, TV, PLANT, HAY_BALE, WORKBENCH,
-            SHELF, GAS_PUMP_BASE, PROP_BURNED, PROP_COUNT };
+enum Prop {
+  TABLE,
+  CHAIR,
+  SOFA,
+  BOOKSHELF,
+  COUNTER,
+  SINK,
+  TOILET,
+  BATHTUB,
+  TV,
+  PLANT,
+  HAY_BALE,
+  WORKBENCH,
+  SHELF,
+  GAS_PUMP_BASE,
+  PROP_BURNED,
+  PROP_COUNT
+};
 inline TileRef prop(Prop p) { return {TileSetId::PROPS, 0, int(p) % 8, int(p) / 8, 0}; }
 // objects (source 0, columns 8)
-enum Obj { BARREL, TRASH_CAN, MAILBOX, DUMPSTER, TIRES, ROCK, LOG, STUMP, CAR_RED, CAR_BLUE, GAS_PUMP, BUSH,
-           OBJ_COUNT };
+enum Obj {
+  BARREL,
+  TRASH_CAN,
+  MAILBOX,
+  DUMPSTER,
+  TIRES,
+  ROCK,
+  LOG,
+  STUMP,
+  CAR_RED,
+  CAR_BLUE,
+  GAS_PUMP,
+  BUSH,
+  OBJ_COUNT
+};
 inline TileRef object(Obj o) { return {TileSetId::OBJECTS, 0, int(o) % 8, int(o) / 8, 0}; }
 // grass: source 0 short (flat tufts at 0..3, marker tiles at 4..), source 1 the tall tree markers
 inline TileRef tuft(int v) { return {TileSetId::GRASS, 0, v & 3, 0, 0}; }

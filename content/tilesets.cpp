@@ -24,7 +24,8 @@ Json poly_json(const Poly& p, bool mirror = false) {
 const Poly NORTH_STRIP = {{-1, -8.5}, {16.5, 0.25}, {13.5, 1.75}, {-4, -7}};
 const Poly DIAMOND = {{0, -8}, {16, 0}, {0, 8}, {-16, 0}};
 const Poly INSET = {{0, -5}, {10, 0}, {0, 5}, {-10, 0}};
-const Poly CORNER_STRIPS = {{-4, -7}, {0, -9}, {16.5, 0.25}, {13.5, 1.75}, {0, -5}, {-13.5, 1.75}, {-16.5, 0.25}};
+const Poly CORNER_STRIPS = {{-4, -7}, {0, -9},       {16.5, 0.25}, {13.5, 1.75},
+                            {0, -5},  {-13.5, 1.75}, {-16.5, 0.25}};
 
 struct TileDef {
   TileDef(int x, int y) : ax(x), ay(y) {}
@@ -65,7 +66,9 @@ void write_atlas(Output& out, const SourceInfo& s, const std::function<Image(int
   atlas.save(out, s.texture, "tileset_texture");
 }
 
-std::string rel_from_tiled(const std::string& texture) { return "../" + texture.substr(std::string("map/tilesets/").size()); }
+std::string rel_from_tiled(const std::string& texture) {
+  return "../" + texture.substr(std::string("map/tilesets/").size());
+}
 
 void write_tiled(Output& out, const SourceInfo& s, const std::vector<TileDef>& tiles) {
   Json props = Json::array({Json{{"name", "ht_tileset"}, {"type", "string"}, {"value", tileset_name(s.set)}},
@@ -74,7 +77,10 @@ void write_tiled(Output& out, const SourceInfo& s, const std::vector<TileDef>& t
   for (auto& t : tiles) {
     Json p = Json::array();
     for (auto& [k, v] : t.custom.items())
-      p.push_back(Json{{"name", k}, {"type", v.is_boolean() ? "bool" : v.is_number() ? "int" : "string"},
+      p.push_back(Json{{"name", k},
+                       {"type", v.is_boolean()  ? "bool"
+                                : v.is_number() ? "int"
+                                                : "string"},
                        {"value", v.is_array() ? Json(v.dump()) : v}});
     if (!p.empty()) tl.push_back(Json{{"id", t.ay * s.columns + t.ax}, {"properties", p}});
   }
@@ -141,7 +147,8 @@ Json layers(std::initializer_list<std::pair<const char*, const char*>> l) {
 
 const Json FIRE_LAYERS = layers({{"flammable", "bool"}, {"burned_tile", "Vector3i"}});
 
-Json mirror_alts(const Json& base_custom, const Json& mirrored_custom, const Json& collision_mirrored, bool fade) {
+Json mirror_alts(const Json& base_custom, const Json& mirrored_custom, const Json& collision_mirrored,
+                 bool fade) {
   Json alts = Json::array();
   alts.push_back(Json{{"id", 0}});
   if (fade) alts.push_back(Json{{"id", 1}, {"modulate", {1, 1, 1, 0.3}}});
@@ -186,7 +193,10 @@ void walls_set(Output& out) {
   SourceOut s{0};
   auto add = [&](int ax, int ay, bool house, bool exterior, bool corner, bool flammable) {
     TileDef t{ax, ay};
-    t.custom = Json{{"blood_R", !corner}, {"blood_L", corner}, {"light", exterior}, {"darkness_bool", false},
+    t.custom = Json{{"blood_R", !corner},
+                    {"blood_L", corner},
+                    {"light", exterior},
+                    {"darkness_bool", false},
                     {"flammable", flammable}};
     if (house) t.custom["invisible_tile"] = v3(0, ax, ay);
     if (flammable) t.custom["burned_tile"] = v3(0, 7, 0);
@@ -215,8 +225,13 @@ void walls_set(Output& out) {
   // The fence burns to nothing: an erase.
   for (auto& t : s.tiles)
     if (t.ay == 1 && (t.ax == 4 || t.ax == 5)) t.custom["burned_tile"] = v3(-1, -1, -1);
-  Json cl = layers({{"blood_R", "bool"}, {"blood_L", "bool"}, {"light", "bool"}, {"invisible_tile", "Vector3i"},
-                    {"darkness", "Vector4i"}, {"darkness_bool", "bool"}, {"flammable", "bool"},
+  Json cl = layers({{"blood_R", "bool"},
+                    {"blood_L", "bool"},
+                    {"light", "bool"},
+                    {"invisible_tile", "Vector3i"},
+                    {"darkness", "Vector4i"},
+                    {"darkness_bool", "bool"},
+                    {"flammable", "bool"},
                     {"burned_tile", "Vector3i"}});
   write_set(out, TileSetId::WALLS, cl, {s});
 }
@@ -256,7 +271,8 @@ void frames_set(Output& out) {
 }
 
 void simple_set(Output& out, TileSetId set, int count, const std::function<Image(int, int)>& draw,
-                const std::function<void(TileDef&)>& fill, const Json& custom_layers, bool mirrorable = false) {
+                const std::function<void(TileDef&)>& fill, const Json& custom_layers,
+                bool mirrorable = false) {
   const SourceInfo& s = info(set, 0);
   write_atlas(out, s, draw);
   SourceOut so{0};
@@ -301,14 +317,18 @@ void grass_set(Output& out) {
     t.custom = Json{{"grass_high_quality", true}, {"grass_high_quality_id", id}, {"flammable", false}};
     (r.source == 0 ? s0 : s1).tiles.push_back(t);
   }
-  Json cl = layers({{"grass_high_quality", "bool"}, {"grass_high_quality_id", "int"}, {"flammable", "bool"},
+  Json cl = layers({{"grass_high_quality", "bool"},
+                    {"grass_high_quality_id", "int"},
+                    {"flammable", "bool"},
                     {"burned_tile", "Vector3i"}});
   write_set(out, TileSetId::GRASS, cl, {s0, s1});
 }
 
 void blood_sets(Output& out) {
-  simple_set(out, TileSetId::BLOOD_WALL, 64, blood_wall_tile, [](TileDef&) {}, Json::array());
-  simple_set(out, TileSetId::BLOOD_FLOOR, 16, blood_floor_tile, [](TileDef&) {}, Json::array());
+  simple_set(
+      out, TileSetId::BLOOD_WALL, 64, blood_wall_tile, [](TileDef&) {}, Json::array());
+  simple_set(
+      out, TileSetId::BLOOD_FLOOR, 16, blood_floor_tile, [](TileDef&) {}, Json::array());
 }
 
 void floor_objects_set(Output& out) {
@@ -320,31 +340,37 @@ void floor_objects_set(Output& out) {
          {"tile_size", {32, 16}},
          {"custom_data_layers", Json::array()},
          {"sources",
-          Json::array({Json{{"id", 0},
-                            {"kind", "atlas"},
-                            {"texture", s.texture},
-                            {"region_size", {32, 16}},
-                            {"columns", 1},
-                            {"rows", 1},
-                            {"texture_offset", {0, 0}},
-                            {"tiled_tileset", tiled_path(TileSetId::FLOOR_OBJECTS, 0)},
-                            {"tiles", Json::array()}},
-                       Json{{"id", 1},
-                            {"kind", "scenes"},
-                            {"scenes", Json::array({Json{{"id", 1}, {"scene", "map/placemente/bear_trap/bear_trap"}}})}}})}};
+          Json::array(
+              {Json{{"id", 0},
+                    {"kind", "atlas"},
+                    {"texture", s.texture},
+                    {"region_size", {32, 16}},
+                    {"columns", 1},
+                    {"rows", 1},
+                    {"texture_offset", {0, 0}},
+                    {"tiled_tileset", tiled_path(TileSetId::FLOOR_OBJECTS, 0)},
+                    {"tiles", Json::array()}},
+               Json{{"id", 1},
+                    {"kind", "scenes"},
+                    {"scenes",
+                     Json::array({Json{{"id", 1}, {"scene", "map/placemente/bear_trap/bear_trap"}}})}}})}};
   out.write_json("map/tilesets/floor_objects.tileset.json", j, "tileset");
 }
 
 // The vegetation scenes draw these sprites with the sway shader.
 void vegetation_sprites(Output& out) {
-  const char* grass[] = {"high_green_grass", "medium_green_grass", "medium_yellow_grass", "high_yellow_grass"};
+  const char* grass[] = {"high_green_grass", "medium_green_grass", "medium_yellow_grass",
+                         "high_yellow_grass"};
   const int grass_col[] = {0, 1, 5, 6};
   for (int k = 0; k < 4; ++k)
-    grass_tile(grass_col[k], 1).save(out, std::string("map/vegetation/grass/grass_scene/") + grass[k] + ".png");
+    grass_tile(grass_col[k], 1)
+        .save(out, std::string("map/vegetation/grass/grass_scene/") + grass[k] + ".png");
   for (int k = 1; k <= 3; ++k)
-    grass_tile(1 + k, 1).save(out, "map/vegetation/grass/sun_flower/sun_flower_" + std::to_string(k) + ".png");
+    grass_tile(1 + k, 1).save(out,
+                              "map/vegetation/grass/sun_flower/sun_flower_" + std::to_string(k) + ".png");
   const char* trees[] = {"tree", "tree_2", "tree_3", "tree_4"};
-  for (int k = 0; k < 4; ++k) tree_tile(k).save(out, std::string("map/vegetation/trees/trees_scene/") + trees[k] + ".png");
+  for (int k = 0; k < 4; ++k)
+    tree_tile(k).save(out, std::string("map/vegetation/trees/trees_scene/") + trees[k] + ".png");
 }
 
 }  // namespace
@@ -366,17 +392,20 @@ void generate_tilesets(Output& out) {
                     i == tiles::WORKBENCH || i == tiles::SOFA;
         t.custom = Json{{"flammable", wood}};
         if (wood) t.custom["burned_tile"] = v3(0, tiles::PROP_BURNED % 8, tiles::PROP_BURNED / 8);
-        if (i != tiles::PROP_BURNED && i != tiles::GAS_PUMP_BASE) t.collision.push_back(collision_entry(8, INSET));
+        if (i != tiles::PROP_BURNED && i != tiles::GAS_PUMP_BASE)
+          t.collision.push_back(collision_entry(8, INSET));
       },
       FIRE_LAYERS);
   simple_set(
       out, TileSetId::OBJECTS, tiles::OBJ_COUNT, [](int ax, int ay) { return object_tile(ay * 8 + ax); },
       [](TileDef& t) { t.collision.push_back(collision_entry(8, INSET)); }, Json::array());
   grass_set(out);
-  simple_set(out, TileSetId::GRAFFITI, 6, [](int ax, int) { return graffiti_tile(ax); }, [](TileDef&) {}, Json::array(),
-             true);
-  simple_set(out, TileSetId::POWER_LIGHT, 2, [](int ax, int) { return lamp_tile(ax); }, [](TileDef&) {}, Json::array(),
-             true);
+  simple_set(
+      out, TileSetId::GRAFFITI, 6, [](int ax, int) { return graffiti_tile(ax); }, [](TileDef&) {},
+      Json::array(), true);
+  simple_set(
+      out, TileSetId::POWER_LIGHT, 2, [](int ax, int) { return lamp_tile(ax); }, [](TileDef&) {},
+      Json::array(), true);
   blood_sets(out);
   floor_objects_set(out);
   vegetation_sprites(out);

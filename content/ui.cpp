@@ -18,11 +18,21 @@ Image slot_frame(Rgba accent, int glyph) {
   i.rect_outline(2, 2, 60, 60, EDGE);
   Rgba g = with_alpha(accent, 110);
   switch (glyph) {
-    case 1: i.ellipse(32, 30, 12, 11, g); break;                                           // head
-    case 2: i.polygon({{16, 22}, {26, 16}, {38, 16}, {48, 22}, {44, 30}, {42, 48}, {22, 48}, {20, 30}}, g); break;  // body
-    case 3: i.polygon({{22, 14}, {42, 14}, {44, 50}, {35, 50}, {32, 26}, {29, 50}, {20, 50}}, g); break;  // legs
-    case 4: i.line(12, 42, 52, 22, g, 4); i.rect(12, 40, 10, 8, g); break;                // gun
-    default: break;
+    case 1:
+      i.ellipse(32, 30, 12, 11, g);
+      break;  // head
+    case 2:
+      i.polygon({{16, 22}, {26, 16}, {38, 16}, {48, 22}, {44, 30}, {42, 48}, {22, 48}, {20, 30}}, g);
+      break;  // body
+    case 3:
+      i.polygon({{22, 14}, {42, 14}, {44, 50}, {35, 50}, {32, 26}, {29, 50}, {20, 50}}, g);
+      break;  // legs
+    case 4:
+      i.line(12, 42, 52, 22, g, 4);
+      i.rect(12, 40, 10, 8, g);
+      break;  // gun
+    default:
+      break;
   }
   return i;
 }
@@ -34,7 +44,8 @@ Image bar(int w, int h, Rgba fill, bool frame) {
     i.rect_outline(0, 0, w, h, EDGE);
   } else {
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) i.set(x, y, y < h / 3 ? shade(fill, 1.2) : (y > h * 2 / 3 ? shade(fill, 0.8) : fill));
+      for (int x = 0; x < w; ++x)
+        i.set(x, y, y < h / 3 ? shade(fill, 1.2) : (y > h * 2 / 3 ? shade(fill, 0.8) : fill));
   }
   return i;
 }
@@ -47,35 +58,71 @@ Image round_button(int size, Rgba c, int glyph) {
   Rgba w = rgb(240, 240, 240, 230);
   double m = size / 2.0;
   switch (glyph) {
-    case 0: i.line(m - 14, m + 14, m + 12, m - 12, w, 5); break;                            // action: a blade
-    case 1: i.ellipse(m, m, 10, 10, w); i.ellipse(m, m, 5, 5, with_alpha(c, 200)); break;  // interact
-    case 2: i.polygon({{m - 14, m - 12}, {m + 2, m}, {m - 14, m + 12}}, w); i.polygon({{m - 2, m - 12}, {m + 14, m}, {m - 2, m + 12}}, w); break;  // sprint
-    case 3: i.rect(int(m - 12), int(m - 8), 24, 20, w); i.rect(int(m - 6), int(m - 13), 12, 6, w); break;  // inventory
-    default: i.ellipse(m, m - 4, 7, 10, w); i.rect(int(m - 1), int(m + 6), 3, 8, w); i.rect(int(m - 7), int(m + 13), 15, 3, w); break;  // talk: microphone
+    case 0:
+      i.line(m - 14, m + 14, m + 12, m - 12, w, 5);
+      break;  // action: a blade
+    case 1:
+      i.ellipse(m, m, 10, 10, w);
+      i.ellipse(m, m, 5, 5, with_alpha(c, 200));
+      break;  // interact
+    case 2:
+      i.polygon({{m - 14, m - 12}, {m + 2, m}, {m - 14, m + 12}}, w);
+      i.polygon({{m - 2, m - 12}, {m + 14, m}, {m - 2, m + 12}}, w);
+      break;  // sprint
+    case 3:
+      i.rect(int(m - 12), int(m - 8), 24, 20, w);
+      i.rect(int(m - 6), int(m - 13), 12, 6, w);
+      break;  // inventory
+    default:
+      i.ellipse(m, m - 4, 7, 10, w);
+      i.rect(int(m - 1), int(m + 6), 3, 8, w);
+      i.rect(int(m - 7), int(m + 13), 15, 3, w);
+      break;  // talk: microphone
   }
   return i;
 }
 
 Image carousel(int k) {
   Image i(300, 300);
-  const Rgba bg[5] = {rgb(60, 80, 110), rgb(110, 60, 50), rgb(70, 100, 70), rgb(80, 80, 90), rgb(100, 90, 60)};
+  const Rgba bg[5] = {rgb(60, 80, 110), rgb(110, 60, 50), rgb(70, 100, 70), rgb(80, 80, 90),
+                      rgb(100, 90, 60)};
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 300; ++x) i.set(x, y, mix(bg[k], shade(bg[k], 0.5), y / 300.0));
   i.rect_outline(0, 0, 300, 300, rgb(230, 230, 230));
   Ramp skin = ramp_from(rgb(230, 190, 150)), shirt = ramp_from(rgb(90, 120, 170));
   auto person = [&](double x, double y, double s, const Ramp& body) {
     i.ball(x, y - 60 * s, 22 * s, 22 * s, skin);
-    i.shaded_polygon({{x - 34 * s, y + 40 * s}, {x - 28 * s, y - 30 * s}, {x + 28 * s, y - 30 * s}, {x + 34 * s, y + 40 * s}}, body);
+    i.shaded_polygon({{x - 34 * s, y + 40 * s},
+                      {x - 28 * s, y - 30 * s},
+                      {x + 28 * s, y - 30 * s},
+                      {x + 34 * s, y + 40 * s}},
+                     body);
   };
   switch (k) {
-    case 0: person(100, 180, 0.9, shirt); person(200, 180, 0.9, ramp_from(pal::RED)); person(150, 170, 1.1, ramp_from(pal::GREEN)); break;
+    case 0:
+      person(100, 180, 0.9, shirt);
+      person(200, 180, 0.9, ramp_from(pal::RED));
+      person(150, 170, 1.1, ramp_from(pal::GREEN));
+      break;
     case 1: {
       person(150, 190, 1.5, ramp_from(rgb(120, 100, 80)));
       i.ball(150, 100, 33, 33, ramp_from(pal::ZOMBIE_SKIN));
       i.rect(132, 92, 10, 6, pal::RED), i.rect(158, 92, 10, 6, pal::RED);
       break;
     }
-    case 2: i.shaded_polygon({{60, 110}, {110, 70}, {190, 70}, {240, 110}, {220, 140}, {200, 128}, {200, 240}, {100, 240}, {100, 128}, {80, 140}}, ramp_from(rgb(200, 80, 70))); break;
+    case 2:
+      i.shaded_polygon({{60, 110},
+                        {110, 70},
+                        {190, 70},
+                        {240, 110},
+                        {220, 140},
+                        {200, 128},
+                        {200, 240},
+                        {100, 240},
+                        {100, 128},
+                        {80, 140}},
+                       ramp_from(rgb(200, 80, 70)));
+      break;
     case 3: {
       Ramp g = ramp_from(rgb(180, 180, 190));
       for (int t = 0; t < 8; ++t) {
@@ -122,7 +169,9 @@ Image furniture(const std::string& kind) {
     iso.box(0.4, 0.6, 0.45, 0.55, 10, 14, steel);
   } else if (kind == "gun_locker") {
     iso.box(0.15, 0.85, 0.2, 0.6, 0, 46, ramp_from(rgb(70, 84, 70)));
-    for (int k = 0; k < 3; ++k) iso.quad(0.25 + k * 0.2, 0.6, 36, 0.35 + k * 0.2, 0.6, 36, 0.35 + k * 0.2, 0.6, 40, 0.25 + k * 0.2, 0.6, 40, rgb(40, 50, 40));
+    for (int k = 0; k < 3; ++k)
+      iso.quad(0.25 + k * 0.2, 0.6, 36, 0.35 + k * 0.2, 0.6, 36, 0.35 + k * 0.2, 0.6, 40, 0.25 + k * 0.2, 0.6,
+               40, rgb(40, 50, 40));
   } else if (kind == "crate") {
     iso.box(0.15, 0.85, 0.15, 0.85, 0, 18, wood);
     iso.quad(0.15, 0.85, 2, 0.85, 0.85, 16, 0.85, 0.85, 18, 0.15, 0.85, 4, wood.shadow);
@@ -181,9 +230,11 @@ void generate_ui(Output& out) {
   for (int on = 0; on < 2; ++on)
     for (int item = 0; item < 2; ++item) {
       Image s = slot_frame(pal::WHITE, 0);
-      if (on) s.ellipse(32, 50, 20, 8, rgb(240, 120, 40, 150)), s.ellipse(32, 52, 12, 5, rgb(255, 200, 80, 170));
+      if (on)
+        s.ellipse(32, 50, 20, 8, rgb(240, 120, 40, 150)), s.ellipse(32, 52, 12, 5, rgb(255, 200, 80, 170));
       if (item) s.rect_outline(4, 4, 56, 56, on ? pal::ORANGE : pal::GREEN);
-      s.save(out, std::string("ui/ITEM_BG_STOVE_") + (on ? "ON" : "OFF") + "_ITEM_" + (item ? "ON" : "OFF") + ".png");
+      s.save(out, std::string("ui/ITEM_BG_STOVE_") + (on ? "ON" : "OFF") + "_ITEM_" + (item ? "ON" : "OFF") +
+                      ".png");
     }
   Image text(50, 50);
   text.slab(4, 8, 42, 28, ramp_from(rgb(220, 220, 226)), 8);
@@ -224,7 +275,8 @@ void generate_ui(Output& out) {
   knob.save(out, "ui/joystick_knob.png");
   const char* buttons[5] = {"action", "interact", "sprint", "inventory", "talk"};
   const Rgba bc[5] = {pal::RED, pal::BLUE, pal::YELLOW, pal::BROWN, pal::GREEN};
-  for (int k = 0; k < 5; ++k) round_button(96, bc[k], k).save(out, std::string("ui/touch_") + buttons[k] + ".png");
+  for (int k = 0; k < 5; ++k)
+    round_button(96, bc[k], k).save(out, std::string("ui/touch_") + buttons[k] + ".png");
   const char* pics[5] = {"community", "play", "customization", "settings", "credits"};
   for (int k = 0; k < 5; ++k) carousel(k).save(out, std::string("ui/carousel/") + pics[k] + ".png");
 }

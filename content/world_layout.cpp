@@ -22,11 +22,16 @@ Zone zone_of(int cx, int cy) {
 }
 const char* zone_name(Zone z) {
   switch (z) {
-    case Zone::TOWN: return "town";
-    case Zone::FARM: return "farm";
-    case Zone::WOODS: return "hunter_woods";
-    case Zone::HIGHWAY: return "forest_highway";
-    default: return "ruins";
+    case Zone::TOWN:
+      return "town";
+    case Zone::FARM:
+      return "farm";
+    case Zone::WOODS:
+      return "hunter_woods";
+    case Zone::HIGHWAY:
+      return "forest_highway";
+    default:
+      return "ruins";
   }
 }
 
@@ -54,8 +59,10 @@ void road_i(ChunkMap& m, int j0, bool sidewalks) {
   for (int i = 0; i < m.width; ++i)
     for (int j = j0; j < j0 + 8; ++j) {
       TileRef t = tiles::asphalt(i * 7 + j);
-      if (j == j0 || j == j0 + 7) t = sidewalks ? tiles::sidewalk(i) : tiles::dirt(i);
-      else if (j == j0 + 3 && i % 4 < 2) t = tiles::lane_i();
+      if (j == j0 || j == j0 + 7)
+        t = sidewalks ? tiles::sidewalk(i) : tiles::dirt(i);
+      else if (j == j0 + 3 && i % 4 < 2)
+        t = tiles::lane_i();
       m.set(FLOOR_L, i, j, t);
       m.set(GRASS_L, i, j, TileRef{});
     }
@@ -66,8 +73,10 @@ void road_j(ChunkMap& m, int i0, bool sidewalks, int j_from = 0, int j_to = 64) 
       TileRef cur = m.get(FLOOR_L, i, j);
       bool on_road_i = cur.set == TileSetId::FLOOR && cur.ay == 0;
       TileRef t = tiles::asphalt(i * 5 + j);
-      if (i == i0 || i == i0 + 7) t = on_road_i ? tiles::asphalt(i + j) : (sidewalks ? tiles::sidewalk(j) : tiles::dirt(j));
-      else if (i == i0 + 3 && j % 4 < 2 && !on_road_i) t = tiles::lane_j();
+      if (i == i0 || i == i0 + 7)
+        t = on_road_i ? tiles::asphalt(i + j) : (sidewalks ? tiles::sidewalk(j) : tiles::dirt(j));
+      else if (i == i0 + 3 && j % 4 < 2 && !on_road_i)
+        t = tiles::lane_j();
       m.set(FLOOR_L, i, j, t);
       m.set(GRASS_L, i, j, TileRef{});
     }
@@ -81,8 +90,8 @@ bool free_cell(const ChunkMap& m, int i, int j) {
 }
 
 // Vegetation markers: `ids` picked by weight where the ground is open.
-void vegetation(ChunkMap& m, int cx, int cy, double density, const std::vector<int>& ids, int x0 = 0, int y0 = 0,
-                int x1 = 64, int y1 = 64) {
+void vegetation(ChunkMap& m, int cx, int cy, double density, const std::vector<int>& ids, int x0 = 0,
+                int y0 = 0, int x1 = 64, int y1 = 64) {
   for (int j = y0; j < y1; ++j)
     for (int i = x0; i < x1; ++i) {
       double n = hash_real(cx * 64 + i, cy * 64 + j, 9);
@@ -98,8 +107,12 @@ void vegetation(ChunkMap& m, int cx, int cy, double density, const std::vector<i
 void street_lamp(ChunkMap& m, int i, int j, int k) {
   m.set(POWER_L, i, j, tiles::street_lamp());
   MapObject o = point_object("street_lamp" + std::to_string(k), "light", i, j);
-  o.properties = Json{{"groups", "light_floor,light"}, {"light_mask_bits", "17,19"}, {"color", "#ffe2a0"},
-                      {"energy", 1.1}, {"range", 220}, {"height", 70}};
+  o.properties = Json{{"groups", "light_floor,light"},
+                      {"light_mask_bits", "17,19"},
+                      {"color", "#ffe2a0"},
+                      {"energy", 1.1},
+                      {"range", 220},
+                      {"height", 70}};
   m.objects("objects").objects.push_back(o);
 }
 
@@ -134,13 +147,16 @@ void town_chunk(World& w, ChunkMap& m, int cx, int cy, Rng& r) {
     int my = north_road ? fy0 - 1 : fy1;
     m.set(OBJECTS_L, gate - 1, my, tiles::object(tiles::MAILBOX));
     m.set(OBJECTS_L, x0 + hw + 1, north_road ? fy0 + 1 : fy1 - 1, tiles::object(tiles::TRASH_CAN));
-    if (hash_real(cx, cy, q) < 0.5) m.set(GRAFFITI_L, x0 + 1, y0, tiles::graffiti(int(hash_ints(cx, cy, q) % 6), false));
+    if (hash_real(cx, cy, q) < 0.5)
+      m.set(GRAFFITI_L, x0 + 1, y0, tiles::graffiti(int(hash_ints(cx, cy, q) % 6), false));
     vegetation(m, cx, cy, 0.05, {0, 1, 5, 6, 7}, x0 - 1, fy0 + 1, x0 + hw + 2, fy1);
     ++built;
   }
   // Wrecked cars along the curbs.
-  if (hash_real(cx, cy, 3) < 0.6) m.set(OBJECTS_L, 10 + int(hash_ints(cx, cy, 4) % 12), 29, tiles::object(tiles::CAR_RED));
-  if (hash_real(cx, cy, 5) < 0.5) m.set(OBJECTS_L, 34, 44 + int(hash_ints(cx, cy, 6) % 12), tiles::object(tiles::CAR_BLUE));
+  if (hash_real(cx, cy, 3) < 0.6)
+    m.set(OBJECTS_L, 10 + int(hash_ints(cx, cy, 4) % 12), 29, tiles::object(tiles::CAR_RED));
+  if (hash_real(cx, cy, 5) < 0.5)
+    m.set(OBJECTS_L, 34, 44 + int(hash_ints(cx, cy, 6) % 12), tiles::object(tiles::CAR_BLUE));
   m.set(OBJECTS_L, 27, 26, tiles::object(tiles::DUMPSTER));
   m.set(OBJECTS_L, 37, 37, tiles::object(tiles::BARREL));
 }
@@ -150,9 +166,12 @@ void farm_chunk(World& w, ChunkMap& m, int cx, int cy, Rng& r) {
   for (int j = 0; j < 64; ++j)
     for (int i = 0; i < 64; ++i) {
       bool track = j >= 30 && j < 34;
-      bool fieldb = !track && ((i >= 4 && i < 28) || (i >= 36 && i < 60)) && (j >= 4 && j < 60) && (cx + cy) % 2 == 0;
-      if (track) m.set(FLOOR_L, i, j, tiles::dirt(i + j));
-      else if (fieldb) m.set(FLOOR_L, i, j, tiles::field());
+      bool fieldb =
+          !track && ((i >= 4 && i < 28) || (i >= 36 && i < 60)) && (j >= 4 && j < 60) && (cx + cy) % 2 == 0;
+      if (track)
+        m.set(FLOOR_L, i, j, tiles::dirt(i + j));
+      else if (fieldb)
+        m.set(FLOOR_L, i, j, tiles::field());
       if (track || fieldb) m.set(GRASS_L, i, j, TileRef{});
     }
   int n = 0;
@@ -165,14 +184,16 @@ void farm_chunk(World& w, ChunkMap& m, int cx, int cy, Rng& r) {
     for (int j = 44; j < 51; ++j)
       for (int i = 38; i < 43; ++i) m.set(FLOOR_L, i, j, tiles::dirt(i + j)), m.set(GRASS_L, i, j, TileRef{});
     MapObject grill = point_object("grill", "stove", 40, 47);
-    grill.properties = Json{{"scene", "map/stove/stove"}, {"fogo_habilitado", true}, {"cell", Json::array({40, 47})}};
+    grill.properties =
+        Json{{"scene", "map/stove/stove"}, {"fogo_habilitado", true}, {"cell", Json::array({40, 47})}};
     m.objects("objects").objects.push_back(grill);
     w.stats.stoves++;
   } else {
     vegetation(m, cx, cy, 0.03, {1, 8, 9, 5, 2});
     if (hash_real(cx, cy, 8) < 0.6) {
       MapObject crate = point_object("crate", "container", 32, 40);
-      crate.properties = Json{{"scene", "map/loot/containers/crate"}, {"kind", "crate"}, {"cell", Json::array({32, 40})}};
+      crate.properties =
+          Json{{"scene", "map/loot/containers/crate"}, {"kind", "crate"}, {"cell", Json::array({32, 40})}};
       m.objects("objects").objects.push_back(crate);
       w.stats.containers++;
     }
@@ -185,13 +206,16 @@ void farm_chunk(World& w, ChunkMap& m, int cx, int cy, Rng& r) {
 
 void woods_chunk(World& w, ChunkMap& m, int cx, int cy, Rng& r) {
   for (int j = 0; j < 64; ++j)
-    for (int i = 30; i < 34; ++i) m.set(FLOOR_L, i + (j / 16) % 2, j, tiles::dirt(i + j)), m.set(GRASS_L, i + (j / 16) % 2, j, TileRef{});
+    for (int i = 30; i < 34; ++i)
+      m.set(FLOOR_L, i + (j / 16) % 2, j, tiles::dirt(i + j)), m.set(GRASS_L, i + (j / 16) % 2, j, TileRef{});
   int n = 0;
-  if (cy == -2 || cy == -3) add_house(w, m, HouseSpec{14, 20, 8, 7, HouseKind::CABIN, tiles::PLANKS, 1, false}, n, r);
+  if (cy == -2 || cy == -3)
+    add_house(w, m, HouseSpec{14, 20, 8, 7, HouseKind::CABIN, tiles::PLANKS, 1, false}, n, r);
   vegetation(m, cx, cy, 0.2, {2, 3, 3, 4, 10, 0, 1, 9});
   for (int k = 0; k < 6; ++k) {
     int i = int(hash_ints(cx, cy, 20 + k) % 60) + 2, j = int(hash_ints(cx, cy, 40 + k) % 60) + 2;
-    if (free_cell(m, i, j) && m.get(GRASS_L, i, j).source == 0) m.set(OBJECTS_L, i, j, tiles::object(k % 2 ? tiles::LOG : tiles::STUMP));
+    if (free_cell(m, i, j) && m.get(GRASS_L, i, j).source == 0)
+      m.set(OBJECTS_L, i, j, tiles::object(k % 2 ? tiles::LOG : tiles::STUMP));
   }
 }
 
@@ -207,21 +231,27 @@ void highway_chunk(World& w, ChunkMap& m, int cx, int cy, Rng& r) {
     street_lamp(m, 38, 22, 2);
   }
   vegetation(m, cx, cy, 0.1, {2, 3, 4, 10, 0, 1, 8, 9});
-  if (hash_real(cx, cy, 11) < 0.5) m.set(OBJECTS_L, 20 + int(hash_ints(cx, cy, 12) % 24), 30, tiles::object(tiles::CAR_BLUE));
+  if (hash_real(cx, cy, 11) < 0.5)
+    m.set(OBJECTS_L, 20 + int(hash_ints(cx, cy, 12) % 24), 30, tiles::object(tiles::CAR_BLUE));
   for (int k = 0; k < 4; ++k) {
     int i = int(hash_ints(cx, cy, 60 + k) % 60) + 2, j = int(hash_ints(cx, cy, 70 + k) % 60) + 2;
-    if (free_cell(m, i, j) && m.get(GRASS_L, i, j).source == 0) m.set(OBJECTS_L, i, j, tiles::object(k % 2 ? tiles::ROCK : tiles::BUSH));
+    if (free_cell(m, i, j) && m.get(GRASS_L, i, j).source == 0)
+      m.set(OBJECTS_L, i, j, tiles::object(k % 2 ? tiles::ROCK : tiles::BUSH));
   }
 }
 
 void ruins_chunk(World& w, ChunkMap& m, int cx, int cy, Rng& r) {
-  static const int ruins[8][2] = {{-19, 0}, {-18, -2}, {-17, -4}, {-16, -1}, {-15, -3}, {-19, -3}, {-17, -1}, {-15, 0}};
+  static const int ruins[8][2] = {{-19, 0},  {-18, -2}, {-17, -4}, {-16, -1},
+                                  {-15, -3}, {-19, -3}, {-17, -1}, {-15, 0}};
   int n = 0;
   for (auto& rc : ruins)
-    if (rc[0] == cx && rc[1] == cy) add_house(w, m, HouseSpec{20, 20, 11, 9, HouseKind::RUIN, 0, 0, false}, n, r);
+    if (rc[0] == cx && rc[1] == cy)
+      add_house(w, m, HouseSpec{20, 20, 11, 9, HouseKind::RUIN, 0, 0, false}, n, r);
   for (int k = 0; k < 10; ++k) {
     int i = int(hash_ints(cx, cy, 80 + k) % 60) + 2, j = int(hash_ints(cx, cy, 90 + k) % 60) + 2;
-    if (free_cell(m, i, j)) m.set(k % 3 ? PROPS_L : OBJECTS_L, i, j, k % 3 ? tiles::prop(tiles::PROP_BURNED) : tiles::object(tiles::ROCK));
+    if (free_cell(m, i, j))
+      m.set(k % 3 ? PROPS_L : OBJECTS_L, i, j,
+            k % 3 ? tiles::prop(tiles::PROP_BURNED) : tiles::object(tiles::ROCK));
   }
   vegetation(m, cx, cy, 0.05, {0, 1, 8, 9, 4, 10});
 }
@@ -251,11 +281,21 @@ ChunkMap build_chunk(World& w, int cx, int cy) {
   ground(m, cx, cy, z);
   m.objects("objects");
   switch (z) {
-    case Zone::TOWN: town_chunk(w, m, cx, cy, r); break;
-    case Zone::FARM: farm_chunk(w, m, cx, cy, r); break;
-    case Zone::WOODS: woods_chunk(w, m, cx, cy, r); break;
-    case Zone::HIGHWAY: highway_chunk(w, m, cx, cy, r); break;
-    case Zone::RUINS: ruins_chunk(w, m, cx, cy, r); break;
+    case Zone::TOWN:
+      town_chunk(w, m, cx, cy, r);
+      break;
+    case Zone::FARM:
+      farm_chunk(w, m, cx, cy, r);
+      break;
+    case Zone::WOODS:
+      woods_chunk(w, m, cx, cy, r);
+      break;
+    case Zone::HIGHWAY:
+      highway_chunk(w, m, cx, cy, r);
+      break;
+    case Zone::RUINS:
+      ruins_chunk(w, m, cx, cy, r);
+      break;
   }
   border(m, cx, cy);
   if (m.tilemap_objects.empty()) m.tilemap_objects.push_back(ObjectLayer{"windows", {}, Json::object()});
@@ -290,12 +330,16 @@ ChunkMap menu_chunk(World& w) {
   };
   actor("menu_chicken", "menu/wallpaper/menu_chicken/main_menu_chicken", 12, 26);
   for (int k = 0; k < 4; ++k)
-    actor("menu_zombie" + std::to_string(k + 1), "menu/wallpaper/menu_zombie/menu_zombie", 22 + k * 2.5, 10 + k * 6);
+    actor("menu_zombie" + std::to_string(k + 1), "menu/wallpaper/menu_zombie/menu_zombie", 22 + k * 2.5,
+          10 + k * 6);
   MapObject cam = point_object("camera", "camera", 24, 24);
   cam.properties = Json{{"zoom", 2}};
   actors.objects.push_back(cam);
-  m.properties = Json{{"chunk_key", "menu"}, {"zone", "menu"}, {"script", "map/chunk/chunk"},
-                      {"position_x", 0}, {"position_y", 40000}};
+  m.properties = Json{{"chunk_key", "menu"},
+                      {"zone", "menu"},
+                      {"script", "map/chunk/chunk"},
+                      {"position_x", 0},
+                      {"position_y", 40000}};
   (void)w;
   return m;
 }
@@ -314,10 +358,16 @@ void generate_maps(Output& out) {
       write_tiled_map(out, chunk_path(cx, cy), m);
       if (preview && (std::string(",") + preview + ",").find("," + key + ",") != std::string::npos)
         preview_chunk(m, out.prepare("../content_preview/chunk_" + key + ".png"));
-      chunks.push_back(Json{{"name", "chunk_" + key}, {"key", key}, {"zone", zone_name(zone_of(cx, cy))},
-                            {"map", chunk_path(cx, cy)}, {"position", {(cx - cy) * 1024, (cx + cy) * 512}}});
+      chunks.push_back(Json{{"name", "chunk_" + key},
+                            {"key", key},
+                            {"zone", zone_name(zone_of(cx, cy))},
+                            {"map", chunk_path(cx, cy)},
+                            {"position", {(cx - cy) * 1024, (cx + cy) * 512}}});
       world_maps.push_back(Json{{"fileName", "../chunks/chunk_" + key + ".tmj"},
-                                {"x", (cx - cy) * 1024 - 1024}, {"y", (cx + cy) * 512}, {"width", 2048}, {"height", 1024}});
+                                {"x", (cx - cy) * 1024 - 1024},
+                                {"y", (cx + cy) * 512},
+                                {"width", 2048},
+                                {"height", 1024}});
     }
   // Spawn points on the streets of 0_0 and 1_0 (road rows 29..34).
   for (int cx : {0, 1})
@@ -328,9 +378,11 @@ void generate_maps(Output& out) {
     }
   ChunkMap menu = menu_chunk(w);
   write_tiled_map(out, "map/modular_chunks/chunks/menu_chunk.tmj", menu);
-  if (preview && std::strstr(preview, "menu")) preview_chunk(menu, out.prepare("../content_preview/menu_chunk.png"));
+  if (preview && std::strstr(preview, "menu"))
+    preview_chunk(menu, out.prepare("../content_preview/menu_chunk.png"));
   out.write_json("map/modular_chunks/world/world.world",
-                 Json{{"type", "world"}, {"onlyShowAdjacentMaps", false}, {"maps", world_maps}}, "tiled_world");
+                 Json{{"type", "world"}, {"onlyShowAdjacentMaps", false}, {"maps", world_maps}},
+                 "tiled_world");
   Json world{{"scene", "map/modular_chunks/world/world"},
              {"chunk_size", 1024},
              {"cell_size", 16},
@@ -340,8 +392,11 @@ void generate_maps(Output& out) {
              {"floor_object_layer", {{"tile_set", "map/tilesets/floor_objects"}, {"position", {0, 0}}}},
              {"menu_chunk", {{"map", "map/modular_chunks/chunks/menu_chunk.tmj"}, {"position", {0, 40000}}}},
              {"totals",
-              {{"houses", w.stats.houses}, {"containers", w.stats.containers}, {"stoves", w.stats.stoves},
-               {"doors", w.stats.doors}, {"windows", w.stats.windows}}}};
+              {{"houses", w.stats.houses},
+               {"containers", w.stats.containers},
+               {"stoves", w.stats.stoves},
+               {"doors", w.stats.doors},
+               {"windows", w.stats.windows}}}};
   out.write_json("map/modular_chunks/world/world.json", world, "world");
 }
 

@@ -51,12 +51,13 @@ inline std::vector<uint32_t> layer_gids(const std::string& b64, size_t cells) {
   }
   std::string out(cells * 4, '\0');
   uLongf len = uLongf(out.size());
-  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size())) != Z_OK)
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
+                 uLong(raw.size())) != Z_OK)
     return {};
   std::vector<uint32_t> g(cells);
   for (size_t i = 0; i < cells; ++i)
-    g[i] = uint32_t(uint8_t(out[i * 4])) | uint32_t(uint8_t(out[i * 4 + 1])) << 8 | uint32_t(uint8_t(out[i * 4 + 2])) << 16 |
-           uint32_t(uint8_t(out[i * 4 + 3])) << 24;
+    g[i] = uint32_t(uint8_t(out[i * 4])) | uint32_t(uint8_t(out[i * 4 + 1])) << 8 |
+           uint32_t(uint8_t(out[i * 4 + 2])) << 16 | uint32_t(uint8_t(out[i * 4 + 3])) << 24;
   return g;
 }
 

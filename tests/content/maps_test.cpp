@@ -13,9 +13,10 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-const std::set<std::string> LAYERS = {"wall_layer",   "graffiti_layer", "grass_layer",      "frames_layer", "roof_layer",
-                                      "door_layer",   "props_layer",    "floor_layer",      "objects_layer", "power_light",
-                                      "windows_layer", "blood_layer",   "blood_floor_layer"};
+const std::set<std::string> LAYERS = {"wall_layer",       "graffiti_layer", "grass_layer",   "frames_layer",
+                                      "roof_layer",       "door_layer",     "props_layer",   "floor_layer",
+                                      "objects_layer",    "power_light",    "windows_layer", "blood_layer",
+                                      "blood_floor_layer"};
 
 std::string prop(const json& o, const std::string& name) {
   if (!o.contains("properties")) return "";
@@ -123,7 +124,8 @@ std::vector<Gid> gids(const json& m, const fs::path& map_dir) {
   for (auto& t : m["tilesets"]) {
     json ts = content_test::read_json(map_dir / t["source"].get<std::string>());
     EXPECT_TRUE(ts.is_object()) << t["source"];
-    g.push_back({t["firstgid"].get<int>(), ts["tilecount"].get<int>(), "map/tilesets/" + prop(ts, "ht_tileset")});
+    g.push_back(
+        {t["firstgid"].get<int>(), ts["tilecount"].get<int>(), "map/tilesets/" + prop(ts, "ht_tileset")});
   }
   return g;
 }
@@ -186,8 +188,8 @@ TEST(Maps, MenuGrassUsesIdsZeroToFourOnly) {
   for (auto& s : grass["sources"])
     for (auto& t : s["tiles"])
       if (t["custom_data"]["grass_high_quality"].get<bool>())
-        id_of[{s["id"].get<int>(), t["atlas"][1].get<int>() * s["columns"].get<int>() + t["atlas"][0].get<int>()}] =
-            t["custom_data"]["grass_high_quality_id"];
+        id_of[{s["id"].get<int>(), t["atlas"][1].get<int>() * s["columns"].get<int>() +
+                                       t["atlas"][0].get<int>()}] = t["custom_data"]["grass_high_quality_id"];
   std::map<int, int> first_by_source;
   for (auto& t : menu["tilesets"]) {
     std::string src = t["source"];

@@ -18,17 +18,24 @@ struct SetCase {
 };
 
 std::vector<SetCase> cases() {
-  const std::vector<std::string> all = {"idle", "walk", "run", "rifle_idle", "rifle_walk", "rifle_run", "attack", "rifle"};
-  const std::vector<std::string> no_attack = {"idle", "walk", "run", "rifle_idle", "rifle_walk", "rifle_run", "rifle"};
+  const std::vector<std::string> all = {"idle",       "walk",      "run",    "rifle_idle",
+                                        "rifle_walk", "rifle_run", "attack", "rifle"};
+  const std::vector<std::string> no_attack = {"idle",       "walk",      "run",  "rifle_idle",
+                                              "rifle_walk", "rifle_run", "rifle"};
   std::vector<SetCase> c;
-  for (const char* p : {"shoes/default/shoes", "legs/default/legs", "body/default/body", "hands/default/hands",
-                        "head/default/head", "hair/default/hair", "head/bandana/bandana", "head/bandana_red/bandana_red",
-                        "head/mask/mask", "body/shirt/shirt", "body/shirt_brown/shirt_brown", "body/shirt_white/shirt_white",
-                        "legs/grey_jeans/jeans", "legs/black_jeans/pants_black", "backpack/civil_backpack/civil_backpack",
-                        "backpack_weapon/backpack_weapon/backpack_weapon"})
-    c.push_back({std::string("player/sprites/") + p, all, {"death_down", "idle_down", "attack_down", "rifle_down"}, {}});
+  for (const char* p :
+       {"shoes/default/shoes", "legs/default/legs", "body/default/body", "hands/default/hands",
+        "head/default/head", "hair/default/hair", "head/bandana/bandana", "head/bandana_red/bandana_red",
+        "head/mask/mask", "body/shirt/shirt", "body/shirt_brown/shirt_brown", "body/shirt_white/shirt_white",
+        "legs/grey_jeans/jeans", "legs/black_jeans/pants_black", "backpack/civil_backpack/civil_backpack",
+        "backpack_weapon/backpack_weapon/backpack_weapon"})
+    c.push_back({std::string("player/sprites/") + p,
+                 all,
+                 {"death_down", "idle_down", "attack_down", "rifle_down"},
+                 {}});
   c.push_back({"player/sprites/weapons/hammer/hammer", all, {"attack", "death_down"}, {}});
-  c.push_back({"player/sprites/weapons/shotgun/shotgun", no_attack, {"death_down"}, {"attack_down", "attack"}});
+  c.push_back(
+      {"player/sprites/weapons/shotgun/shotgun", no_attack, {"death_down"}, {"attack_down", "attack"}});
   for (const char* z : {"zombie/sprites/skin/skin", "zombie/sprites/body/shirt", "zombie/sprites/legs/pants"})
     c.push_back({z, {"walk", "attack"}, {"death_down"}, {"idle_down"}});
   return c;
@@ -63,15 +70,17 @@ TEST(SpriteSets, HoldEveryAnimationInEveryDirection) {
 }
 
 TEST(SpriteSets, PlaybackFlagsTheGameRelies) {
-  auto body = anims_of(content_test::read_json(content_test::content_dir() / "player/sprites/body/default/body.sprites.json"));
+  auto body = anims_of(
+      content_test::read_json(content_test::content_dir() / "player/sprites/body/default/body.sprites.json"));
   EXPECT_FALSE(body["attack_down"]["loop"].get<bool>());
   EXPECT_EQ(body["attack_down"]["frames"].size(), 5u);  // the hit lands on frame 2
   EXPECT_FALSE(body["rifle_right"]["loop"].get<bool>());
   EXPECT_TRUE(body["walk_up"]["loop"].get<bool>());
-  auto skin = anims_of(content_test::read_json(content_test::content_dir() / "zombie/sprites/skin/skin.sprites.json"));
+  auto skin = anims_of(
+      content_test::read_json(content_test::content_dir() / "zombie/sprites/skin/skin.sprites.json"));
   EXPECT_FALSE(skin["death_down"]["loop"].get<bool>());
-  auto chicken = anims_of(
-      content_test::read_json(content_test::content_dir() / "animals/chicken/sprites/chicken_white.sprites.json"));
+  auto chicken = anims_of(content_test::read_json(content_test::content_dir() /
+                                                  "animals/chicken/sprites/chicken_white.sprites.json"));
   for (const char* d : {"right", "down_right", "down", "up"}) {
     EXPECT_TRUE(chicken.count(std::string("walk_") + d)) << d;
     EXPECT_TRUE(chicken.count(std::string("idle_") + d)) << d;
@@ -84,13 +93,14 @@ TEST(SpriteSets, PlaybackFlagsTheGameRelies) {
 }
 
 TEST(SpriteSets, FramesLieInsideTheirSheet) {
-  for (const char* p : {"player/sprites/body/default/body", "animals/chicken/sprites/chicken_white", "fire/sprites/fire"}) {
+  for (const char* p :
+       {"player/sprites/body/default/body", "animals/chicken/sprites/chicken_white", "fire/sprites/fire"}) {
     auto set = content_test::read_json(content_test::content_dir() / (std::string(p) + ".sprites.json"));
     std::string png = content_test::slurp(content_test::content_dir() / set["texture"].get<std::string>());
     ASSERT_GT(png.size(), 24u);
     auto be32 = [&](size_t o) {
-      return uint32_t(uint8_t(png[o])) << 24 | uint32_t(uint8_t(png[o + 1])) << 16 | uint32_t(uint8_t(png[o + 2])) << 8 |
-             uint32_t(uint8_t(png[o + 3]));
+      return uint32_t(uint8_t(png[o])) << 24 | uint32_t(uint8_t(png[o + 1])) << 16 |
+             uint32_t(uint8_t(png[o + 2])) << 8 | uint32_t(uint8_t(png[o + 3]));
     };
     uint32_t w = be32(16), h = be32(20);
     for (auto& a : set["animations"])

@@ -36,7 +36,9 @@ TEST(TileSets, DeclareTheirCustomDataLayersByName) {
   };
   const Case cases[] = {
       {"grass", {"grass_high_quality", "grass_high_quality_id", "flammable", "burned_tile"}},
-      {"walls", {"blood_R", "blood_L", "light", "invisible_tile", "darkness", "darkness_bool", "flammable", "burned_tile"}},
+      {"walls",
+       {"blood_R", "blood_L", "light", "invisible_tile", "darkness", "darkness_bool", "flammable",
+        "burned_tile"}},
       {"doors", {"door_open", "door_closed"}},
       {"frames", {"broken_window"}},
       {"floor", {"SFX", "flammable", "burned_tile"}},
@@ -69,7 +71,8 @@ TEST(TileSets, DoorsPointAtEachOtherWithTheirAlternative) {
       }
     }
     bool closed = t["custom_data"]["door_closed"][0] == t["atlas"][0];
-    EXPECT_EQ(!t["collision"].is_null() && !t["collision"].empty(), closed) << "closed doors collide on layer 8, open ones not";
+    EXPECT_EQ(!t["collision"].is_null() && !t["collision"].empty(), closed)
+        << "closed doors collide on layer 8, open ones not";
   }
 }
 
@@ -103,7 +106,8 @@ TEST(TileSets, GrassMarkersCoverEveryVegetationId) {
   std::set<int> ids;
   for (auto& src : s["sources"])
     for (auto& t : src["tiles"])
-      if (t["custom_data"]["grass_high_quality"].get<bool>()) ids.insert(t["custom_data"]["grass_high_quality_id"].get<int>());
+      if (t["custom_data"]["grass_high_quality"].get<bool>())
+        ids.insert(t["custom_data"]["grass_high_quality_id"].get<int>());
   for (int id = 0; id <= 10; ++id) EXPECT_TRUE(ids.count(id)) << id;
 }
 
