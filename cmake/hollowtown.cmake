@@ -32,10 +32,12 @@ function(ht_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${HT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
-               ENVIRONMENT "ALSOFT_DRIVERS=null;HT_SOURCE_DIR=${PROJECT_SOURCE_DIR};HT_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  set(props TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "ALSOFT_DRIVERS=null;HT_SOURCE_DIR=${PROJECT_SOURCE_DIR};HT_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
 
 # ht_bench(<name> [SOURCES ...] DEPS ...): a Google Benchmark executable, run by scripts/bench.

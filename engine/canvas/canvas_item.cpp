@@ -1,0 +1,55 @@
+#include "engine/canvas/canvas_item.h"
+
+namespace engine {
+
+void CanvasItem::_bind_members(ClassInfo& info) {
+  info.bind_property("visible", &CanvasItem::is_visible, &CanvasItem::set_visible);
+  info.bind_property("modulate", &CanvasItem::get_modulate, &CanvasItem::set_modulate);
+  info.bind_property("self_modulate", &CanvasItem::get_self_modulate, &CanvasItem::set_self_modulate);
+  info.bind_property("z_index", &CanvasItem::get_z_index, &CanvasItem::set_z_index);
+  info.bind_signal("visibility_changed", &CanvasItem::visibility_changed);
+}
+
+void CanvasItem::set_visible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  visibility_changed.emit();
+}
+
+CanvasItem* CanvasItem::get_parent_item() const {
+  if (top_level_) return nullptr;
+  return dynamic_cast<CanvasItem*>(get_parent());
+}
+
+bool CanvasItem::is_visible_in_tree() const {
+  for (const CanvasItem* c = this; c; c = dynamic_cast<const CanvasItem*>(c->get_parent()))
+    if (!c->visible_) return false;
+  return true;
+}
+
+Color CanvasItem::get_global_modulate() const {
+  Color c = modulate_;
+  for (const CanvasItem* p = dynamic_cast<const CanvasItem*>(get_parent()); p;
+       p = dynamic_cast<const CanvasItem*>(p->get_parent()))
+    c = c * p->modulate_;
+  return c;
+}
+
+int CanvasItem::get_effective_z_index() const {
+  int z = z_index_;
+  const CanvasItem* c = this;
+  while (c->z_relative_) {
+    c = dynamic_cast<const CanvasItem*>(c->get_parent());
+    if (!c) break;
+    z += c->z_index_;
+  }
+  return z;
+}
+
+Transform2D CanvasItem::get_global_transform() const {
+  Transform2D t = get_transform();
+  for (const CanvasItem* p = get_parent_item(); p; p = p->get_parent_item()) t = p->get_transform() * t;
+  return t;
+}
+
+}  // namespace engine

@@ -1,0 +1,424 @@
+#include "engine/core/node.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/multiplayer.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/tween.h"
+
+namespace engine {
+
+void Node::_bind_members(ClassInfo& info) {
+  info.bind_property("name", &Node::get_name, &Node::set_name);
+  info.bind_method("queue_free", &Node::queue_free);
+  info.bind_method("get_multiplayer_authority", &Node::get_multiplayer_authority);
+  info.bind_signal("tree_entered", &Node::tree_entered);
+  info.bind_signal("ready", &Node::ready);
+  info.bind_signal("tree_exiting", &Node::tree_exiting);
+  info.bind_signal("tree_exited", &Node::tree_exited);
+}
+
+Node::Node() = default;
+Node::Node(std::string name) : name_(std::move(name)) {}
+
+Node::~Node() {
+  // Children go first, the way they left the tree.
+  while (!children_.empty()) children_.pop_back();
+}
+
+void Node::set_name(std::string name) {
+  if (name == name_) return;
+  if (parent_) {
+    parent_->child_names_.erase(name_);
+    name_ = std::move(name);
+    parent_->make_unique_name(this);
+    parent_->child_names_[name_] = this;
+  } else {
+    name_ = std::move(name);
+  }
+  if (tree_) tree_->_structure_changed();
+}
+
+void Node::make_unique_name(Node* child) {
+  if (child->name_.empty()) {
+    child->name_ = std::string("@") + child->get_class() + "@" + std::to_string(child->get_instance_id().value);
+    return;
+  }
+  auto it = child_names_.find(child->name_);
+  if (it == child_names_.end() || it->second == child) return;
+  std::string base = child->name_;
+  int n = 2;
+  std::string candidate;
+  do {
+    candidate = base + "_" + std::to_string(n++);
+  } while (child_names_.count(candidate));
+  print_warning("node name \"{}\" is taken under {}; the new node is named \"{}\"", base, get_path_string(),
+                candidate);
+  child->name_ = candidate;
+}
+
+Node* Node::add_child_node(std::unique_ptr<Node> child) {
+  if (!child) return nullptr;
+  Node* raw = child.get();
+  if (raw->parent_) {
+    print_error("add_child: \"{}\" already has a parent", raw->name_);
+    return nullptr;
+  }
+  make_unique_name(raw);
+  raw->parent_ = this;
+  child_names_[raw->name_] = raw;
+  children_.push_back(std::move(child));
+  if (tree_) {
+    tree_->_structure_changed();
+    raw->propagate_enter(tree_);
+    child_entered_tree.emit(raw);
+    raw->propagate_ready();
+  }
+  return raw;
+}
+
+std::unique_ptr<Node> Node::remove_child(Node* child) {
+  if (!child || child->parent_ != this) {
+    print_error("remove_child: not a child of {}", get_path_string());
+    return nullptr;
+  }
+  if (tree_ && child->tree_) {
+    child_exiting_tree.emit(child);
+    child->propagate_exit();
+  }
+  auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+  std::unique_ptr<Node> out = std::move(*it);
+  children_.erase(it);
+  child_names_.erase(child->name_);
+  child->parent_ = nullptr;
+  if (tree_) tree_->_structure_changed();
+  if (!out->tree_ && out->in_exit_) out->propagate_exited();
+  return out;
+}
+
+void Node::move_child(Node* child, int index) {
+  if (!child || child->parent_ != this) return;
+  int count = int(children_.size());
+  if (index < 0) index += count;
+  index = std::clamp(index, 0, count - 1);
+  int from = child->get_index();
+  if (from == index) return;
+  auto moving = std::move(children_[size_t(from)]);
+  children_.erase(children_.begin() + from);
+  children_.insert(children_.begin() + index, std::move(moving));
+  if (tree_) tree_->_structure_changed();
+}
+
+Node* Node::get_child(int index) const {
+  if (index < 0) index += int(children_.size());
+  if (index < 0 || index >= int(children_.size())) return nullptr;
+  return children_[size_t(index)].get();
+}
+
+std::vector<Node*> Node::get_children() const {
+  std::vector<Node*> out;
+  out.reserve(children_.size());
+  for (const auto& c : children_) out.push_back(c.get());
+  return out;
+}
+
+int Node::get_index() const {
+  if (!parent_) return 0;
+  const auto& sib = parent_->children_;
+  for (size_t i = 0; i < sib.size(); ++i)
+    if (sib[i].get() == this) return int(i);
+  return -1;
+}
+
+Node* Node::get_node_or_null(const NodePath& path) const {
+  const Node* cur = this;
+  if (path.is_absolute()) {
+    if (!tree_) return nullptr;
+    cur = nullptr;
+    const auto& names = path.names();
+    if (names.empty()) return nullptr;
+    Node* root = tree_->get_root();
+    if (names[0] != root->get_name()) return nullptr;
+    cur = root;
+    for (size_t i = 1; i < names.size() && cur; ++i) {
+      const std::string& n = names[i];
+      if (n == ".") continue;
+      if (n == "..") {
+        cur = cur->parent_;
+        continue;
+      }
+      auto it = cur->child_names_.find(n);
+      cur = it == cur->child_names_.end() ? nullptr : it->second;
+    }
+    return const_cast<Node*>(cur);
+  }
+  for (const std::string& n : path.names()) {
+    if (!cur) return nullptr;
+    if (n == ".") continue;
+    if (n == "..") {
+      cur = cur->parent_;
+      continue;
+    }
+    auto it = cur->child_names_.find(n);
+    cur = it == cur->child_names_.end() ? nullptr : it->second;
+  }
+  return const_cast<Node*>(cur);
+}
+
+Node* Node::get_node(const NodePath& path) const {
+  Node* n = get_node_or_null(path);
+  if (!n) print_error("node not found: \"{}\" (from {})", path.text(), get_path_string());
+  return n;
+}
+
+Node* Node::find_child(std::string_view name, bool recursive) const {
+  for (const auto& c : children_) {
+    if (c->name_ == name) return c.get();
+  }
+  if (recursive)
+    for (const auto& c : children_)
+      if (Node* f = c->find_child(name, true)) return f;
+  return nullptr;
+}
+
+Node* Node::find_ancestor_in_group(std::string_view group) const {
+  for (Node* n = parent_; n; n = n->parent_)
+    if (n->is_in_group(group)) return n;
+  return nullptr;
+}
+
+bool Node::is_ancestor_of(const Node* node) const {
+  for (const Node* n = node ? node->parent_ : nullptr; n; n = n->parent_)
+    if (n == this) return true;
+  return false;
+}
+
+std::string Node::get_path_string() const {
+  std::vector<const std::string*> names;
+  for (const Node* n = this; n; n = n->parent_) names.push_back(&n->name_);
+  std::string out;
+  bool absolute = tree_ != nullptr;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (absolute || it != names.rbegin()) out += '/';
+    out += **it;
+  }
+  return out;
+}
+
+NodePath Node::get_path() const { return NodePath(get_path_string()); }
+
+NodePath Node::get_path_to(const Node* node) const {
+  if (!node) return {};
+  std::vector<const Node*> mine, theirs;
+  for (const Node* n = this; n; n = n->parent_) mine.push_back(n);
+  for (const Node* n = node; n; n = n->parent_) theirs.push_back(n);
+  const Node* common = nullptr;
+  while (!mine.empty() && !theirs.empty() && mine.back() == theirs.back()) {
+    common = mine.back();
+    mine.pop_back();
+    theirs.pop_back();
+  }
+  if (!common) return {};
+  std::string out;
+  for (size_t i = 0; i < mine.size(); ++i) out += out.empty() ? ".." : "/..";
+  for (auto it = theirs.rbegin(); it != theirs.rend(); ++it) {
+    if (!out.empty()) out += '/';
+    out += (*it)->name_;
+  }
+  return NodePath(out.empty() ? "." : out);
+}
+
+void Node::propagate_enter(SceneTree* tree) {
+  tree_ = tree;
+  in_exit_ = false;
+  tree->_node_entered(this);
+  _enter_tree();
+  tree_entered.emit();
+  // A child may be removed by an ancestor's enter callback; walk by index.
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->propagate_enter(tree);
+}
+
+void Node::propagate_ready() {
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->propagate_ready();
+  if (!tree_ || ready_done_) return;
+  ready_done_ = true;
+  _ready();
+  ready.emit();
+}
+
+void Node::propagate_exit() {
+  for (size_t i = children_.size(); i-- > 0;) children_[i]->propagate_exit();
+  in_exit_ = true;
+  _exit_tree();
+  tree_exiting.emit();
+  cancel_routines();
+  if (tree_) tree_->_node_exiting(this);
+  tree_ = nullptr;
+}
+
+void Node::propagate_exited() {
+  for (auto& c : children_) c->propagate_exited();
+  in_exit_ = false;
+  tree_exited.emit();
+}
+
+void Node::_process(double) { set_process(false); }
+void Node::_physics_process(double) { set_physics_process(false); }
+void Node::_input(InputEvent&) { set_process_input(false); }
+void Node::_unhandled_input(InputEvent&) { set_process_unhandled_input(false); }
+
+void Node::mark_tree_dirty() const {
+  if (tree_) tree_->_processing_changed();
+}
+
+void Node::set_process(bool on) {
+  if (process_on_ == on) return;
+  process_on_ = on;
+  mark_tree_dirty();
+}
+void Node::set_physics_process(bool on) {
+  if (physics_on_ == on) return;
+  physics_on_ = on;
+  mark_tree_dirty();
+}
+void Node::set_process_input(bool on) {
+  if (input_on_ == on) return;
+  input_on_ = on;
+  mark_tree_dirty();
+}
+void Node::set_process_unhandled_input(bool on) {
+  if (unhandled_on_ == on) return;
+  unhandled_on_ = on;
+  mark_tree_dirty();
+}
+void Node::set_process_mode(ProcessMode mode) {
+  if (process_mode_ == mode) return;
+  process_mode_ = mode;
+  mark_tree_dirty();
+}
+
+bool Node::can_process() const {
+  if (!tree_) return false;
+  ProcessMode mode = ProcessMode::PAUSABLE;
+  for (const Node* n = this; n; n = n->parent_) {
+    if (n->process_mode_ != ProcessMode::INHERIT) {
+      mode = n->process_mode_;
+      break;
+    }
+  }
+  switch (mode) {
+    case ProcessMode::DISABLED: return false;
+    case ProcessMode::ALWAYS: return true;
+    case ProcessMode::WHEN_PAUSED: return tree_->is_paused();
+    default: return !tree_->is_paused();
+  }
+}
+
+void Node::add_to_group(const std::string& group) {
+  if (is_in_group(group)) return;
+  groups_.push_back(group);
+  if (tree_) tree_->_group_add(this, group);
+}
+
+void Node::remove_from_group(const std::string& group) {
+  auto it = std::find(groups_.begin(), groups_.end(), group);
+  if (it == groups_.end()) return;
+  groups_.erase(it);
+  if (tree_) tree_->_group_remove(this, group);
+}
+
+bool Node::is_in_group(std::string_view group) const {
+  for (const auto& g : groups_)
+    if (g == group) return true;
+  return false;
+}
+
+void Node::set_meta(const std::string& key, Variant value) { meta_.set(Variant(key), std::move(value)); }
+Variant Node::get_meta(const std::string& key, const Variant& def) const { return meta_.get(Variant(key), def); }
+bool Node::has_meta(const std::string& key) const { return meta_.has(Variant(key)); }
+void Node::remove_meta(const std::string& key) { meta_.erase(Variant(key)); }
+
+void Node::queue_free() {
+  if (queued_free_) return;
+  SceneTree* tree = tree_;
+  if (!tree) {
+    for (Node* n = parent_; n && !tree; n = n->parent_) tree = n->tree_;
+  }
+  if (!tree) {
+    print_error("queue_free: \"{}\" is outside any tree; free it by dropping its owner", name_);
+    return;
+  }
+  queued_free_ = true;
+  tree->_queue_free(this);
+}
+
+void Node::call_deferred(std::function<void()> fn) {
+  if (!tree_) {
+    print_error("call_deferred on \"{}\" outside the tree", name_);
+    return;
+  }
+  tree_->queue_deferred(this, std::move(fn));
+}
+
+void Node::call_deferred_named(std::string method, std::vector<Variant> args) {
+  call_deferred([this, method = std::move(method), args = std::move(args)] {
+    if (!has_method(method)) {
+      print_error("deferred call: {} has no method \"{}\"", get_path_string(), method);
+      return;
+    }
+    call(method, args);
+  });
+}
+
+void Node::set_deferred(std::string property, Variant value) {
+  call_deferred([this, property = std::move(property), value = std::move(value)] {
+    if (!set(property, value)) print_error("deferred set: {} has no property \"{}\"", get_path_string(), property);
+  });
+}
+
+std::shared_ptr<Tween> Node::create_tween() {
+  auto t = std::make_shared<Tween>(this);
+  if (tree_) {
+    tree_->_add_tween(t);
+  } else {
+    print_error("create_tween on \"{}\" outside the tree", name_);
+    t->kill();
+  }
+  return t;
+}
+
+void Node::set_multiplayer_authority(int peer_id, bool recursive) {
+  authority_ = peer_id;
+  if (recursive)
+    for (auto& c : children_) c->set_multiplayer_authority(peer_id, true);
+}
+
+int Node::get_multiplayer_authority() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (n->authority_ != 0) return n->authority_;
+  return MultiplayerApi::HOST_ID;
+}
+
+MultiplayerApi* Node::get_multiplayer() const { return tree_ ? tree_->get_multiplayer() : nullptr; }
+
+bool Node::is_multiplayer_authority() const {
+  MultiplayerApi* mp = get_multiplayer();
+  return get_multiplayer_authority() == (mp ? mp->get_unique_id() : MultiplayerApi::HOST_ID);
+}
+
+void Node::send_rpc(int peer, std::string_view method, const Variant* args, int argc) {
+  const MethodInfo* m = get_class_info().find_method(method);
+  if (!m || !m->is_rpc) {
+    print_error("rpc: {} declares no remote method \"{}\"", get_path_string(), method);
+    return;
+  }
+  MultiplayerApi* mp = get_multiplayer();
+  if (!mp) {
+    print_error("rpc: {} is outside the tree", get_path_string());
+    return;
+  }
+  mp->send_rpc(this, peer, *m, args, argc);
+}
+
+}  // namespace engine

@@ -1,0 +1,219 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/class_info.h"
+#include "engine/core/input_event.h"
+#include "engine/core/node_path.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/core/signal.h"
+
+namespace engine {
+
+class SceneTree;
+class MultiplayerApi;
+class Tween;
+
+enum class ProcessMode : uint8_t { INHERIT, PAUSABLE, WHEN_PAUSED, ALWAYS, DISABLED };
+
+// A named node with ordered children. A parent owns its children.
+class Node : public Object {
+  HT_OBJECT(Node, Object)
+ public:
+  Node();
+  explicit Node(std::string name);
+  ~Node() override;
+
+  static void _bind_members(ClassInfo& info);
+
+  // --- names and structure ---
+  const std::string& get_name() const { return name_; }
+  void set_name(std::string name);
+  // Adds a child; a same-named sibling gets a suffix and a warning. Returns it.
+  template <class T>
+  T* add_child(std::unique_ptr<T> child) {
+    T* raw = child.get();
+    add_child_node(std::unique_ptr<Node>(std::move(child)));
+    return raw;
+  }
+  Node* add_child_node(std::unique_ptr<Node> child);
+  template <class T, class... A>
+  T* create_child(A&&... args) {
+    return add_child(std::make_unique<T>(std::forward<A>(args)...));
+  }
+  // Detaches a child (leaving the tree first) and hands it back.
+  std::unique_ptr<Node> remove_child(Node* child);
+  void move_child(Node* child, int index);
+  Node* get_parent() const { return parent_; }
+  int get_child_count() const { return int(children_.size()); }
+  Node* get_child(int index) const;
+  std::vector<Node*> get_children() const;
+  int get_index() const;
+
+  // Relative ("../tilemaps/wall_layer") or absolute ("/root/Global").
+  Node* get_node_or_null(const NodePath& path) const;
+  // Logs an error when the node is missing.
+  Node* get_node(const NodePath& path) const;
+  template <class T>
+  T* get_node(const NodePath& path) const {
+    return dynamic_cast<T*>(get_node_or_null(path));
+  }
+  bool has_node(const NodePath& path) const { return get_node_or_null(path) != nullptr; }
+  Node* find_child(std::string_view name, bool recursive = true) const;
+  template <class T>
+  T* find_child_of_type(bool recursive = false) const {
+    for (const auto& c : children_) {
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (recursive)
+        if (auto* t = c->template find_child_of_type<T>(true)) return t;
+    }
+    return nullptr;
+  }
+  // The nearest ancestor (not this node) in `group`, or null.
+  Node* find_ancestor_in_group(std::string_view group) const;
+  template <class T>
+  T* find_ancestor_of_type() const {
+    for (Node* n = parent_; n; n = n->parent_)
+      if (auto* t = dynamic_cast<T*>(n)) return t;
+    return nullptr;
+  }
+  bool is_ancestor_of(const Node* node) const;
+  NodePath get_path() const;
+  std::string get_path_string() const;
+  // The path from this node to `node`.
+  NodePath get_path_to(const Node* node) const;
+
+  bool is_inside_tree() const { return tree_ != nullptr; }
+  SceneTree* get_tree() const { return tree_; }
+  bool is_node_ready() const { return ready_done_; }
+  // The root of the scene that made this node.
+  Node* get_owner() const { return owner_.get(); }
+  void set_owner(Node* owner) { owner_ = owner; }
+  const std::string& get_scene_file_path() const { return scene_file_path_; }
+  void set_scene_file_path(std::string path) { scene_file_path_ = std::move(path); }
+
+  // --- lifecycle callbacks ---
+  virtual void _enter_tree() {}
+  virtual void _ready() {}
+  virtual void _exit_tree() {}
+  // Per-frame and fixed-step callbacks. Overriding turns them on; the base
+  // versions switch themselves off the first time they run.
+  virtual void _process(double delta);
+  virtual void _physics_process(double delta);
+  virtual void _input(InputEvent& event);
+  virtual void _unhandled_input(InputEvent& event);
+
+  Signal<> tree_entered;
+  Signal<> ready;
+  Signal<> tree_exiting;
+  Signal<> tree_exited;
+  Signal<Node*> child_entered_tree;
+  Signal<Node*> child_exiting_tree;
+
+  // --- processing ---
+  void set_process(bool on);
+  bool is_processing() const { return process_on_; }
+  void set_physics_process(bool on);
+  bool is_physics_processing() const { return physics_on_; }
+  void set_process_input(bool on);
+  bool is_processing_input() const { return input_on_; }
+  void set_process_unhandled_input(bool on);
+  bool is_processing_unhandled_input() const { return unhandled_on_; }
+  void set_process_mode(ProcessMode mode);
+  ProcessMode get_process_mode() const { return process_mode_; }
+  // Whether callbacks, timers and tweens of this node run now.
+  bool can_process() const;
+
+  // --- groups, in tree order ---
+  void add_to_group(const std::string& group);
+  void remove_from_group(const std::string& group);
+  bool is_in_group(std::string_view group) const;
+  const std::vector<std::string>& get_groups() const { return groups_; }
+
+  // --- metadata ---
+  void set_meta(const std::string& key, Variant value);
+  Variant get_meta(const std::string& key, const Variant& def = Variant()) const;
+  bool has_meta(const std::string& key) const;
+  void remove_meta(const std::string& key);
+  const Dictionary& get_meta_list() const { return meta_; }
+
+  // --- freeing ---
+  // Frees at the end of the frame, after deferred calls. Until then the node
+  // stays in the tree, its groups and findable by name.
+  void queue_free();
+  bool is_queued_for_deletion() const { return queued_free_; }
+
+  // --- deferred calls (end of the idle frame; skipped once freed) ---
+  void call_deferred(std::function<void()> fn);
+  template <class C, class... P, class... A>
+  void call_deferred(void (C::*method)(P...), A&&... args) {
+    C* self = static_cast<C*>(this);
+    call_deferred([self, method, ... a = std::forward<A>(args)]() mutable { (self->*method)(a...); });
+  }
+  // By name through the member table; a missing method logs when it runs.
+  void call_deferred_named(std::string method, std::vector<Variant> args = {});
+  void set_deferred(std::string property, Variant value);
+
+  // --- tweens bound to this node (killed, without finishing, when it leaves) ---
+  std::shared_ptr<Tween> create_tween();
+
+  // --- multiplayer ---
+  // The peer that owns this node; unset nodes take their parent's (1 at the root).
+  void set_multiplayer_authority(int peer_id, bool recursive = true);
+  int get_multiplayer_authority() const;
+  bool is_multiplayer_authority() const;
+  MultiplayerApi* get_multiplayer() const;
+  // Remote calls by declared name, to every peer or to one.
+  template <class... A>
+  void rpc(std::string_view method, A&&... args) {
+    Variant v[] = {Variant(), Variant(std::forward<A>(args))...};
+    send_rpc(0, method, v + 1, int(sizeof...(A)));
+  }
+  template <class... A>
+  void rpc_id(int peer, std::string_view method, A&&... args) {
+    Variant v[] = {Variant(), Variant(std::forward<A>(args))...};
+    send_rpc(peer, method, v + 1, int(sizeof...(A)));
+  }
+  void send_rpc(int peer, std::string_view method, const Variant* args, int argc);
+
+  // --- internals for the tree ---
+  int _tree_order() const { return tree_order_; }
+  void _set_tree_order(int order) { tree_order_ = order; }
+
+ private:
+  friend class SceneTree;
+  void propagate_enter(SceneTree* tree);
+  void propagate_ready();
+  void propagate_exit();
+  void propagate_exited();
+  void make_unique_name(Node* child);
+  void mark_tree_dirty() const;
+
+  std::string name_;
+  Node* parent_ = nullptr;
+  std::vector<std::unique_ptr<Node>> children_;
+  std::unordered_map<std::string, Node*> child_names_;
+  SceneTree* tree_ = nullptr;
+  Ref<Node> owner_;
+  std::string scene_file_path_;
+  std::vector<std::string> groups_;
+  Dictionary meta_;
+  int authority_ = 0;  // 0: inherit
+  int tree_order_ = 0;
+  ProcessMode process_mode_ = ProcessMode::INHERIT;
+  bool process_on_ = true;
+  bool physics_on_ = true;
+  bool input_on_ = true;
+  bool unhandled_on_ = true;
+  bool ready_done_ = false;
+  bool queued_free_ = false;
+  bool in_exit_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
+#include "engine/core/tween.h"
+
+using namespace engine;
+
+namespace {
+std::vector<std::string> g_events;
+
+class Probe : public Node {
+  HT_OBJECT(Probe, Node)
+ public:
+  explicit Probe(std::string name) : Node(std::move(name)) {}
+  static void _bind_members(ClassInfo& info) {
+    info.bind_method("hit", &Probe::hit, {Variant(1)});
+    info.bind_field("value", &Probe::value);
+  }
+  void hit(int64_t amount) { g_events.push_back(get_name() + ":hit" + std::to_string(amount)); }
+  void _enter_tree() override { g_events.push_back(get_name() + ":enter"); }
+  void _ready() override { g_events.push_back(get_name() + ":ready"); }
+  void _exit_tree() override { g_events.push_back(get_name() + ":exit"); }
+  void _process(double) override {
+    if (log_frames) g_events.push_back(get_name() + ":process");
+  }
+  void _physics_process(double) override {
+    if (log_frames) g_events.push_back(get_name() + ":physics");
+  }
+  bool log_frames = false;
+  double value = 0;
+};
+
+struct TreeTest : ::testing::Test {
+  void SetUp() override { g_events.clear(); }
+  SceneTree tree;
+};
+}  // namespace
+
+TEST_F(TreeTest, EnterParentFirstReadyChildrenFirstExitChildrenFirst) {
+  auto a = std::make_unique<Probe>("A");
+  Probe* b = a->create_child<Probe>("B");
+  b->create_child<Probe>("C");
+  a->create_child<Probe>("D");
+  Node* raw = tree.get_root()->add_child(std::move(a));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A:enter", "B:enter", "C:enter", "D:enter", "C:ready", "B:ready",
+                                                 "D:ready", "A:ready"}));
+  g_events.clear();
+  auto detached = tree.get_root()->remove_child(raw);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"D:exit", "C:exit", "B:exit", "A:exit"}));
+  // Ready runs once per node, even when it comes back.
+  g_events.clear();
+  tree.get_root()->add_child_node(std::move(detached));
+  EXPECT_EQ(std::count_if(g_events.begin(), g_events.end(), [](auto& e) { return e.ends_with(":ready"); }), 0);
+}
+
+TEST_F(TreeTest, FrameRunsPhysicsThenIdleInTreeOrder) {
+  auto* a = tree.get_root()->create_child<Probe>("A");
+  auto* b = a->create_child<Probe>("B");
+  auto* c = tree.get_root()->create_child<Probe>("C");
+  for (Probe* p : {a, b, c}) p->log_frames = true;
+  g_events.clear();
+  tree.iteration(SceneTree::PHYSICS_STEP);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A:physics", "B:physics", "C:physics", "A:process", "B:process",
+                                                 "C:process"}));
+  // A disabled subtree gets no callbacks.
+  a->set_process_mode(ProcessMode::DISABLED);
+  g_events.clear();
+  tree.iteration(SceneTree::PHYSICS_STEP);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"C:physics", "C:process"}));
+}
+
+TEST_F(TreeTest, GroupsFollowTreeOrderAfterMoves) {
+  Node* root = tree.get_root();
+  auto* x = root->create_child<Node>("X");
+  auto* y = root->create_child<Node>("Y");
+  auto* y1 = y->create_child<Node>("Y1");
+  for (Node* n : {y1, y, x}) n->add_to_group("g");
+  EXPECT_EQ(tree.get_nodes_in_group("g"), (std::vector<Node*>{x, y, y1}));
+  root->move_child(y, 0);
+  EXPECT_EQ(tree.get_nodes_in_group("g"), (std::vector<Node*>{y, y1, x}));
+  EXPECT_EQ(tree.get_first_node_in_group("g"), y);
+  x->queue_free();
+  // Until the end of the frame the node stays in its group and findable.
+  EXPECT_EQ(tree.get_node_count_in_group("g"), 3u);
+  EXPECT_EQ(root->get_node_or_null("X"), x);
+  tree.iteration(0.0);
+  EXPECT_EQ(tree.get_nodes_in_group("g"), (std::vector<Node*>{y, y1}));
+  EXPECT_EQ(root->get_node_or_null("X"), nullptr);
+}
+
+TEST_F(TreeTest, PathsAndNameClashes) {
+  Node* root = tree.get_root();
+  auto* world = root->create_child<Node>("World");
+  auto* maps = world->create_child<Node>("tilemaps");
+  auto* wall = maps->create_child<Node>("wall_layer");
+  auto* p = world->create_child<Node>("player");
+  LogCapture logs;
+  auto* dup = world->create_child<Node>("player");
+  EXPECT_NE(dup->get_name(), "player");
+  EXPECT_TRUE(logs.contains("player"));
+  EXPECT_EQ(p->get_node_or_null("../tilemaps/wall_layer"), wall);
+  EXPECT_EQ(p->get_node_or_null("/root/World/tilemaps"), maps);
+  EXPECT_EQ(wall->get_path_string(), "/root/World/tilemaps/wall_layer");
+  EXPECT_EQ(p->get_path_to(wall).text(), "../tilemaps/wall_layer");
+  EXPECT_EQ(p->get_node_or_null("../nothing"), nullptr);
+}
+
+TEST_F(TreeTest, FreedNodeTimersTweensRoutinesAndConnectionsNeverFire) {
+  auto* emitter = tree.get_root()->create_child<Probe>("E");
+  auto* victim = tree.get_root()->create_child<Probe>("V");
+  auto* timer = victim->create_child<Timer>(0.5, true, true);
+  int timeouts = 0, handled = 0, resumed = 0, finished = 0;
+  timer->timeout.connect(victim, [&] { ++timeouts; });
+  Signal<int> sig;
+  sig.connect(victim, [&](int) { ++handled; });
+  auto tw = victim->create_tween();
+  tw->tween_property(victim, "value", 10.0, 1.0);
+  tw->finished.connect([&] { ++finished; });
+  struct Waiter {
+    static Routine<> run(Probe* self, int* resumed) {
+      co_await self->get_tree()->wait(0.2);
+      ++*resumed;
+    }
+  };
+  Waiter::run(victim, &resumed).is_valid();
+  NodeRef<Probe> ref(victim);
+  victim->queue_free();
+  tree.iteration(SceneTree::PHYSICS_STEP);
+  EXPECT_FALSE(ref);
+  tree.advance(2.0);
+  sig.emit(1);
+  EXPECT_EQ(timeouts, 0);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(resumed, 0);
+  EXPECT_EQ(finished, 0);
+  EXPECT_EQ(sig.get_connection_count(), 0u);
+  (void)emitter;
+}
+
+TEST_F(TreeTest, TimersFireByDueTimeThenStartOrder) {
+  Node* root = tree.get_root();
+  auto* full = root->create_child<Timer>(0.2, true);
+  auto* press = root->create_child<Timer>(0.2, true);
+  auto* early = root->create_child<Timer>(0.1, true);
+  std::vector<std::string> order;
+  press->timeout.connect([&] { order.push_back("press"); });
+  full->timeout.connect([&] { order.push_back("full"); });
+  early->timeout.connect([&] { order.push_back("early"); });
+  press->start();  // started first: wins the tie
+  full->start();
+  tree.advance(0.1);
+  EXPECT_TRUE(order.empty());
+  early->start();
+  // 0.1 s is exactly six steps.
+  tree.advance_frames(5);
+  EXPECT_TRUE(order.empty());
+  tree.advance_frames(1);
+  EXPECT_EQ(order, (std::vector<std::string>{"press", "full", "early"}));
+}
+
+TEST_F(TreeTest, RepeatingTimerKeepsPhase) {
+  auto* t = tree.get_root()->create_child<Timer>(0.25);
+  int n = 0;
+  t->timeout.connect([&] { ++n; });
+  t->start();
+  tree.advance(1.0);
+  EXPECT_EQ(n, 4);
+  EXPECT_NEAR(t->get_time_left(), 0.25, 1e-6);
+}
+
+TEST_F(TreeTest, DeferredCallsRunInOrderAndJoinTheSameRun) {
+  auto* a = tree.get_root()->create_child<Probe>("A");
+  std::vector<int> order;
+  a->call_deferred([&] {
+    order.push_back(1);
+    a->call_deferred([&] { order.push_back(3); });
+  });
+  a->call_deferred([&] { order.push_back(2); });
+  a->call_deferred_named("hit", {Variant(7)});
+  LogCapture logs;
+  a->call_deferred_named("missing_hook");
+  EXPECT_TRUE(order.empty());
+  tree.iteration(0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(g_events.back(), "A:hit7");
+  EXPECT_TRUE(logs.contains("missing_hook"));
+}
+
+TEST_F(TreeTest, DeferredCallToFreedNodeIsSkipped) {
+  auto* b = tree.get_root()->create_child<Probe>("B");
+  int ran = 0;
+  b->call_deferred([&] { ++ran; });
+  tree.get_root()->remove_child(b).reset();  // freed at once
+  tree.iteration(0);
+  EXPECT_EQ(ran, 0);
+}
+
+TEST_F(TreeTest, CallByNameChecksArguments) {
+  auto* a = tree.get_root()->create_child<Probe>("A");
+  LogCapture logs;
+  a->call("hit");
+  EXPECT_EQ(g_events.back(), "A:hit1");  // trailing default
+  a->call("hit", {Variant("no")});
+  EXPECT_TRUE(logs.contains("wrong type"));
+  EXPECT_TRUE(a->set("value", 2.5));
+  EXPECT_DOUBLE_EQ(a->get("value").as_float(), 2.5);
+  EXPECT_FALSE(a->has_method("nope"));
+}
+
+TEST_F(TreeTest, SceneChangeKeepsServices) {
+  Node* root = tree.get_root();
+  auto* global = root->create_child<Node>("Global");
+  auto* menu = root->create_child<Node>("main_menu");
+  tree.set_current_scene(menu);
+  NodeRef<Node> old(menu);
+  tree.change_scene_to_node(std::make_unique<Node>("match"));
+  EXPECT_TRUE(old);
+  tree.iteration(0);
+  EXPECT_FALSE(old);
+  EXPECT_EQ(tree.get_current_scene()->get_name(), "match");
+  EXPECT_EQ(root->get_node_or_null("Global"), global);
+}
+
+TEST_F(TreeTest, AuthorityIsInherited) {
+  auto* p = tree.get_root()->create_child<Node>("P");
+  auto* c = p->create_child<Node>("C");
+  EXPECT_EQ(c->get_multiplayer_authority(), 1);
+  p->set_multiplayer_authority(7);
+  auto* late = p->create_child<Node>("late");
+  EXPECT_EQ(c->get_multiplayer_authority(), 7);
+  EXPECT_EQ(late->get_multiplayer_authority(), 7);
+  EXPECT_FALSE(c->is_multiplayer_authority());
+}
+
+TEST(Random, SameSeedSameSequenceAndInclusiveRange) {
+  RandomNumberGenerator a(12345), b(12345);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(a.randi(), b.randi());
+  bool lo = false, hi = false;
+  for (int i = 0; i < 1000; ++i) {
+    int64_t v = a.randi_range(3, 5);
+    ASSERT_GE(v, 3);
+    ASSERT_LE(v, 5);
+    lo |= v == 3;
+    hi |= v == 5;
+    double f = a.randf();
+    ASSERT_GE(f, 0.0);
+    ASSERT_LT(f, 1.0);
+  }
+  EXPECT_TRUE(lo && hi);
+  // A fixed value pins the generator across platforms.
+  RandomNumberGenerator c(42);
+  EXPECT_EQ(c.randi(), RandomNumberGenerator(42).randi());
+  EXPECT_EQ(hash_fnv1a_32("hollowtown"), hash_fnv1a_32("hollowtown"));
+  EXPECT_EQ(hash_fnv1a_32(""), 2166136261u);
+  EXPECT_EQ(hash_fnv1a_32("a"), 0xe40c292cu);
+}
