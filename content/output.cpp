@@ -32,7 +32,7 @@ void Output::write_manifest() {
   Json files = Json::array();
   for (auto& [path, kind] : sorted) files.push_back(Json{{"path", path}, {"kind", kind}});
   Json j{{"format", "hollowtown-content"}, {"version", 1}, {"files", files}};
-  std::ofstream f(prepare("content_manifest.json"), std::ios::trunc);
+  std::ofstream f(prepare("manifest.json"), std::ios::trunc);
   f << j.dump(1) << "\n";
 }
 

@@ -103,7 +103,7 @@ std::vector<std::string> expected_paths() {
       add("map/modular_chunks/chunks/chunk_" + std::to_string(x) + "_" + std::to_string(y) + ".tmj");
   add("map/modular_chunks/chunks/menu_chunk.tmj");
   add("map/modular_chunks/world/world.json");
-  add("content_manifest.json");
+  add("manifest.json");
   return p;
 }
 
@@ -115,12 +115,12 @@ TEST(ContentManifest, EveryPathTheGameLoadsExists) {
 }
 
 TEST(ContentManifest, ManifestListsExactlyTheFilesWritten) {
-  auto m = content_test::read_json(content_dir() / "content_manifest.json");
+  auto m = content_test::read_json(content_dir() / "manifest.json");
   ASSERT_TRUE(m.is_object());
   std::set<std::string> listed;
   for (auto& f : m["files"]) listed.insert(f["path"].get<std::string>());
   for (const std::string& p : expected_paths()) {
-    if (p != "content_manifest.json") {
+    if (p != "manifest.json") {
       EXPECT_TRUE(listed.count(p)) << p;
     }
   }
