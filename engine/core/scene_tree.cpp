@@ -211,6 +211,7 @@ void SceneTree::tick_timers(bool physics, double delta) {
     TimerEntry* e;
     double overshoot;
     uint64_t seq;
+    size_t slot;
   };
   std::vector<Due> due;
   for (size_t i = 0; i < timers_.size(); ++i) {
@@ -222,7 +223,7 @@ void SceneTree::tick_timers(bool physics, double delta) {
       continue;
     }
     e->elapsed += delta;
-    if (e->elapsed >= e->wait_time - TIMER_EPSILON) due.push_back({e, e->elapsed - e->wait_time, e->start_seq});
+    if (e->elapsed >= e->wait_time - TIMER_EPSILON) due.push_back({e, e->elapsed - e->wait_time, e->start_seq, i});
   }
   if (due.empty()) return;
   // The earliest due fires first; equal due times go by start order.
@@ -233,7 +234,7 @@ void SceneTree::tick_timers(bool physics, double delta) {
   for (const Due& d : due) {
     TimerEntry* e = d.e;
     // A handler may have stopped, restarted or destroyed it.
-    if (std::find(timers_.begin(), timers_.end(), e) == timers_.end()) continue;
+    if (timers_[d.slot] != e) continue;
     if (!e->active || e->start_seq != d.seq) continue;
     if (e->one_shot) {
       e->active = false;
@@ -252,7 +253,17 @@ void SceneTree::tick_timers(bool physics, double delta) {
     _remove_timer(&t->entry);
     return true;
   });
-  std::erase(timers_, nullptr);
+  compact_timers();
+}
+
+void SceneTree::compact_timers() {
+  size_t out = 0;
+  for (size_t i = 0; i < timers_.size(); ++i) {
+    if (!timers_[i]) continue;
+    timers_[i]->slot = int(out);
+    timers_[out++] = timers_[i];
+  }
+  timers_.resize(out);
 }
 
 std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool process_always, bool physics) {
@@ -270,11 +281,15 @@ std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool pro
   return t;
 }
 
-void SceneTree::_add_timer(TimerEntry* entry) { timers_.push_back(entry); }
+void SceneTree::_add_timer(TimerEntry* entry) {
+  entry->slot = int(timers_.size());
+  timers_.push_back(entry);
+}
 
 void SceneTree::_remove_timer(TimerEntry* entry) {
-  auto it = std::find(timers_.begin(), timers_.end(), entry);
-  if (it != timers_.end()) *it = nullptr;
+  if (entry->slot >= 0 && size_t(entry->slot) < timers_.size() && timers_[size_t(entry->slot)] == entry)
+    timers_[size_t(entry->slot)] = nullptr;
+  entry->slot = -1;
 }
 
 void SceneTree::_add_tween(std::shared_ptr<Tween> tween) { tweens_.push_back(std::move(tween)); }

@@ -30,6 +30,7 @@ struct TimerEntry {
   bool one_shot = true;
   bool active = false;
   bool paused = false;
+  int slot = -1;  // index in the tree's list while registered
   std::function<void()> fire;
 };
 
@@ -165,6 +166,7 @@ class SceneTree {
   void physics_step();
   void idle_step(double delta);
   void tick_timers(bool physics, double delta);
+  void compact_timers();
   void step_tweens(bool physics, double delta);
   void run_deferred();
   void free_queued();

@@ -1,0 +1,63 @@
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/content.h"
+#include "engine/io/os.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* VERSION = "0.5.0";
+
+void usage() {
+  print("usage: hollowtown [--headless] [--server] [--data-dir DIR] [--frames N] [--version]");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  os::set_cmdline(argc, argv);
+  if (os::has_arg("--help") || os::has_arg("-h")) {
+    usage();
+    return 0;
+  }
+  if (os::has_arg("--version")) {
+    print("hollowtown {}", VERSION);
+    return 0;
+  }
+  const char* display = std::getenv("DISPLAY");
+  bool headless = os::has_arg("--headless") || os::has_arg("--server") || !display || !*display;
+  long max_frames = -1;
+  if (std::string f = os::get_arg_value("--frames"); !f.empty()) max_frames = std::strtol(f.c_str(), nullptr, 10);
+
+  os::install_quit_signal_handlers();
+  SceneTree tree;
+  tree.use_real_clock(true);
+  tree.rng().randomize();
+  content().install(tree);
+  // Until the game installs its own reaction, a quit request ends the loop.
+  tree.quit_requested.connect([&tree] { tree.quit(0); });
+  print("hollowtown {} started ({}), data in {}", VERSION, headless ? "headless" : os::get_display_server_name(),
+        os::get_user_data_dir().string());
+
+  using clock = std::chrono::steady_clock;
+  const auto frame = std::chrono::microseconds(1000000 / SceneTree::PHYSICS_TICKS_PER_SECOND);
+  auto last = clock::now();
+  auto next = last + frame;
+  long frames = 0;
+  while (!tree.is_quitting()) {
+    if (os::take_quit_request()) tree.notify_quit_request();
+    auto now = clock::now();
+    double delta = std::chrono::duration<double>(now - last).count();
+    last = now;
+    tree.iteration(delta);
+    if (max_frames >= 0 && ++frames >= max_frames) break;
+    std::this_thread::sleep_until(next);
+    next += frame;
+    if (next < clock::now()) next = clock::now() + frame;
+  }
+  print("hollowtown stopped");
+  return tree.get_exit_code();
+}

@@ -1,0 +1,73 @@
+#include <benchmark/benchmark.h>
+
+#include "engine/core/scene_tree.h"
+
+using namespace engine;
+
+namespace {
+class Counter : public Node {
+  HT_OBJECT(Counter, Node)
+ public:
+  static void _bind_members(ClassInfo& info) { info.bind_method("bump", &Counter::bump); }
+  void bump() { ++hits; }
+  int64_t hits = 0;
+};
+}  // namespace
+
+// 10,000 nodes created, called 100 times through their group, and freed.
+static void BM_NodesCreateGroupCallFree(benchmark::State& state) {
+  SceneTree tree;
+  for (auto _ : state) {
+    Node* parent = tree.get_root()->create_child<Node>("parent");
+    for (int i = 0; i < 10000; ++i) parent->create_child<Counter>()->add_to_group("counters");
+    for (int k = 0; k < 100; ++k)
+      tree.for_each_in_group("counters", [](Node* n) { static_cast<Counter*>(n)->bump(); });
+    parent->queue_free();
+    tree.iteration(0);
+  }
+}
+BENCHMARK(BM_NodesCreateGroupCallFree)->Unit(benchmark::kMillisecond);
+
+// The same through calls by name, as scripted code would make them.
+static void BM_GroupCallByName(benchmark::State& state) {
+  SceneTree tree;
+  for (int i = 0; i < 10000; ++i) tree.get_root()->create_child<Counter>()->add_to_group("counters");
+  for (auto _ : state) tree.call_group("counters", "bump");
+}
+BENCHMARK(BM_GroupCallByName)->Unit(benchmark::kMillisecond);
+
+// 1,000,000 emits with two arguments to one handler.
+static void BM_SignalEmits(benchmark::State& state) {
+  Signal<int, float> sig;
+  int64_t sum = 0;
+  sig.connect([&](int a, float b) { sum += a + int(b); });
+  for (auto _ : state) {
+    for (int i = 0; i < 1000000; ++i) sig.emit(i, 1.0f);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_SignalEmits)->Unit(benchmark::kMillisecond);
+
+namespace {
+class Sleeper : public Node {
+  HT_OBJECT(Sleeper, Node)
+ public:
+  Routine<> nap(double s, int* woke) {
+    co_await get_tree()->wait(s);
+    ++*woke;
+  }
+};
+}  // namespace
+
+// 10,000 one-shot timers, each awaited by a routine.
+static void BM_TimersAwaitedByRoutines(benchmark::State& state) {
+  for (auto _ : state) {
+    SceneTree tree;
+    auto* s = tree.get_root()->create_child<Sleeper>();
+    int woke = 0;
+    for (int i = 0; i < 10000; ++i) s->nap(0.05 + 0.001 * (i % 50), &woke).is_valid();
+    tree.advance(0.2);
+    if (woke != 10000) state.SkipWithError("not every routine woke");
+  }
+}
+BENCHMARK(BM_TimersAwaitedByRoutines)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/variant.h"
+
+namespace engine::os {
+
+// Call once at start with main's arguments.
+void set_cmdline(int argc, char** argv);
+const std::vector<std::string>& get_cmdline_args();
+bool has_arg(std::string_view flag);
+// "--name value" or "--name=value"; empty when absent.
+std::string get_arg_value(std::string_view flag);
+
+// "Linux" here; "Android" or "iOS" would mean a phone.
+std::string get_name();
+// "pc", "linux", "mobile" (never here), "dedicated_server" (with --server).
+bool has_feature(std::string_view feature);
+void set_feature(std::string feature, bool on);
+
+// "headless" until a window exists; the backend sets its own name.
+const std::string& get_display_server_name();
+void set_display_server_name(std::string name);
+Vector2i get_screen_size();
+void set_screen_size(Vector2i size);
+
+// Per-user data: --data-dir, then HOLLOWTOWN_DATA_DIR, then
+// $XDG_DATA_HOME/hollowtown, then ~/.local/share/hollowtown. Created on demand.
+std::filesystem::path get_user_data_dir();
+void set_user_data_dir(std::filesystem::path dir);
+
+// SIGINT and SIGTERM set a flag the main loop turns into the tree's quit notice.
+void install_quit_signal_handlers();
+bool take_quit_request();
+
+// Opens an http(s) link with the desktop's handler, without a shell.
+bool shell_open(std::string_view url);
+
+// Local time of day: hour, minute, second.
+Dictionary get_time_dict();
+double get_unix_time();
+uint64_t get_static_memory_usage();
+int get_processor_count();
+
+}  // namespace engine::os
