@@ -59,8 +59,10 @@ void ContentLibrary::load_manifest() {
   const Json* files = j->is_object() ? json_field(*j, "files") : &*j;
   if (!files || !files->is_array()) return;
   for (const auto& f : *files) {
-    if (f.is_string()) manifest_.insert(normalize(f.get<std::string>()));
-    else if (f.is_object()) manifest_.insert(normalize(json_string(f, "path")));
+    if (f.is_string())
+      manifest_.insert(normalize(f.get<std::string>()));
+    else if (f.is_object())
+      manifest_.insert(normalize(json_string(f, "path")));
   }
   has_manifest_ = true;
 }
@@ -99,6 +101,19 @@ std::shared_ptr<Resource> ContentLibrary::cached(const std::string& key) const {
   return it == cache_.end() ? nullptr : it->second;
 }
 
+// The loader of the longest registered ending of the path, so ".tileset.json"
+// wins over ".json".
+const ContentLibrary::Loader* ContentLibrary::loader_for(const std::string& key) const {
+  const Loader* best = nullptr;
+  size_t best_len = 0;
+  for (const auto& [ext, loader] : loaders_)
+    if (ext.size() > best_len && key.ends_with(ext)) {
+      best = &loader;
+      best_len = ext.size();
+    }
+  return best;
+}
+
 std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   std::lock_guard lock(mutex_);
   std::string key = normalize(path);
@@ -114,8 +129,8 @@ std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     print_error("missing content \"{}\" (under {})", key, root_.string());
-  } else if (auto it = loaders_.find(ext); it != loaders_.end()) {
-    res = it->second(file, key);
+  } else if (const Loader* loader = loader_for(key)) {
+    res = (*loader)(file, key);
   } else if (ext == ".png") {
     if (auto img = Image::load_png(file.string())) res = Texture::from_image(img, key);
   } else if (ext == ".wav" || ext == ".ogg") {
@@ -136,11 +151,15 @@ std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   return res;
 }
 
-std::shared_ptr<Texture> ContentLibrary::load_texture(std::string_view path) { return load_as<Texture>(path); }
+std::shared_ptr<Texture> ContentLibrary::load_texture(std::string_view path) {
+  return load_as<Texture>(path);
+}
 std::shared_ptr<SpriteFrames> ContentLibrary::load_sprite_frames(std::string_view path) {
   return load_as<SpriteFrames>(path);
 }
-std::shared_ptr<AudioStream> ContentLibrary::load_audio(std::string_view path) { return load_as<AudioStream>(path); }
+std::shared_ptr<AudioStream> ContentLibrary::load_audio(std::string_view path) {
+  return load_as<AudioStream>(path);
+}
 
 void ContentLibrary::register_loader(std::string extension, Loader loader) {
   std::lock_guard lock(mutex_);
@@ -251,7 +270,8 @@ std::shared_ptr<SpriteFrames> load_sprite_frames_json(ContentLibrary& lib, const
         fr.duration = json_number(f, "duration", 1.0);
         const Json* r = json_field(f, "region");
         if (r && r->is_array() && r->size() == 4 && (*r)[0].is_number())
-          fr.region = Rect2((*r)[0].get<float>(), (*r)[1].get<float>(), (*r)[2].get<float>(), (*r)[3].get<float>());
+          fr.region =
+              Rect2((*r)[0].get<float>(), (*r)[1].get<float>(), (*r)[2].get<float>(), (*r)[3].get<float>());
       } else if (f.is_array() && f.size() == 4 && f[0].is_number()) {
         fr.region = Rect2(f[0].get<float>(), f[1].get<float>(), f[2].get<float>(), f[3].get<float>());
       }

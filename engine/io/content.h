@@ -25,7 +25,8 @@ class SceneTree;
 class ContentLibrary {
  public:
   using SceneFactory = std::function<std::unique_ptr<Node>()>;
-  using Loader = std::function<std::shared_ptr<Resource>(const std::filesystem::path& file, const std::string& path)>;
+  using Loader =
+      std::function<std::shared_ptr<Resource>(const std::filesystem::path& file, const std::string& path)>;
 
   void set_root(std::filesystem::path root);
   const std::filesystem::path& get_root() const { return root_; }
@@ -41,7 +42,8 @@ class ContentLibrary {
   std::shared_ptr<Texture> load_texture(std::string_view path);
   std::shared_ptr<SpriteFrames> load_sprite_frames(std::string_view path);
   std::shared_ptr<AudioStream> load_audio(std::string_view path);
-  // Any kind with a loader for its extension (tile sets register theirs).
+  // Any kind with a loader for its ending (tile sets register theirs as
+  // ".tileset.json"; the longest matching ending wins).
   std::shared_ptr<Resource> load(std::string_view path);
   template <class T>
   std::shared_ptr<T> load_as(std::string_view path) {
@@ -66,6 +68,7 @@ class ContentLibrary {
 
  private:
   void load_manifest();
+  const Loader* loader_for(const std::string& key) const;
   std::shared_ptr<Resource> cached(const std::string& key) const;
   std::filesystem::path root_;
   std::unordered_map<std::string, std::shared_ptr<Resource>> cache_;
