@@ -59,10 +59,8 @@ void ContentLibrary::load_manifest() {
   const Json* files = j->is_object() ? json_field(*j, "files") : &*j;
   if (!files || !files->is_array()) return;
   for (const auto& f : *files) {
-    if (f.is_string())
-      manifest_.insert(normalize(f.get<std::string>()));
-    else if (f.is_object())
-      manifest_.insert(normalize(json_string(f, "path")));
+    if (f.is_string()) manifest_.insert(normalize(f.get<std::string>()));
+    else if (f.is_object()) manifest_.insert(normalize(json_string(f, "path")));
   }
   has_manifest_ = true;
 }
@@ -151,15 +149,11 @@ std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   return res;
 }
 
-std::shared_ptr<Texture> ContentLibrary::load_texture(std::string_view path) {
-  return load_as<Texture>(path);
-}
+std::shared_ptr<Texture> ContentLibrary::load_texture(std::string_view path) { return load_as<Texture>(path); }
 std::shared_ptr<SpriteFrames> ContentLibrary::load_sprite_frames(std::string_view path) {
   return load_as<SpriteFrames>(path);
 }
-std::shared_ptr<AudioStream> ContentLibrary::load_audio(std::string_view path) {
-  return load_as<AudioStream>(path);
-}
+std::shared_ptr<AudioStream> ContentLibrary::load_audio(std::string_view path) { return load_as<AudioStream>(path); }
 
 void ContentLibrary::register_loader(std::string extension, Loader loader) {
   std::lock_guard lock(mutex_);
@@ -270,8 +264,7 @@ std::shared_ptr<SpriteFrames> load_sprite_frames_json(ContentLibrary& lib, const
         fr.duration = json_number(f, "duration", 1.0);
         const Json* r = json_field(f, "region");
         if (r && r->is_array() && r->size() == 4 && (*r)[0].is_number())
-          fr.region =
-              Rect2((*r)[0].get<float>(), (*r)[1].get<float>(), (*r)[2].get<float>(), (*r)[3].get<float>());
+          fr.region = Rect2((*r)[0].get<float>(), (*r)[1].get<float>(), (*r)[2].get<float>(), (*r)[3].get<float>());
       } else if (f.is_array() && f.size() == 4 && f[0].is_number()) {
         fr.region = Rect2(f[0].get<float>(), f[1].get<float>(), f[2].get<float>(), f[3].get<float>());
       }

@@ -25,8 +25,7 @@ class SceneTree;
 class ContentLibrary {
  public:
   using SceneFactory = std::function<std::unique_ptr<Node>()>;
-  using Loader =
-      std::function<std::shared_ptr<Resource>(const std::filesystem::path& file, const std::string& path)>;
+  using Loader = std::function<std::shared_ptr<Resource>(const std::filesystem::path& file, const std::string& path)>;
 
   void set_root(std::filesystem::path root);
   const std::filesystem::path& get_root() const { return root_; }
