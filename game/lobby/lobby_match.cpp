@@ -10,6 +10,9 @@ namespace game {
 using namespace engine;
 
 Routine<> LobbySystem::listen_for_connections_finished(Variant lobby) {
+  // Whether a match was already running before this start (the overlay makes
+  // the match root inside the signal below).
+  match_running_before_start_ = get_tree()->get_first_node_in_group("World") != nullptr;
   signal_client_connection_started.emit();
   if (!network() || !_is_web_socket_connected()) co_return;
   should_cancel_connections = false;
@@ -39,7 +42,7 @@ Routine<> LobbySystem::listen_for_connections_finished_cancel() {
 void LobbySystem::on_game_started(const Variant&) {
   // A lobby restarted under a running match (the dedicated server's reuse)
   // must not cover the match with a loading screen.
-  if (get_tree()->get_first_node_in_group("World")) return;
+  if (match_running_before_start_) return;
   initial_game_host_id = host_peer_id;
   print("[LobbySystem] Partida iniciada. ID do servidor dedicado: {}", initial_game_host_id);
   Node* loading = get_tree()->get_root()->get_node_or_null("GlobalLoading");

@@ -1,5 +1,8 @@
 #include "game/lobby/lobby_system.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/json.h"
@@ -60,7 +63,18 @@ void LobbySystem::_ready() {
   signal_lobby_game_started.connect(this, &LobbySystem::on_game_started);
 }
 
-void LobbySystem::_exit_tree() { _ws_close_connection(); }
+void LobbySystem::_exit_tree() {
+  _ws_close_connection();
+  // Give the close frame a moment to leave, so the lobby server sees a user
+  // who left rather than one who lost the connection.
+  if (ws_peer_) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (ws_peer_->get_ready_state() != WebSocketClient::State::CLOSED && std::chrono::steady_clock::now() < end) {
+      ws_peer_->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+}
 
 bool LobbySystem::is_dedicated_server() const {
   auto* gm = get_tree() ? get_tree()->get_root()->get_node<GameMode>("GameMode") : nullptr;

@@ -188,6 +188,7 @@ class LobbySystem : public engine::Node {
   std::optional<uint64_t> keepalive_sent_ms_;
   int64_t signaling_ping_ms_ = -1;
   bool notices_connected_ = false;
+  bool match_running_before_start_ = false;
   engine::Variant ice_override_;
   std::map<int64_t, uint64_t> ping_send_times_;
   std::map<int64_t, uint64_t> last_pong_time_;

@@ -125,4 +125,13 @@ TEST(Mesh, ThreePeersStartAMatchFormAFullMeshAndPing) {
     return a->peers().size() == 1 && b->peers().size() == 1 && !a->world->get_node_or_null(std::to_string(c_id));
   }, 15));
   EXPECT_EQ(a->lobby->get_peer_ping(c_id), -1);
+
+  // The host leaves: the lobby server makes the next player first, and the
+  // host-loss check hands the match to it instead of ending it.
+  int64_t b_id = b->id();
+  all = {b.get()};
+  a.reset();
+  ASSERT_TRUE(pump(all, [&] { return b->lobby->get_host_id() == b_id; }, 20));
+  EXPECT_TRUE(b->lobby->is_local_player_host());
+  EXPECT_EQ(b->tree.get_current_scene(), nullptr);  // no connection-lost screen
 }
