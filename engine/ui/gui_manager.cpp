@@ -558,6 +558,16 @@ void GuiManager::close_popups_outside(Vector2 point) {
   }
 }
 
+// --- raised actions ---
+
+void GuiManager::raise_action(const std::string& action, bool pressed) {
+  if (!make_action_ || !is_inside_tree()) return;
+  std::shared_ptr<InputEvent> ev(make_action_(action, pressed).release());
+  if (!ev) return;
+  SceneTree* tree = get_tree();
+  tree->queue_deferred(this, [tree, ev] { tree->push_input(*ev); });
+}
+
 // --- tooltips ---
 
 void GuiManager::process_tooltip(double delta) {

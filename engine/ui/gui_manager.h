@@ -95,6 +95,15 @@ class GuiManager : public Node {
     make_tooltip_ = std::move(f);
   }
 
+  // --- action events raised by on-screen buttons ---
+  // The input layer supplies how an action event is made; it is pushed
+  // through the tree after the event being routed, at the frame's deferred
+  // calls, so it is seen like any other input.
+  using ActionEventFactory =
+      std::function<std::unique_ptr<InputEvent>(const std::string& action, bool pressed)>;
+  void set_action_event_factory(ActionEventFactory f) { make_action_ = std::move(f); }
+  void raise_action(const std::string& action, bool pressed);
+
   // --- services the controls use ---
   void set_clipboard(std::unique_ptr<Clipboard> c) { clipboard_ = std::move(c); }
   Clipboard& get_clipboard() { return *clipboard_; }
@@ -156,6 +165,7 @@ class GuiManager : public Node {
   std::unique_ptr<Clipboard> clipboard_;
   TextMeasurer measurer_;
   std::function<std::unique_ptr<Control>(const std::string&)> make_tooltip_;
+  ActionEventFactory make_action_;
   int hook_ = 0;
 };
 
