@@ -184,7 +184,9 @@ void GuiManager::send_pointer(Control* target, GuiEvent& event, bool bubble) {
       cur->_dispatch_gui_input(local);
       if (!c) break;
       if (cur->_is_accepted()) break;
-      if (cur->get_mouse_filter() == Control::MouseFilter::STOP) {
+      // The wheel goes on past controls that stop the pointer, so a list of
+      // buttons still scrolls; whoever uses it accepts it.
+      if (cur->get_mouse_filter() == Control::MouseFilter::STOP && !event.is_wheel()) {
         tree->set_input_as_handled();
         break;
       }
