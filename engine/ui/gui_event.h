@@ -5,6 +5,7 @@
 
 #include "engine/core/input_event.h"
 #include "engine/core/math.h"
+#include "engine/input/keys.h"
 
 namespace engine {
 
@@ -31,16 +32,15 @@ enum class GuiKey : uint8_t {
   OTHER,
 };
 
-enum MouseButton : uint8_t {
-  MOUSE_BUTTON_NONE = 0,
-  MOUSE_BUTTON_LEFT = 1,
-  MOUSE_BUTTON_RIGHT = 2,
-  MOUSE_BUTTON_MIDDLE = 3,
-  MOUSE_BUTTON_WHEEL_UP = 4,
-  MOUSE_BUTTON_WHEEL_DOWN = 5,
-  MOUSE_BUTTON_WHEEL_LEFT = 6,
-  MOUSE_BUTTON_WHEEL_RIGHT = 7,
-};
+// Button numbers as the input layer's MouseButton has them.
+constexpr int MOUSE_BUTTON_NONE = int(MouseButton::NONE);
+constexpr int MOUSE_BUTTON_LEFT = int(MouseButton::LEFT);
+constexpr int MOUSE_BUTTON_RIGHT = int(MouseButton::RIGHT);
+constexpr int MOUSE_BUTTON_MIDDLE = int(MouseButton::MIDDLE);
+constexpr int MOUSE_BUTTON_WHEEL_UP = int(MouseButton::WHEEL_UP);
+constexpr int MOUSE_BUTTON_WHEEL_DOWN = int(MouseButton::WHEEL_DOWN);
+constexpr int MOUSE_BUTTON_WHEEL_LEFT = int(MouseButton::WHEEL_LEFT);
+constexpr int MOUSE_BUTTON_WHEEL_RIGHT = int(MouseButton::WHEEL_RIGHT);
 
 // What the controls need to know of an input event, decoded once by the
 // router. Positions are in canvas space when the router hands the event on,
@@ -79,5 +79,7 @@ struct GuiEvent {
 // Turns the input layer's concrete events into GuiEvents; false when the
 // event means nothing to the controls.
 using GuiEventReader = std::function<bool(InputEvent&, GuiEvent&)>;
+// The reader for the input layer's key, button, motion, text and action events.
+bool read_input_event(InputEvent& event, GuiEvent& out);
 
 }  // namespace engine

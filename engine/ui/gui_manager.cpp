@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/viewport.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/text_label.h"
@@ -16,7 +18,8 @@ namespace {
 constexpr int POPUP_LAYER = 1 << 20;
 }  // namespace
 
-GuiManager::GuiManager() : Node(NODE_NAME), clipboard_(std::make_unique<MemoryClipboard>()) {
+GuiManager::GuiManager()
+    : Node(NODE_NAME), reader_(read_input_event), clipboard_(std::make_unique<MemoryClipboard>()) {
   make_tooltip_ = [](const std::string& text) -> std::unique_ptr<Control> {
     auto label = std::make_unique<TextLabel>("Tooltip");
     label->set_theme_type_variation("TooltipLabel");
@@ -52,6 +55,10 @@ void GuiManager::_enter_tree() {
     layout();
     process_tooltip(d);
   });
+  // The controls see the canvas size the game sees.
+  Viewport* vp = Viewport::of(tree);
+  set_viewport_size(vp->get_visible_size());
+  vp->size_changed.connect(this, [this, vp] { set_viewport_size(vp->get_visible_size()); });
   if (!overlay_) {
     auto overlay = std::make_unique<Control>("Overlay");
     overlay->set_mouse_filter(Control::MouseFilter::IGNORE);
@@ -77,7 +84,7 @@ void GuiManager::set_viewport_size(Vector2 size) {
 
 Vector2 GuiManager::estimate_text_size(std::string_view text, int font_size) {
   size_t longest = 0, line = 0, lines = 1;
-  for (char32_t c : utf8_decode(text)) {
+  for (char32_t c : utf8_to_u32(text)) {
     if (c == U'\n') {
       ++lines;
       line = 0;
@@ -97,6 +104,10 @@ Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
 
 void GuiManager::collect(Node* node, int layer, std::vector<Hit>& out, int& order) const {
   if (auto* ci = dynamic_cast<CanvasItem*>(node); ci && !ci->is_visible()) return;
+  if (auto* cl = dynamic_cast<CanvasLayer*>(node)) {
+    if (!cl->is_visible()) return;
+    layer = cl->get_layer();
+  }
   if (auto* c = dynamic_cast<Control*>(node)) {
     for (size_t i = 0; i < popups_.size(); ++i)
       if (popups_[i].get() == c) layer = POPUP_LAYER + int(i);

@@ -21,14 +21,14 @@ void LineEdit::_bind_members(ClassInfo& info) {
 }
 
 void LineEdit::set_text(const std::string& t) {
-  text_ = utf8_decode(t);
+  text_ = utf8_to_u32(t);
   if (max_length_ > 0 && int(text_.size()) > max_length_) text_.resize(size_t(max_length_));
   caret_ = std::min(caret_, int(text_.size()));
   deselect();
   update_minimum_size();
 }
 
-std::string LineEdit::get_text() const { return utf8_encode(text_); }
+std::string LineEdit::get_text() const { return u32_to_utf8(text_); }
 
 void LineEdit::set_max_length(int n) {
   max_length_ = std::max(0, n);
@@ -54,7 +54,7 @@ void LineEdit::select(int from, int to) {
 
 std::string LineEdit::get_selected_text() const {
   int a = get_selection_from(), b = get_selection_to();
-  return utf8_encode(std::u32string_view(text_).substr(size_t(a), size_t(b - a)));
+  return u32_to_utf8(std::u32string_view(text_).substr(size_t(a), size_t(b - a)));
 }
 
 void LineEdit::changed() {
@@ -71,7 +71,7 @@ void LineEdit::erase_selection() {
 }
 
 void LineEdit::insert_text_at_caret(const std::string& utf8) {
-  std::u32string in = utf8_decode(utf8);
+  std::u32string in = utf8_to_u32(utf8);
   // A line holds no line breaks or other control characters.
   std::erase_if(in, [](char32_t c) { return c < 0x20 || c == 0x7F; });
   bool had_selection = has_selection();
@@ -144,12 +144,12 @@ void LineEdit::clear() {
 std::string LineEdit::get_display_text() const {
   if (text_.empty()) return placeholder_;
   if (secret_) return std::string(text_.size(), '*');
-  return utf8_encode(text_);
+  return u32_to_utf8(text_);
 }
 
 float LineEdit::prefix_width(int n) const {
   std::u32string shown = secret_ ? std::u32string(text_.size(), U'*') : text_;
-  return measure_text(utf8_encode(std::u32string_view(shown).substr(0, size_t(n))), get_theme_font_size()).x;
+  return measure_text(u32_to_utf8(std::u32string_view(shown).substr(0, size_t(n))), get_theme_font_size()).x;
 }
 
 float LineEdit::get_caret_x() const {
@@ -203,7 +203,7 @@ void LineEdit::_gui_input(const GuiEvent& e) {
   }
   if (e.kind == GuiEvent::Kind::TEXT) {
     if (!editable_ || e.unicode == 0) return;
-    insert_text_at_caret(utf8_encode(e.unicode));
+    insert_text_at_caret(u32_to_utf8(e.unicode));
     accept_event();
     return;
   }

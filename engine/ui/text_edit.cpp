@@ -32,7 +32,7 @@ std::vector<std::u32string> split_lines(const std::u32string& s) {
 }  // namespace
 
 void TextEdit::set_text(const std::string& t) {
-  lines_ = split_lines(utf8_decode(t));
+  lines_ = split_lines(utf8_to_u32(t));
   caret_line_ = std::min(caret_line_, int(lines_.size()) - 1);
   caret_col_ = std::min(caret_col_, int(lines_[size_t(caret_line_)].size()));
   set_v_scroll(follow_ ? get_max_v_scroll() : scroll_);
@@ -44,16 +44,16 @@ std::string TextEdit::get_text() const {
     if (i) all += U'\n';
     all += lines_[i];
   }
-  return utf8_encode(all);
+  return u32_to_utf8(all);
 }
 
 std::string TextEdit::get_line(int i) const {
   if (i < 0 || i >= int(lines_.size())) return {};
-  return utf8_encode(lines_[size_t(i)]);
+  return u32_to_utf8(lines_[size_t(i)]);
 }
 
 void TextEdit::append_text(const std::string& t) {
-  std::vector<std::u32string> add = split_lines(utf8_decode(t));
+  std::vector<std::u32string> add = split_lines(utf8_to_u32(t));
   lines_.back() += add[0];
   for (size_t i = 1; i < add.size(); ++i) lines_.push_back(std::move(add[i]));
   if (follow_) set_v_scroll(get_max_v_scroll());
@@ -128,7 +128,7 @@ void TextEdit::_gui_input(const GuiEvent& e) {
     const std::u32string& l = lines_[size_t(line)];
     int col = 0;
     for (; col < int(l.size()); ++col)
-      if (left + measure_text(utf8_encode(std::u32string_view(l).substr(0, size_t(col) + 1)), fs).x >
+      if (left + measure_text(u32_to_utf8(std::u32string_view(l).substr(0, size_t(col) + 1)), fs).x >
           e.position.x)
         break;
     set_caret(line, col);

@@ -3,12 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/label.h"
 #include "engine/ui/control.h"
 
 namespace engine {
-
-enum class HAlign : uint8_t { LEFT, CENTER, RIGHT };
-enum class VAlign : uint8_t { TOP, CENTER, BOTTOM };
 
 // Text inside a control: alignment, colour, outline, optional word wrap.
 // Its minimum size follows the text after each layout pass.

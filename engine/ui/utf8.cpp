@@ -2,7 +2,7 @@
 
 namespace engine {
 
-std::u32string utf8_decode(std::string_view s) {
+std::u32string utf8_to_u32(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -37,7 +37,7 @@ std::u32string utf8_decode(std::string_view s) {
   return out;
 }
 
-std::string utf8_encode(char32_t c) {
+std::string u32_to_utf8(char32_t c) {
   std::string out;
   if (c >= 0xD800 && c <= 0xDFFF) c = U'\uFFFD';
   if (c < 0x80) {
@@ -60,13 +60,13 @@ std::string utf8_encode(char32_t c) {
   return out;
 }
 
-std::string utf8_encode(std::u32string_view text) {
+std::string u32_to_utf8(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char32_t c : text) out += utf8_encode(c);
+  for (char32_t c : text) out += u32_to_utf8(c);
   return out;
 }
 
-size_t utf8_length(std::string_view text) { return utf8_decode(text).size(); }
+size_t utf8_length(std::string_view text) { return utf8_to_u32(text).size(); }
 
 }  // namespace engine

@@ -29,12 +29,12 @@ class EditTest : public ::testing::Test {
 }  // namespace
 
 TEST(Utf8, DecodesAndReplacesMalformedBytes) {
-  EXPECT_EQ(utf8_decode("a\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80"), (std::u32string{U'a', U'ç', U'€', U'😀'}));
+  EXPECT_EQ(utf8_to_u32("a\xC3\xA7\xE2\x82\xAC\xF0\x9F\x98\x80"), (std::u32string{U'a', U'ç', U'€', U'😀'}));
   // A lone continuation, a cut sequence, an overlong '/' and a surrogate.
-  EXPECT_EQ(utf8_decode("\x80x\xE2\x82"), (std::u32string{U'\uFFFD', U'x', U'\uFFFD', U'\uFFFD'}));
-  EXPECT_EQ(utf8_decode("\xC0\xAF"), (std::u32string{U'\uFFFD', U'\uFFFD'}));
-  EXPECT_EQ(utf8_decode("\xED\xA0\x80").size(), 3u);
-  EXPECT_EQ(utf8_encode(U"ção😀"), "ção😀");
+  EXPECT_EQ(utf8_to_u32("\x80x\xE2\x82"), (std::u32string{U'\uFFFD', U'x', U'\uFFFD', U'\uFFFD'}));
+  EXPECT_EQ(utf8_to_u32("\xC0\xAF"), (std::u32string{U'\uFFFD', U'\uFFFD'}));
+  EXPECT_EQ(utf8_to_u32("\xED\xA0\x80").size(), 3u);
+  EXPECT_EQ(u32_to_utf8(U"ção😀"), "ção😀");
 }
 
 TEST_F(EditTest, TypingMovesByCodePointsAndEditsUtf8) {
