@@ -7,6 +7,7 @@
 #include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/viewport.h"
 #include "engine/core/log.h"
+#include "engine/input/input_events.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/utf8.h"
@@ -20,6 +21,9 @@ constexpr int POPUP_LAYER = 1 << 20;
 
 GuiManager::GuiManager()
     : Node(NODE_NAME), reader_(read_input_event), clipboard_(std::make_unique<MemoryClipboard>()) {
+  make_action_ = [](const std::string& action, bool pressed) -> std::unique_ptr<InputEvent> {
+    return std::make_unique<InputEventAction>(action, pressed);
+  };
   make_tooltip_ = [](const std::string& text) -> std::unique_ptr<Control> {
     auto label = std::make_unique<TextLabel>("Tooltip");
     label->set_theme_type_variation("TooltipLabel");
