@@ -48,9 +48,8 @@ class BroadPhase2D {
   // the order the segment reaches their grid cells; fn returns the best t
   // found so far (1 when none) and the walk stops past it.
   template <class F>
-  void query_segment(Vector2 from, Vector2 to, F&& fn) {
+  void query_segment(Vector2 from, Vector2 to, F&& fn, float best = 1.0f) {
     ++stamp_;
-    float best = 1.0f;
     Rect2 seg_box(Vector2(std::min(from.x, to.x), std::min(from.y, to.y)),
                   Vector2(std::abs(to.x - from.x), std::abs(to.y - from.y)));
     for (int h : large_) {

@@ -272,13 +272,12 @@ void PhysicsSpace2D::sync_layer(int p) {
           for (int alt : a->get_alternative_tile_ids(t)) {
             const TileData* d = a->get_tile_data(t, alt);
             if (!d || !d->get_collision_layer_bits()) continue;
-            Rect2 b = d->get_collision_bounds();
+            // In the diamond norm a cell's own outline measures 1.
             float hw = pr.tile_size.x * 0.5f, hh = pr.tile_size.y * 0.5f;
-            float ex = std::max(std::abs(b.position.x), std::abs(b.end().x)) / hw;
-            float ey = std::max(std::abs(b.position.y), std::abs(b.end().y)) / hh;
-            reach = std::max(reach, ex + ey);
+            for (const TileCollisionShape& piece : d->get_collision_shapes())
+              for (Vector2 v : piece.points) reach = std::max(reach, std::abs(v.x) / hw + std::abs(v.y) / hh);
           }
-    pr.reach = std::clamp(int(std::ceil(reach)) - 1, 0, 8);
+    pr.reach = std::clamp(int(std::ceil(reach - 1e-4f)) - 1, 0, 8);
     moved = true;
   }
   if (!moved && pr.extent_version == l->get_extent_version() && pr.bp >= 0) return;
@@ -554,20 +553,7 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
     hit.shape = shape;
     hit.normal = n;
   };
-  if (q.mask & object_layers_) {
-    objects_.query_segment(q.from, q.to, [&](uint32_t op) {
-      const Proxy& o = proxies_[op];
-      if (o.has_shapes && passes(o, q.mask, q.collide_with_bodies, q.collide_with_areas) &&
-          !is_excluded(q.exclude, o.id))
-        for (size_t j = 0; j < o.shapes.size(); ++j) {
-          float t;
-          Vector2 n;
-          if (o.enabled[j] && shape_raycast(o.shapes[j], q.from, q.to, q.hit_from_inside, t, n))
-            take(o, int64_t(j), t, n);
-        }
-      return std::min(best, 1.0f);
-    });
-  }
+  // Walls first: their nearest hit cuts the walk over the bodies short.
   if (q.collide_with_bodies) {
     layer_grid_.query_segment(q.from, q.to, [&](uint32_t lp) {
       const Proxy& l = proxies_[lp];
@@ -623,6 +609,23 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
       }
       return std::min(best, 1.0f);
     });
+  }
+  if (q.mask & object_layers_) {
+    objects_.query_segment(
+        q.from, q.to,
+        [&](uint32_t op) {
+          const Proxy& o = proxies_[op];
+          if (o.has_shapes && passes(o, q.mask, q.collide_with_bodies, q.collide_with_areas) &&
+              !is_excluded(q.exclude, o.id))
+            for (size_t j = 0; j < o.shapes.size(); ++j) {
+              float t;
+              Vector2 n;
+              if (o.enabled[j] && shape_raycast(o.shapes[j], q.from, q.to, q.hit_from_inside, t, n))
+                take(o, int64_t(j), t, n);
+            }
+          return std::min(best, 1.0f);
+        },
+        std::min(best, 1.0f));
   }
   if (best > 1.0f) return std::nullopt;
   hit.point = q.from + (q.to - q.from) * best;

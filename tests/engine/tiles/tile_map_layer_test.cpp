@@ -137,3 +137,44 @@ TEST(TileData, ConcaveCollisionPolygonSplitsIntoConvexPiecesOnTheLayersBits) {
 }
 
 }  // namespace
+
+#include "engine/core/log.h"
+#include "engine/tiles/tile_set_loader.h"
+
+namespace {
+
+TEST(TileSetLoader, ReadsTheGeneratorsFormatAndSkipsBadTiles) {
+  const char* text = R"({"name": "doors", "tile_shape": "isometric", "tile_size": [32, 16],
+    "custom_data_layers": [{"name": "door_open", "type": "Vector3i"}, {"name": "SFX", "type": "String"}],
+    "sources": [
+      {"id": 0, "kind": "atlas", "texture": "map/tilesets/doors_0.png", "region_size": [32, 72],
+       "texture_offset": [0, 4],
+       "tiles": [
+        {"atlas": [0, 0], "custom_data": {"door_open": [1, 0, 0], "SFX": "house"},
+         "collision": [{"layer": 8, "polygon": [[0, -8], [16, 0], [0, 8], [-16, 0]]}], "navigation": true,
+         "alternatives": [{"id": 0}, {"id": 1000, "flip_h": true, "custom_data": {"door_open": [1, 0, 1000]}}]},
+        {"atlas": [1, 0], "collision": [{"layer": 8, "polygon": "oops"}]}]},
+      {"id": 1, "kind": "scenes", "scenes": [{"id": 1, "scene": "map/placemente/bear_trap/bear_trap"}]}]})";
+  LogCapture logs;
+  auto set = TileSetLoader::parse(text, "map/tilesets/doors.tileset.json");
+  ASSERT_NE(set, nullptr);
+  const TileData* d = set->find_tile_data(0, {0, 0}, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->get_custom_data("door_open"), Variant(Vector3i{1, 0, 0}));
+  EXPECT_EQ(d->get_collision_layer_bits(), 1u << 7);
+  EXPECT_EQ(d->get_texture_origin(), Vector2i(0, 4));
+  EXPECT_TRUE(d->get_navigation_layer_bits() & 1u);
+  const TileData* alt = set->find_tile_data(0, {0, 0}, 1000);
+  ASSERT_NE(alt, nullptr);
+  EXPECT_TRUE(alt->get_flip_h());
+  EXPECT_EQ(alt->get_custom_data("door_open"), Variant(Vector3i{1, 0, 1000}));
+  EXPECT_EQ(alt->get_custom_data("SFX"), Variant(std::string("house")));  // inherited
+  EXPECT_EQ(alt->get_collision_layer_bits(), 1u << 7);
+  EXPECT_EQ(set->find_tile_data(0, {1, 0}, 0), nullptr);
+  EXPECT_EQ(logs.count(LogLevel::Error), 1u);
+  ASSERT_NE(set->get_scenes_source(1), nullptr);
+  EXPECT_EQ(set->get_scenes_source(1)->get_scene_tile_scene(1), "map/placemente/bear_trap/bear_trap");
+  EXPECT_EQ(TileSetLoader::parse("[1, 2]", "x"), nullptr);
+}
+
+}  // namespace
