@@ -6,6 +6,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
+#include "game/core/game_mode.h"
+#include "game/core/services.h"
+#include "game/lobby/lobby_services.h"
 
 using namespace engine;
 
@@ -37,6 +40,10 @@ int main(int argc, char** argv) {
   tree.use_real_clock(true);
   tree.rng().randomize();
   content().install(tree);
+  game::install_core_services(tree);
+  if (os::has_arg("--server")) tree.get_root()->get_node<game::GameMode>("GameMode")->is_server = true;
+  game::install_lobby_services(tree);
+  game::register_lobby_scenes(content());
   // Until the game installs its own reaction, a quit request ends the loop.
   tree.quit_requested.connect([&tree] { tree.quit(0); });
   print("hollowtown {} started ({}), data in {}", VERSION, headless ? "headless" : os::get_display_server_name(),

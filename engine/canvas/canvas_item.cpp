@@ -1,5 +1,7 @@
 #include "engine/canvas/canvas_item.h"
 
+#include "engine/canvas/shader_material.h"
+
 namespace engine {
 
 void CanvasItem::_bind_members(ClassInfo& info) {
@@ -7,6 +9,13 @@ void CanvasItem::_bind_members(ClassInfo& info) {
   info.bind_property("modulate", &CanvasItem::get_modulate, &CanvasItem::set_modulate);
   info.bind_property("self_modulate", &CanvasItem::get_self_modulate, &CanvasItem::set_self_modulate);
   info.bind_property("z_index", &CanvasItem::get_z_index, &CanvasItem::set_z_index);
+  info.bind_property("z_as_relative", &CanvasItem::is_z_relative, &CanvasItem::set_z_as_relative);
+  info.bind_property("y_sort_enabled", &CanvasItem::is_y_sort_enabled, &CanvasItem::set_y_sort_enabled);
+  info.bind_property("light_mask", &CanvasItem::get_light_mask, &CanvasItem::set_light_mask);
+  info.bind_property("top_level", &CanvasItem::is_top_level, &CanvasItem::set_top_level);
+  info.bind_property("unshaded", &CanvasItem::is_unshaded, &CanvasItem::set_unshaded);
+  info.bind_property("use_parent_material", &CanvasItem::get_use_parent_material,
+                     &CanvasItem::set_use_parent_material);
   info.bind_signal("visibility_changed", &CanvasItem::visibility_changed);
 }
 
@@ -14,6 +23,12 @@ void CanvasItem::set_visible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
   visibility_changed.emit();
+}
+
+ShaderMaterial* CanvasItem::get_effective_material() const {
+  const CanvasItem* c = this;
+  while (c && c->use_parent_material_) c = dynamic_cast<const CanvasItem*>(c->get_parent());
+  return c ? c->material_.get() : nullptr;
 }
 
 CanvasItem* CanvasItem::get_parent_item() const {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
+
+#include "engine/canvas/draw_list.h"
 #include "engine/core/color.h"
 #include "engine/core/math.h"
 #include "engine/core/node.h"
 
 namespace engine {
+
+class ShaderMaterial;
 
 // Anything drawn on the canvas: visibility, modulate chains, z-order and the
 // light mask, kept as plain data so the headless build holds the same state
@@ -46,6 +51,18 @@ class CanvasItem : public Node {
   void set_unshaded(bool on) { unshaded_ = on; }
   bool is_unshaded() const { return unshaded_; }
 
+  // A shader material drawn with this item; "use parent material" takes the
+  // nearest ancestor's instead.
+  void set_material(std::shared_ptr<ShaderMaterial> m) { material_ = std::move(m); }
+  const std::shared_ptr<ShaderMaterial>& get_material() const { return material_; }
+  void set_use_parent_material(bool on) { use_parent_material_ = on; }
+  bool get_use_parent_material() const { return use_parent_material_; }
+  ShaderMaterial* get_effective_material() const;
+
+  // What this item shows, in its own space. Sprites, labels, tile layers and
+  // controls all draw through this, so the backend needs no list of types.
+  virtual void _draw(DrawList& list) const {}
+
   // The transform from this item's space to its parent's.
   virtual Transform2D get_transform() const { return {}; }
   // To canvas (world) space.
@@ -54,6 +71,7 @@ class CanvasItem : public Node {
   CanvasItem* get_parent_item() const;
 
  private:
+  std::shared_ptr<ShaderMaterial> material_;
   Color modulate_{1, 1, 1, 1};
   Color self_modulate_{1, 1, 1, 1};
   uint32_t light_mask_ = 1;
@@ -63,6 +81,7 @@ class CanvasItem : public Node {
   bool y_sort_ = false;
   bool top_level_ = false;
   bool unshaded_ = false;
+  bool use_parent_material_ = false;
 };
 
 }  // namespace engine

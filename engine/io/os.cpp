@@ -66,6 +66,15 @@ void set_feature(std::string feature, bool on) {
 const std::string& get_display_server_name() { return g_display; }
 void set_display_server_name(std::string name) { g_display = std::move(name); }
 Vector2i get_screen_size() { return g_screen; }
+
+namespace {
+WindowConfig g_window;
+}
+const WindowConfig& get_window_config() { return g_window; }
+void set_window_config(WindowConfig config) {
+  config.revision = g_window.revision + 1;
+  g_window = config;
+}
 void set_screen_size(Vector2i size) { g_screen = size; }
 
 std::filesystem::path get_user_data_dir() {

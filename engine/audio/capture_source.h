@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/io/audio_stream.h"
+
+namespace engine {
+
+// Where the microphone's frames come from: the backend's recorder, or a
+// file or tone in tests and on machines without a device. Frames are stereo
+// at 44100 Hz; sources at other rates resample.
+class CaptureSource {
+ public:
+  virtual ~CaptureSource() = default;
+  virtual bool start() { return true; }
+  virtual void stop() {}
+  // Writes up to `frames` interleaved stereo frames; returns how many.
+  virtual int read(float* stereo, int frames) = 0;
+};
+
+// A sine tone, for tests.
+class SineCaptureSource : public CaptureSource {
+ public:
+  SineCaptureSource(double hz, float amplitude) : hz_(hz), amplitude_(amplitude) {}
+  int read(float* stereo, int frames) override;
+
+ private:
+  double hz_, phase_ = 0;
+  float amplitude_;
+};
+
+// A decoded sound played once as the microphone (a WAV in tests).
+class StreamCaptureSource : public CaptureSource {
+ public:
+  explicit StreamCaptureSource(std::shared_ptr<const AudioStream> stream) : stream_(std::move(stream)) {}
+  int read(float* stereo, int frames) override;
+  bool is_finished() const;
+
+ private:
+  std::shared_ptr<const AudioStream> stream_;
+  double pos_ = 0;  // in source frames
+};
+
+}  // namespace engine

@@ -1,0 +1,356 @@
+#include "engine/backend/canvas_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/canvas/canvas_item.h"
+#include "engine/canvas/font.h"
+#include "engine/canvas/shader_material.h"
+#include "engine/canvas/viewport.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/image.h"
+#include "engine/io/texture.h"
+
+namespace engine {
+
+namespace {
+// Lit items: their colour times the light buffer under each pixel (the
+// buffer already holds the world tint plus every light that reaches them).
+const char* LIT_SHADER = R"(
+uniform sampler2D texture;
+uniform sampler2D light;
+uniform vec2 target_size;
+void main() {
+  vec4 c = texture2D(texture, gl_TexCoord[0].xy) * gl_Color;
+  vec4 l = texture2D(light, gl_FragCoord.xy / target_size);
+  gl_FragColor = vec4(c.rgb * l.rgb, c.a);
+}
+)";
+// A light's texture times its colour and energy (which may pass 1).
+const char* LIGHT_SHADER = R"(
+uniform sampler2D texture;
+uniform vec4 light_color;
+void main() {
+  vec4 t = texture2D(texture, gl_TexCoord[0].xy);
+  gl_FragColor = vec4(t.rgb * t.a * light_color.rgb, 1.0);
+}
+)";
+
+sf::Color to_sf(const Color& c) {
+  auto q = [](float v) { return sf::Uint8(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255.0f + 0.5f)); };
+  return sf::Color(q(c.r), q(c.g), q(c.b), q(c.a));
+}
+
+sf::Transform to_sf(const Transform2D& t) {
+  return sf::Transform(t.x.x, t.y.x, t.origin.x, t.x.y, t.y.y, t.origin.y, 0, 0, 1);
+}
+}  // namespace
+
+CanvasRenderer::CanvasRenderer() {
+  sf::Image w;
+  w.create(2, 2, sf::Color::White);
+  white_.loadFromImage(w);
+  // The soft round falloff of lights without a texture.
+  const int n = 128;
+  sf::Image l;
+  l.create(n, n, sf::Color::Black);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float dx = (float(x) + 0.5f) / n * 2 - 1, dy = (float(y) + 0.5f) / n * 2 - 1;
+      float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+      float v = (1 - d) * (1 - d);
+      auto b = sf::Uint8(v * 255);
+      l.setPixel(unsigned(x), unsigned(y), sf::Color(b, b, b, 255));
+    }
+  default_light_.loadFromImage(l);
+  default_light_.setSmooth(true);
+  fonts_ok_ = font_regular_.loadFromFile(Font::REGULAR_PATH) && font_bold_.loadFromFile(Font::BOLD_PATH);
+  if (!fonts_ok_) print_error("[backend] DejaVu fonts missing: text is not drawn");
+  if (sf::Shader::isAvailable()) {
+    lit_shader_ = std::make_unique<sf::Shader>();
+    if (!lit_shader_->loadFromMemory(LIT_SHADER, sf::Shader::Fragment)) lit_shader_.reset();
+    light_shader_ = std::make_unique<sf::Shader>();
+    if (!light_shader_->loadFromMemory(LIGHT_SHADER, sf::Shader::Fragment)) light_shader_.reset();
+  }
+  if (!lit_shader_ || !light_shader_) print_warning("[backend] no shaders: lights are not drawn");
+}
+
+CanvasRenderer::~CanvasRenderer() = default;
+
+const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Texture>& t, bool nearest) {
+  if (!t) return &white_;
+  auto& slot = textures_[t.get()];
+  bool stale = !slot || slot->source.lock() != t || slot->revision != t->get_revision();
+  if (stale) {
+    if (!slot) slot = std::make_unique<TextureEntry>();
+    slot->source = t;
+    slot->revision = t->get_revision();
+    auto img = t->get_image();
+    if (!img || img->is_empty() || !slot->gpu.create(unsigned(img->width()), unsigned(img->height()))) {
+      slot->gpu = white_;
+    } else {
+      slot->gpu.update(img->data().data());
+    }
+    slot->gpu.setSmooth(!nearest);
+  }
+  return &slot->gpu;
+}
+
+void CanvasRenderer::flush(sf::RenderTarget& target) {
+  if (vertices_.getVertexCount() == 0) return;
+  states_.texture = batch_texture_;
+  target.draw(vertices_, states_);
+  ++draw_calls_;
+  vertices_.clear();
+}
+
+void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item,
+                                  const Color& color, const sf::Transform& view, const sf::FloatRect& cull) {
+  const Transform2D& xf = item.transform;
+  sf::Color col = to_sf(c.color * color);
+  auto push_quad = [&](Vector2 a, Vector2 b, Vector2 cc, Vector2 d, sf::Vector2f ta, sf::Vector2f tb,
+                       sf::Vector2f tc, sf::Vector2f td) {
+    Vector2 p[4] = {xf.xform(a), xf.xform(b), xf.xform(cc), xf.xform(d)};
+    float minx = std::min({p[0].x, p[1].x, p[2].x, p[3].x}),
+          maxx = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+    float miny = std::min({p[0].y, p[1].y, p[2].y, p[3].y}),
+          maxy = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+    if (maxx < cull.left || minx > cull.left + cull.width || maxy < cull.top || miny > cull.top + cull.height)
+      return;
+    sf::Vertex v[4] = {{{p[0].x, p[0].y}, col, ta},
+                       {{p[1].x, p[1].y}, col, tb},
+                       {{p[2].x, p[2].y}, col, tc},
+                       {{p[3].x, p[3].y}, col, td}};
+    vertices_.append(v[0]);
+    vertices_.append(v[1]);
+    vertices_.append(v[2]);
+    vertices_.append(v[0]);
+    vertices_.append(v[2]);
+    vertices_.append(v[3]);
+  };
+  auto use_texture = [&](const sf::Texture* t) {
+    if (t != batch_texture_) {
+      flush(target);
+      batch_texture_ = t;
+    }
+  };
+  sf::Vector2f w0(0.5f, 0.5f), w1(1.5f, 1.5f);
+  switch (c.kind) {
+    case DrawCommand::Kind::TEXTURE_RECT: {
+      const sf::Texture* t = texture_for(c.texture, c.nearest);
+      use_texture(t);
+      Rect2 src = c.source;
+      if (src.size.x <= 0 || src.size.y <= 0)
+        src = Rect2(Vector2(), Vector2(float(t->getSize().x), float(t->getSize().y)));
+      float u0 = src.position.x, u1 = src.position.x + src.size.x;
+      float v0 = src.position.y, v1 = src.position.y + src.size.y;
+      if (c.flip_h) std::swap(u0, u1);
+      if (c.flip_v) std::swap(v0, v1);
+      Rect2 r = c.rect;
+      push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y),
+                {u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
+      break;
+    }
+    case DrawCommand::Kind::RECT: {
+      use_texture(&white_);
+      Rect2 r = c.rect;
+      if (c.filled) {
+        push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y), w0,
+                  w1, w1, w0);
+      } else {
+        float w = c.width;
+        Vector2 a = r.position, e = r.end();
+        auto bar = [&](Vector2 p0, Vector2 p1) {
+          push_quad(p0, Vector2(p1.x, p0.y), p1, Vector2(p0.x, p1.y), w0, w1, w1, w0);
+        };
+        bar(a, Vector2(e.x, a.y + w));
+        bar(Vector2(a.x, e.y - w), e);
+        bar(Vector2(a.x, a.y + w), Vector2(a.x + w, e.y - w));
+        bar(Vector2(e.x - w, a.y + w), Vector2(e.x, e.y - w));
+      }
+      break;
+    }
+    case DrawCommand::Kind::LINE: {
+      use_texture(&white_);
+      for (size_t i = 0; i + 1 < c.points.size(); ++i) {
+        Vector2 a = c.points[i], b = c.points[i + 1];
+        Vector2 n = (b - a).normalized().orthogonal() * (c.width * 0.5f);
+        push_quad(a + n, b + n, b - n, a - n, w0, w1, w1, w0);
+      }
+      break;
+    }
+    case DrawCommand::Kind::POLYGON: {
+      use_texture(&white_);
+      // A fan: fine for the convex shapes items draw.
+      for (size_t i = 1; i + 1 < c.points.size(); ++i) {
+        Vector2 p[3] = {xf.xform(c.points[0]), xf.xform(c.points[i]), xf.xform(c.points[i + 1])};
+        for (auto& q : p) vertices_.append(sf::Vertex({q.x, q.y}, col, w0));
+      }
+      break;
+    }
+    case DrawCommand::Kind::TEXT: {
+      if (!fonts_ok_ || c.text.empty()) break;
+      flush(target);
+      sf::Text text;
+      text.setFont(c.bold ? font_bold_ : font_regular_);
+      text.setString(sf::String::fromUtf8(c.text.begin(), c.text.end()));
+      unsigned size = unsigned(std::max(1, c.font_size));
+      text.setCharacterSize(size);
+      text.setFillColor(col);
+      if (c.outline_size > 0) {
+        text.setOutlineThickness(float(c.outline_size));
+        text.setOutlineColor(to_sf(c.outline_color * Color(1, 1, 1, color.a)));
+      }
+      // SFML puts the first baseline one character size down; the layout
+      // put it one ascent down.
+      float ascent = Font::get(c.bold).get_ascent(c.font_size);
+      text.setPosition(c.rect.position.x, c.rect.position.y + std::round(ascent - float(size)));
+      sf::RenderStates st = states_;
+      st.transform = view * to_sf(xf);
+      target.draw(text, st);
+      ++draw_calls_;
+      break;
+    }
+  }
+}
+
+void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint,
+                                 const sf::Transform& view) {
+  sf::Vector2u size = target.getSize();
+  auto& rt = light_buffers_[mask];
+  if (!rt || rt->getSize() != size) {
+    rt = std::make_unique<sf::RenderTexture>();
+    if (!rt->create(size.x, size.y)) {
+      rt.reset();
+      return;
+    }
+  }
+  rt->clear(to_sf(Color(tint.r, tint.g, tint.b, 1)));
+  for (const DrawLight& l : frame_.lights) {
+    if ((l.cull_mask & mask) == 0) continue;
+    const sf::Texture* t = l.texture ? texture_for(l.texture, false) : &default_light_;
+    Vector2 half = l.texture ? Vector2(float(t->getSize().x), float(t->getSize().y)) * 0.5f * l.texture_scale
+                             : Vector2(l.default_radius, l.default_radius);
+    sf::VertexArray quad(sf::Quads, 4);
+    float tw = float(t->getSize().x), th = float(t->getSize().y);
+    Vector2 corners[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
+    sf::Vector2f uv[4] = {{0, 0}, {tw, 0}, {tw, th}, {0, th}};
+    for (int i = 0; i < 4; ++i) {
+      Vector2 p = l.transform.xform(corners[i]);
+      quad[size_t(i)] = sf::Vertex({p.x, p.y}, sf::Color::White, uv[i]);
+    }
+    light_shader_->setUniform("texture", sf::Shader::CurrentTexture);
+    light_shader_->setUniform("light_color", sf::Glsl::Vec4(l.color.r, l.color.g, l.color.b, 1));
+    sf::RenderStates st(sf::BlendAdd, view, t, light_shader_.get());
+    rt->draw(quad, st);
+    ++draw_calls_;
+  }
+  rt->display();
+}
+
+void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<DrawItem>& items,
+                                const sf::Transform& view, const Color& tint, bool world,
+                                const sf::FloatRect& cull) {
+  bool lights = world && !frame_.lights.empty() && lit_shader_ && light_shader_;
+  if (lights) {
+    // One buffer per light mask among the lit items.
+    std::vector<uint32_t> masks;
+    for (const DrawItem& d : items)
+      if (!d.unshaded && !d.material && std::find(masks.begin(), masks.end(), d.light_mask) == masks.end())
+        masks.push_back(d.light_mask);
+    for (uint32_t m : masks) draw_lights(target, m, tint, view);
+  }
+  const auto& cmds = frame_.commands.commands();
+  sf::Vector2u tsize = target.getSize();
+  for (const DrawItem& d : items) {
+    const sf::Shader* shader = nullptr;
+    const sf::Texture* light = nullptr;
+    Color color = d.modulate;
+    sf::Shader* mat = d.material ? shaders_.get(d.material->get_shader()) : nullptr;
+    if (mat) {
+      shader = mat;
+      if (world) color = color * tint;
+    } else if (lights && !d.unshaded) {
+      auto it = light_buffers_.find(d.light_mask);
+      if (it != light_buffers_.end() && it->second) {
+        shader = lit_shader_.get();
+        light = &it->second->getTexture();
+      } else if (world) {
+        color = color * tint;
+      }
+    } else if (world) {
+      color = color * tint;
+    }
+    if (shader != batch_shader_ || light != batch_light_ || mat) {
+      flush(target);
+      batch_shader_ = shader;
+      batch_light_ = light;
+      states_.shader = shader;
+      if (mat) {
+        mat->setUniform("texture", sf::Shader::CurrentTexture);
+        for (const auto& [name, value] : d.material->get_parameters()) mat->setUniform(name, float(value));
+      } else if (light) {
+        lit_shader_->setUniform("texture", sf::Shader::CurrentTexture);
+        lit_shader_->setUniform("light", *light);
+        lit_shader_->setUniform("target_size", sf::Glsl::Vec2(float(tsize.x), float(tsize.y)));
+      }
+    }
+    for (size_t i = d.first; i < d.first + d.count; ++i) emit_command(target, cmds[i], d, color, view, cull);
+    if (mat) flush(target);
+  }
+  flush(target);
+  batch_shader_ = nullptr;
+  batch_light_ = nullptr;
+  states_.shader = nullptr;
+}
+
+void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
+  draw_calls_ = 0;
+  Viewport* vp = Viewport::of(&tree);
+  sf::Vector2u size = target.getSize();
+  vp->set_window_size(Vector2i(int(size.x), int(size.y)));
+  build_canvas_frame(tree, frame_);
+  target.setView(target.getDefaultView());
+  target.clear(sf::Color::Black);
+  float scale = vp->get_content_scale_factor();
+  sf::Transform screen;
+  screen.scale(scale, scale);
+  states_ = sf::RenderStates();
+  states_.blendMode = sf::BlendAlpha;
+
+  // Culling happens in each pass's own space before the view applies.
+  sf::FloatRect layer_cull(-64, -64, frame_.view_size.x + 128, frame_.view_size.y + 128);
+  auto draw_layer = [&](const DrawLayer& l) {
+    states_.transform = screen;
+    draw_items(target, l.items, screen, Color(1, 1, 1, 1), false, layer_cull);
+  };
+  for (const DrawLayer& l : frame_.layers)
+    if (l.layer < 0) draw_layer(l);
+
+  sf::Transform world_view = screen * to_sf(frame_.world_transform);
+  Rect2 wr = vp->get_visible_world_rect().grow(64);
+  states_.transform = world_view;
+  draw_items(target, frame_.world, world_view, frame_.tint, true,
+             sf::FloatRect(wr.position.x, wr.position.y, wr.size.x, wr.size.y));
+
+  for (const DrawLayer& l : frame_.layers)
+    if (l.layer >= 0) draw_layer(l);
+
+  // Forget textures whose resources are gone.
+  for (auto it = textures_.begin(); it != textures_.end();)
+    it = it->second->source.expired() ? textures_.erase(it) : std::next(it);
+}
+
+std::shared_ptr<Image> CanvasRenderer::render_to_image(SceneTree& tree, Vector2i size) {
+  sf::RenderTexture rt;
+  if (size.x <= 0 || size.y <= 0 || !rt.create(unsigned(size.x), unsigned(size.y))) return nullptr;
+  render(tree, rt);
+  rt.display();
+  sf::Image shot = rt.getTexture().copyToImage();
+  auto img = Image::create(int(shot.getSize().x), int(shot.getSize().y));
+  std::copy(shot.getPixelsPtr(), shot.getPixelsPtr() + img->data().size(), img->data().begin());
+  return img;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <SFML/Graphics.hpp>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/backend/shader_library.h"
+#include "engine/canvas/canvas_frame.h"
+
+namespace engine {
+
+class Image;
+class SceneTree;
+
+// Draws a tree's canvas into an SFML target: layers below 0, the world
+// (camera, tint, light pass, materials), then the layers above, each in
+// the order the frame builder gave. Holds GPU copies of textures.
+class CanvasRenderer {
+ public:
+  CanvasRenderer();
+  ~CanvasRenderer();
+  CanvasRenderer(const CanvasRenderer&) = delete;
+  CanvasRenderer& operator=(const CanvasRenderer&) = delete;
+
+  void render(SceneTree& tree, sf::RenderTarget& target);
+  // Renders off screen at `size` (the viewport follows it) for screenshots.
+  std::shared_ptr<Image> render_to_image(SceneTree& tree, Vector2i size);
+  ShaderLibrary& shaders() { return shaders_; }
+  const CanvasFrame& last_frame() const { return frame_; }
+  // Draw calls of the last frame (batches, texts, lights).
+  int get_draw_calls() const { return draw_calls_; }
+
+ private:
+  struct Batch;
+  const sf::Texture* texture_for(const std::shared_ptr<const Texture>& t, bool nearest);
+  void draw_items(sf::RenderTarget& target, const std::vector<DrawItem>& items, const sf::Transform& view,
+                  const Color& tint, bool world, const sf::FloatRect& cull);
+  void draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint, const sf::Transform& view);
+  void flush(sf::RenderTarget& target);
+  void emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item, const Color& color,
+                    const sf::Transform& view, const sf::FloatRect& cull);
+
+  struct TextureEntry {
+    std::weak_ptr<const Texture> source;
+    uint64_t revision = 0;
+    sf::Texture gpu;
+  };
+  std::unordered_map<const Texture*, std::unique_ptr<TextureEntry>> textures_;
+  sf::Texture white_, default_light_;
+  sf::Font font_regular_, font_bold_;
+  bool fonts_ok_ = false;
+  ShaderLibrary shaders_;
+  std::unique_ptr<sf::Shader> lit_shader_, light_shader_;
+  std::unordered_map<uint32_t, std::unique_ptr<sf::RenderTexture>> light_buffers_;
+  CanvasFrame frame_;
+
+  // The batch being built: one texture, one shader state.
+  sf::VertexArray vertices_{sf::Triangles};
+  sf::RenderStates states_;
+  const sf::Texture* batch_texture_ = nullptr;
+  const sf::Shader* batch_shader_ = nullptr;
+  const sf::Texture* batch_light_ = nullptr;
+  int draw_calls_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#include "engine/backend/shader_library.h"
+
+#include <SFML/Graphics/Shader.hpp>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+// Blood and vitals overlay: reddens by intensity, then saturation,
+// brightness and contrast over the picture.
+const char* BLOOD_OVERLAY = R"(
+uniform sampler2D texture;
+uniform float intensity;
+uniform float saturation;
+uniform float brightness;
+uniform float contrast;
+void main() {
+  vec4 c = texture2D(texture, gl_TexCoord[0].xy) * gl_Color;
+  float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+  vec3 rgb = mix(vec3(grey), c.rgb, saturation);
+  rgb = (rgb - 0.5) * contrast + 0.5 + (brightness - 1.0);
+  rgb = mix(rgb, vec3(0.55, 0.0, 0.0), clamp(intensity, 0.0, 1.0) * 0.6);
+  gl_FragColor = vec4(clamp(rgb, 0.0, 1.0), c.a);
+}
+)";
+// Eyelids: 0 open, 1 shut; dark bands close from the top and bottom.
+const char* EYE_CLOSURE = R"(
+uniform sampler2D texture;
+uniform float eye_closure;
+void main() {
+  vec4 c = texture2D(texture, gl_TexCoord[0].xy) * gl_Color;
+  float y = gl_TexCoord[0].y;
+  float edge = clamp(eye_closure, 0.0, 1.0) * 0.5;
+  float lid = smoothstep(edge - 0.02, edge, y) * (1.0 - smoothstep(1.0 - edge, 1.0 - edge + 0.02, y));
+  gl_FragColor = vec4(c.rgb * lid, c.a);
+}
+)";
+// Wind sway: shears the top of the sprite sideways by skew.
+const char* SWAY = R"(
+uniform sampler2D texture;
+uniform float skew;
+void main() {
+  vec2 uv = gl_TexCoord[0].xy;
+  uv.x += skew * (1.0 - uv.y) * 0.1;
+  gl_FragColor = texture2D(texture, uv) * gl_Color;
+}
+)";
+// Floor rain: streaks darkening the floor by density.
+const char* RAIN = R"(
+uniform sampler2D texture;
+uniform float density;
+uniform float time;
+void main() {
+  vec2 uv = gl_TexCoord[0].xy;
+  vec4 c = texture2D(texture, uv) * gl_Color;
+  float streak = step(0.97, fract(sin(floor(uv.x * 200.0) * 12.9898) * 43758.5453 + uv.y * 3.0 - time));
+  gl_FragColor = vec4(mix(c.rgb, c.rgb * 0.8 + 0.2, streak * density), c.a);
+}
+)";
+// Fog: blends towards grey by density.
+const char* FOG = R"(
+uniform sampler2D texture;
+uniform float density;
+void main() {
+  vec4 c = texture2D(texture, gl_TexCoord[0].xy) * gl_Color;
+  gl_FragColor = vec4(mix(c.rgb, vec3(0.7, 0.72, 0.75), clamp(density, 0.0, 1.0)), c.a);
+}
+)";
+}  // namespace
+
+ShaderLibrary::ShaderLibrary() {
+  sources_["blood_overlay"] = BLOOD_OVERLAY;
+  sources_["eye_closure"] = EYE_CLOSURE;
+  sources_["sway"] = SWAY;
+  sources_["rain"] = RAIN;
+  sources_["fog"] = FOG;
+}
+
+ShaderLibrary::~ShaderLibrary() = default;
+
+void ShaderLibrary::set_fragment_source(const std::string& name, std::string glsl) {
+  sources_[name] = std::move(glsl);
+  compiled_.erase(name);
+}
+
+sf::Shader* ShaderLibrary::get(const std::string& name) {
+  auto it = compiled_.find(name);
+  if (it != compiled_.end()) return it->second.get();
+  auto src = sources_.find(name);
+  std::unique_ptr<sf::Shader> sh;
+  if (src != sources_.end() && sf::Shader::isAvailable()) {
+    sh = std::make_unique<sf::Shader>();
+    if (!sh->loadFromMemory(src->second, sf::Shader::Fragment)) {
+      print_error("[backend] shader \"{}\" did not compile", name);
+      sh.reset();
+    }
+  }
+  return (compiled_[name] = std::move(sh)).get();
+}
+
+}  // namespace engine

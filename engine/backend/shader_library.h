@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace sf {
+class Shader;
+}
+
+namespace engine {
+
+// The team's GLSL by shader name. Every shader gets `texture` (the item's
+// texture; white for untextured items) and its material's float parameters
+// as uniforms of the same names.
+class ShaderLibrary {
+ public:
+  ShaderLibrary();
+  ~ShaderLibrary();
+  // Compiled on first use; null when unknown, not compiling, or shaders are off.
+  sf::Shader* get(const std::string& name);
+  // Adds or replaces a fragment shader.
+  void set_fragment_source(const std::string& name, std::string glsl);
+
+ private:
+  std::map<std::string, std::string> sources_;
+  std::map<std::string, std::unique_ptr<sf::Shader>> compiled_;
+};
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+#include "engine/canvas/canvas_frame.h"
+
+#include <algorithm>
+
+#include "engine/canvas/canvas_item.h"
+#include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/point_light_2d.h"
+#include "engine/canvas/viewport.h"
+#include "engine/core/scene_tree.h"
+
+namespace engine {
+
+namespace {
+struct Ctx {
+  std::vector<DrawItem>* list;
+  bool world;
+  Transform2D xform;
+  Color modulate{1, 1, 1, 1};
+  int z = 0;
+};
+
+struct Builder {
+  CanvasFrame& out;
+  std::vector<std::pair<int, std::vector<DrawItem>*>> layer_lists;
+
+  std::vector<DrawItem>* layer_list(int index) {
+    for (auto& [i, l] : layer_lists)
+      if (i == index) return l;
+    out.layers.push_back({index, Transform2D(), {}});
+    // Pointers into out.layers move as it grows: re-point them.
+    layer_lists.clear();
+    for (auto& l : out.layers) layer_lists.emplace_back(l.layer, &l.items);
+    return layer_lists.back().second;
+  }
+
+  void walk_children(const Node* n, const Ctx& ctx, bool y_sort) {
+    int count = n->get_child_count();
+    if (!y_sort) {
+      for (int i = 0; i < count; ++i) visit(n->get_child(i), ctx);
+      return;
+    }
+    // Children in order of their origin's y; ties keep tree order.
+    std::vector<std::pair<float, Node*>> order;
+    order.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+      Node* c = n->get_child(i);
+      float y = 0;
+      if (auto* ci = dynamic_cast<CanvasItem*>(c))
+        y = (ci->is_top_level() ? ci->get_transform() : ctx.xform * ci->get_transform()).origin.y;
+      order.emplace_back(y, c);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [y, c] : order) visit(c, ctx);
+  }
+
+  void visit(Node* n, const Ctx& parent) {
+    if (auto* layer = dynamic_cast<CanvasLayer*>(n)) {
+      if (!layer->is_visible()) return;
+      Ctx ctx{layer_list(layer->get_layer()), false, layer->get_transform(), Color(1, 1, 1, 1), 0};
+      walk_children(n, ctx, false);
+      return;
+    }
+    auto* item = dynamic_cast<CanvasItem*>(n);
+    if (!item) {
+      // A plain node breaks the chain: its canvas children start afresh.
+      Ctx ctx{parent.list, parent.world, parent.world ? Transform2D() : parent.xform, Color(1, 1, 1, 1), 0};
+      walk_children(n, ctx, false);
+      return;
+    }
+    if (!item->is_visible()) return;
+    Ctx ctx = parent;
+    ctx.xform = item->is_top_level() ? item->get_transform() : parent.xform * item->get_transform();
+    ctx.modulate = parent.modulate * item->get_modulate();
+    ctx.z = item->is_z_relative() ? parent.z + item->get_z_index() : item->get_z_index();
+
+    if (auto* light = dynamic_cast<PointLight2D*>(item)) {
+      if (light->is_enabled() && parent.world) {
+        Color c = light->get_color() * light->get_energy();
+        c.a = 1;
+        out.lights.push_back({ctx.xform, light->get_texture(), light->get_texture_scale(),
+                              light->get_default_radius(), c, light->get_item_cull_mask()});
+      }
+    } else {
+      size_t first = out.commands.commands().size();
+      item->_draw(out.commands);
+      size_t count = out.commands.commands().size() - first;
+      if (count) {
+        DrawItem d;
+        d.item = item;
+        d.transform = ctx.xform;
+        d.modulate = ctx.modulate * item->get_self_modulate();
+        d.material = item->get_effective_material();
+        d.light_mask = item->get_light_mask();
+        d.z = ctx.z;
+        d.unshaded = item->is_unshaded();
+        d.first = first;
+        d.count = count;
+        ctx.list->push_back(d);
+      }
+    }
+    walk_children(n, ctx, item->is_y_sort_enabled());
+  }
+};
+
+void sort_by_z(std::vector<DrawItem>& items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.z < b.z; });
+}
+}  // namespace
+
+void build_canvas_frame(SceneTree& tree, CanvasFrame& out) {
+  out.world.clear();
+  out.lights.clear();
+  out.layers.clear();
+  out.commands.clear();
+  Viewport* vp = Viewport::of(&tree);
+  out.view_size = vp->get_visible_size();
+  out.world_transform = vp->get_canvas_transform();
+  out.tint = vp->get_canvas_tint();
+  Builder b{out, {}};
+  Ctx world{&out.world, true, Transform2D(), Color(1, 1, 1, 1), 0};
+  b.walk_children(tree.get_root(), world, false);
+  sort_by_z(out.world);
+  for (auto& l : out.layers) sort_by_z(l.items);
+  std::stable_sort(out.layers.begin(), out.layers.end(),
+                   [](const DrawLayer& a, const DrawLayer& b) { return a.layer < b.layer; });
+}
+
+CanvasFrame build_canvas_frame(SceneTree& tree) {
+  CanvasFrame f;
+  build_canvas_frame(tree, f);
+  return f;
+}
+
+}  // namespace engine

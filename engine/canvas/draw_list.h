@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Texture;
+
+// One drawing primitive in the emitting item's local space. Items describe
+// what they show through these, so the backend draws sprites, tile layers,
+// labels and controls through one path without knowing their types.
+struct DrawCommand {
+  enum class Kind : uint8_t { TEXTURE_RECT, RECT, LINE, POLYGON, TEXT };
+  Kind kind = Kind::RECT;
+  std::shared_ptr<const Texture> texture;  // TEXTURE_RECT (optional for POLYGON)
+  Rect2 rect;                              // destination in local space (TEXTURE_RECT, RECT)
+  Rect2 source;                            // texture pixels; empty means the whole texture
+  Color color{1, 1, 1, 1};
+  bool flip_h = false, flip_v = false;
+  bool filled = true;           // RECT: outline when false
+  bool nearest = true;          // texture filtering
+  float width = 1.0f;           // LINE, RECT outline
+  std::vector<Vector2> points;  // LINE (polyline), POLYGON
+  // TEXT: one run drawn with its baseline-independent top-left at rect.position.
+  std::string text;
+  int font_size = 16;
+  bool bold = false;
+  Color outline_color{0, 0, 0, 1};
+  int outline_size = 0;
+};
+
+class DrawList {
+ public:
+  void add_texture_rect(std::shared_ptr<const Texture> texture, Rect2 dest, Rect2 source = {},
+                        Color color = Color(1, 1, 1, 1), bool flip_h = false, bool flip_v = false,
+                        bool nearest = true);
+  void add_rect(Rect2 rect, Color color, bool filled = true, float width = 1.0f);
+  void add_line(Vector2 from, Vector2 to, Color color, float width = 1.0f);
+  void add_polyline(std::vector<Vector2> points, Color color, float width = 1.0f);
+  void add_polygon(std::vector<Vector2> points, Color color);
+  void add_circle(Vector2 center, float radius, Color color, int segments = 24);
+  void add_text(Vector2 top_left, std::string text, int font_size, Color color, bool bold = false,
+                int outline_size = 0, Color outline_color = Color(0, 0, 0, 1));
+
+  const std::vector<DrawCommand>& commands() const { return commands_; }
+  bool empty() const { return commands_.empty(); }
+  void clear() { commands_.clear(); }
+
+ private:
+  std::vector<DrawCommand> commands_;
+};
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace engine {
+
+// Key codes: printable keys use their (upper-case) ASCII code; the rest
+// follow from SPECIAL.
+enum class Key : uint32_t {
+  NONE = 0,
+  SPACE = ' ',
+  MINUS = '-',
+  EQUAL = '=',
+  NUM_0 = '0',
+  NUM_1,
+  NUM_2,
+  NUM_3,
+  NUM_4,
+  NUM_5,
+  NUM_6,
+  NUM_7,
+  NUM_8,
+  NUM_9,
+  A = 'A',
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  SPECIAL = 0x400000,
+  ESCAPE,
+  TAB,
+  BACKTAB,
+  BACKSPACE,
+  ENTER,
+  KP_ENTER,
+  INSERT,
+  DELETE,
+  PAUSE,
+  HOME,
+  END,
+  LEFT,
+  UP,
+  RIGHT,
+  DOWN,
+  PAGEUP,
+  PAGEDOWN,
+  SHIFT,
+  CTRL,
+  ALT,
+  META,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  KP_ADD,
+  KP_SUBTRACT,
+};
+
+enum class MouseButton : uint8_t {
+  NONE = 0,
+  LEFT = 1,
+  RIGHT = 2,
+  MIDDLE = 3,
+  WHEEL_UP = 4,
+  WHEEL_DOWN = 5,
+  WHEEL_LEFT = 6,
+  WHEEL_RIGHT = 7
+};
+
+const char* key_name(Key k);
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "engine/backend/canvas_renderer.h"
+#include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/canvas_modulate.h"
+#include "engine/canvas/label.h"
+#include "engine/canvas/point_light_2d.h"
+#include "engine/canvas/shader_material.h"
+#include "engine/canvas/sprite_2d.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/image.h"
+#include "engine/io/texture.h"
+#include "tests/engine/backend/xvfb_display.h"
+
+using namespace engine;
+
+namespace {
+std::shared_ptr<Texture> solid(int w, int h, Color c) {
+  auto img = Image::create(w, h);
+  img->fill(c);
+  return Texture::from_image(img, "solid.png");
+}
+
+Sprite2D* sprite(Node* parent, const char* name, Vector2 pos, Color c) {
+  auto* s = parent->create_child<Sprite2D>(name);
+  s->set_texture(solid(32, 32, c));
+  s->set_position(pos);
+  return s;
+}
+
+// One channel 0..255 of a pixel.
+int ch(const Image& img, int x, int y, int c) {
+  return int(img.data()[(size_t(y) * size_t(img.width()) + size_t(x)) * 4 + size_t(c)]);
+}
+}  // namespace
+
+TEST(Backend, ScreenshotShowsSpritesLightTintAndShader) {
+  XvfbDisplay x;
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  SceneTree tree;
+  Node* root = tree.get_root();
+  auto* tint = root->create_child<CanvasModulate>("tint");
+  tint->set_color(Color(0.5f, 0.5f, 0.5f, 1));
+  sprite(root, "lit_near", Vector2(48, 48), Color(1, 0, 0, 1));
+  sprite(root, "lit_far", Vector2(208, 48), Color(1, 0, 0, 1));
+  sprite(root, "unshaded", Vector2(48, 128), Color(0, 1, 0, 1))->set_unshaded(true);
+  auto* masked = sprite(root, "other_mask", Vector2(96, 48), Color(1, 0, 0, 1));
+  masked->set_light_mask(1u << 17);
+  auto* eyes = sprite(root, "eyes", Vector2(208, 128), Color(1, 1, 1, 1));
+  auto mat = std::make_shared<ShaderMaterial>("eye_closure");
+  mat->set_shader_parameter("eye_closure", 1.0);
+  eyes->set_material(mat);
+  auto* lamp = root->create_child<PointLight2D>("lamp");
+  lamp->set_position(Vector2(64, 48));
+  lamp->set_default_radius(80);
+  lamp->set_energy(1.0f);
+  auto* hud = root->create_child<CanvasLayer>("ui");
+  sprite(hud, "hud", Vector2(128, 208), Color(0, 0, 1, 1));
+  auto* label = hud->create_child<Label>("label");
+  label->set_text("Hollowtown");
+  label->set_font_size(20);
+  label->set_outline_size(2);
+  label->set_position(Vector2(8, 230));
+  tree.advance_frames(1);
+
+  CanvasRenderer r;
+  auto shot = r.render_to_image(tree, Vector2i(256, 256));
+  ASSERT_TRUE(shot);
+  if (const char* dir = std::getenv("HT_BUILD_DIR"))
+    shot->save_png(std::string(dir) + "/backend_screenshot.png");
+  const Image& img = *shot;
+  // Near the light: tint plus light saturates the red.
+  EXPECT_GT(ch(img, 52, 48, 0), 230);
+  // Out of the light: only the tint.
+  EXPECT_NEAR(ch(img, 208, 48, 0), 128, 6);
+  // A light mask the lamp does not reach: tint only, though it is close.
+  EXPECT_NEAR(ch(img, 90, 48, 0), 128, 6);
+  // Unshaded: tint, no light.
+  EXPECT_NEAR(ch(img, 48, 128, 1), 128, 6);
+  // The shader shuts the eyes: black where the plain sprite would be grey.
+  EXPECT_LT(ch(img, 208, 120, 0), 10);
+  // The canvas layer ignores the tint.
+  EXPECT_GT(ch(img, 128, 208, 2), 245);
+  EXPECT_EQ(ch(img, 128, 208, 0), 0);
+  // Background stays black; the label wrote something light on it.
+  EXPECT_EQ(ch(img, 5, 5, 0), 0);
+  int bright = 0;
+  for (int yy = 230; yy < 256; ++yy)
+    for (int xx = 8; xx < 120; ++xx) bright += ch(img, xx, yy, 0) > 200 ? 1 : 0;
+  EXPECT_GT(bright, 20);
+}
