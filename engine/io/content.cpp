@@ -99,19 +99,6 @@ std::shared_ptr<Resource> ContentLibrary::cached(const std::string& key) const {
   return it == cache_.end() ? nullptr : it->second;
 }
 
-// The loader of the longest registered ending of the path, so ".tileset.json"
-// wins over ".json".
-const ContentLibrary::Loader* ContentLibrary::loader_for(const std::string& key) const {
-  const Loader* best = nullptr;
-  size_t best_len = 0;
-  for (const auto& [ext, loader] : loaders_)
-    if (ext.size() > best_len && key.ends_with(ext)) {
-      best = &loader;
-      best_len = ext.size();
-    }
-  return best;
-}
-
 std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   std::lock_guard lock(mutex_);
   std::string key = normalize(path);
@@ -127,7 +114,7 @@ std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     print_error("missing content \"{}\" (under {})", key, root_.string());
-  } else if (const Loader* loader = loader_for(key)) {
+  } else if (const Loader* loader = find_loader(key)) {
     res = (*loader)(file, key);
   } else if (ext == ".png") {
     if (auto img = Image::load_png(file.string())) res = Texture::from_image(img, key);
@@ -154,6 +141,18 @@ std::shared_ptr<SpriteFrames> ContentLibrary::load_sprite_frames(std::string_vie
   return load_as<SpriteFrames>(path);
 }
 std::shared_ptr<AudioStream> ContentLibrary::load_audio(std::string_view path) { return load_as<AudioStream>(path); }
+
+const ContentLibrary::Loader* ContentLibrary::find_loader(const std::string& key) const {
+  // The longest registered ending wins: ".tileset.json" before ".json".
+  const Loader* best = nullptr;
+  size_t best_len = 0;
+  for (const auto& [suffix, loader] : loaders_)
+    if (suffix.size() > best_len && key.ends_with(suffix)) {
+      best = &loader;
+      best_len = suffix.size();
+    }
+  return best;
+}
 
 void ContentLibrary::register_loader(std::string extension, Loader loader) {
   std::lock_guard lock(mutex_);

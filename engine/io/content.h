@@ -41,14 +41,15 @@ class ContentLibrary {
   std::shared_ptr<Texture> load_texture(std::string_view path);
   std::shared_ptr<SpriteFrames> load_sprite_frames(std::string_view path);
   std::shared_ptr<AudioStream> load_audio(std::string_view path);
-  // Any kind with a loader for its ending (tile sets register theirs as
-  // ".tileset.json"; the longest matching ending wins).
+  // Any kind with a loader for its extension (tile sets register theirs).
   std::shared_ptr<Resource> load(std::string_view path);
   template <class T>
   std::shared_ptr<T> load_as(std::string_view path) {
     return std::dynamic_pointer_cast<T>(load(path));
   }
-  void register_loader(std::string extension, Loader loader);
+  // For files whose path ends with `suffix` (".tileset.json"); the longest
+  // matching suffix wins over the built-in kinds.
+  void register_loader(std::string suffix, Loader loader);
   // Puts a resource under a path without a file (tests, generated-at-run-time content).
   void insert(std::string path, std::shared_ptr<Resource> resource);
 
@@ -67,7 +68,7 @@ class ContentLibrary {
 
  private:
   void load_manifest();
-  const Loader* loader_for(const std::string& key) const;
+  const Loader* find_loader(const std::string& key) const;
   std::shared_ptr<Resource> cached(const std::string& key) const;
   std::filesystem::path root_;
   std::unordered_map<std::string, std::shared_ptr<Resource>> cache_;

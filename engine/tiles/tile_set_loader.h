@@ -1,34 +1,26 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "engine/io/json.h"
 #include "engine/tiles/tile_set.h"
 
 namespace engine {
 
 class ContentLibrary;
 
-// Tile sets as the content generator writes them ("<name>.tileset.json"):
-// atlas and scene sources, alternatives that inherit their tile's data and
-// override what they list, custom data layers by name, collision polygons by
-// physics layer number and walkable tiles.
+// Tile sets as the content generator writes them ("<name>.tileset.json").
+// A malformed file gives null with a log line; a malformed tile is skipped
+// with a log line and the rest still loads.
 class TileSetLoader {
  public:
-  static constexpr const char* EXTENSION = ".tileset.json";
-
-  // Null, with the reason in `error`, when the document is not a tile set.
-  static std::shared_ptr<TileSet> from_json(const Json& doc, const std::string& path,
-                                            std::string* error = nullptr);
-  static std::shared_ptr<TileSet> from_file(const std::filesystem::path& file, const std::string& path);
-  // Lets content().load("map/tilesets/walls.tileset.json") build tile sets.
-  static void register_with(ContentLibrary& lib);
-  // A tile set by its content path with or without the extension
-  // ("map/tilesets/walls"); null (logged by the library) when missing.
+  static std::shared_ptr<TileSet> parse(std::string_view json_text, const std::string& path);
+  // Reads it under the library's root and puts it in the library's cache,
+  // so later lookups by path find it; null (logged) when missing or bad.
   static std::shared_ptr<TileSet> load(ContentLibrary& lib, std::string_view path);
+  // Lets lib.load("x.tileset.json") build tile sets.
+  static void install(ContentLibrary& lib);
 };
 
 }  // namespace engine
