@@ -10,7 +10,6 @@
 #include "engine/core/log.h"
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
-#include "engine/tiles/tile_set_loader.h"
 #include "game/world/chunk.h"
 #include "game/world/screen_notifier.h"
 
@@ -138,6 +137,12 @@ struct LayerSpec {
 };
 
 }  // namespace
+
+std::shared_ptr<TileSet> ChunkMapLoader::load_tile_set(ContentLibrary& lib, std::string_view path) {
+  std::string p(path);
+  if (!p.ends_with(".tileset.json")) p += ".tileset.json";
+  return lib.load_as<TileSet>(p);
+}
 
 std::string ChunkMapLoader::resolve_relative(std::string_view from_file, std::string_view relative) {
   std::vector<std::string> parts;
@@ -276,7 +281,7 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
     // Drawn in the map's order, all under whatever stands on the ground.
     layer->set_z_index(spec.draw_index - draw_count);
     std::string tile_set = prop_string(l, "tile_set");
-    if (!tile_set.empty()) layer->set_tile_set(TileSetLoader::load(content(), tile_set));
+    if (!tile_set.empty()) layer->set_tile_set(load_tile_set(content(), tile_set));
     if (auto q = prop_int(l, "quadrant_size"); q && *q > 0) layer->set_rendering_quadrant_size(int(*q));
     layer->set_collision_enabled(prop_bool(l, "collision", false));
     if (auto bit = prop_int(l, "light_mask"); bit && *bit >= 1 && *bit <= 32)

@@ -8,6 +8,11 @@
 
 #include "engine/io/json.h"
 
+namespace engine {
+class ContentLibrary;
+class TileSet;
+}  // namespace engine
+
 namespace game {
 
 class Chunk;
@@ -32,6 +37,9 @@ class ChunkMapLoader {
   // `count` little-endian 32-bit numbers. False for anything else.
   static bool decode_layer_data(std::string_view base64, std::string_view compression, size_t count,
                                 std::vector<uint32_t>& out);
+  // A tile set by its path without the extension ("map/tilesets/walls"),
+  // loaded once and shared by every layer that uses it.
+  static std::shared_ptr<engine::TileSet> load_tile_set(engine::ContentLibrary& lib, std::string_view path);
   // "a/b/c.tmj" + "../../d/e.tsj" -> "a/d/e.tsj"; empty when it leaves the root.
   static std::string resolve_relative(std::string_view from_file, std::string_view relative);
 };

@@ -73,7 +73,7 @@ WorldScene::Layout WorldScene::read_layout(ContentLibrary& lib) {
 }
 
 bool WorldScene::register_content(ContentLibrary& lib) {
-  TileSetLoader::register_with(lib);
+  TileSetLoader::install(lib);
   Layout layout = read_layout(lib);
   if (layout.chunks.empty()) return false;
   auto add = [&](const std::string& scene) {
@@ -108,7 +108,7 @@ bool WorldScene::populate(Node* root, ContentLibrary& lib) {
   objects->add_to_group("floor_object_layer");
   objects->set_position(layout.floor_object_position);
   if (!layout.floor_object_tile_set.empty())
-    objects->set_tile_set(TileSetLoader::load(lib, layout.floor_object_tile_set));
+    objects->set_tile_set(ChunkMapLoader::load_tile_set(lib, layout.floor_object_tile_set));
   return true;
 }
 

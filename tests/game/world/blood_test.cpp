@@ -1,3 +1,6 @@
+#include <fstream>
+#include <sstream>
+
 #include "engine/tiles/tile_set_loader.h"
 #include "tests/game/world/world_fixture.h"
 
@@ -111,7 +114,10 @@ TEST_F(BloodTest, DeathSplatsOnlyOnMarkedWallsNearby) {
 
 TEST_F(BloodTest, WallsWithoutBloodDataTakeNone) {
   // A private copy of the wall tiles in which one tile says nothing.
-  auto set = TileSetLoader::from_file(content().resolve("map/tilesets/walls.tileset.json"), "test/walls");
+  std::ifstream in(content().resolve("map/tilesets/walls.tileset.json"));
+  std::stringstream text;
+  text << in.rdbuf();
+  auto set = TileSetLoader::parse(text.str(), "test/walls");
   ASSERT_TRUE(set);
   TileMapLayer* wall = a->get_layer(Chunk::WALL);
   WallCell w = find_wall(a, [](const TileData*, int alt) { return alt == 0; });

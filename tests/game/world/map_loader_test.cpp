@@ -6,10 +6,11 @@
 using namespace world_test;
 
 TEST(TileSetLoader, AlternativesInheritAndOverride) {
-  TileSetLoader::register_with(content());
-  auto walls = TileSetLoader::load(content(), "map/tilesets/walls");
+  TileSetLoader::install(content());
+  auto walls = ChunkMapLoader::load_tile_set(content(), "map/tilesets/walls");
   ASSERT_TRUE(walls);
   EXPECT_EQ(walls->get_tile_size(), Vector2i(32, 16));
+  EXPECT_EQ(ChunkMapLoader::load_tile_set(content(), "map/tilesets/walls"), walls);
   const TileData* base = walls->find_tile_data(0, {0, 0}, 0);
   const TileData* mirrored = walls->find_tile_data(0, {0, 0}, 1000);
   ASSERT_TRUE(base && mirrored);
@@ -23,7 +24,7 @@ TEST(TileSetLoader, AlternativesInheritAndOverride) {
   EXPECT_EQ(base->get_collision_layer_bits(), 1u << 7);
   ASSERT_EQ(base->get_collision_polygons_count(0), 1);
   EXPECT_NE(base->get_collision_polygon_points(0, 0), mirrored->get_collision_polygon_points(0, 0));
-  auto grass = TileSetLoader::load(content(), "map/tilesets/grass");
+  auto grass = ChunkMapLoader::load_tile_set(content(), "map/tilesets/grass");
   ASSERT_TRUE(grass && grass->get_atlas_source(1));
   EXPECT_EQ(grass->find_tile_data(1, {0, 0}, 0)->get_custom_data("grass_high_quality_id").as_int(), 2);
   EXPECT_EQ(grass->find_tile_data(1, {0, 0}, 0)->get_texture_origin(), Vector2i(-16, 0));
