@@ -407,6 +407,14 @@ bool Node::is_multiplayer_authority() const {
   return get_multiplayer_authority() == (mp ? mp->get_unique_id() : MultiplayerApi::HOST_ID);
 }
 
+void Node::send_rpc_id(int peer, std::string_view method, const Variant* args, int argc) {
+  if (peer <= 0) {
+    print_warning("rpc: {} \"{}\" to peer {} dropped: not a peer id", get_path_string(), method, peer);
+    return;
+  }
+  send_rpc(peer, method, args, argc);
+}
+
 void Node::send_rpc(int peer, std::string_view method, const Variant* args, int argc) {
   const MethodInfo* m = get_class_info().find_method(method);
   if (!m || !m->is_rpc) {

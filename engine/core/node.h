@@ -178,9 +178,13 @@ class Node : public Object {
   template <class... A>
   void rpc_id(int peer, std::string_view method, A&&... args) {
     Variant v[] = {Variant(), Variant(std::forward<A>(args))...};
-    send_rpc(peer, method, v + 1, int(sizeof...(A)));
+    send_rpc_id(peer, method, v + 1, int(sizeof...(A)));
   }
+  // peer 0 sends to every peer.
   void send_rpc(int peer, std::string_view method, const Variant* args, int argc);
+  // To one peer: an id <= 0 (an unset host id, say) is dropped with a warning,
+  // never taken for "every peer".
+  void send_rpc_id(int peer, std::string_view method, const Variant* args, int argc);
 
   // --- internals for the tree ---
   int _tree_order() const { return tree_order_; }

@@ -242,6 +242,12 @@ Variant Dictionary::get(const Variant& key, const Variant& def) const {
   return i >= 0 ? entries_[size_t(i)].second : def;
 }
 
+const Variant& Dictionary::get_ref(const Variant& key) const {
+  static const Variant nil;
+  long i = find_index(key);
+  return i >= 0 ? entries_[size_t(i)].second : nil;
+}
+
 const Variant* Dictionary::find(const Variant& key) const {
   long i = find_index(key);
   return i >= 0 ? &entries_[size_t(i)].second : nullptr;

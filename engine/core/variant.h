@@ -162,6 +162,9 @@ class Dictionary {
   bool has(const Variant& key) const { return find_index(key) >= 0; }
   // The value under `key`, or `def` (nil) when absent.
   Variant get(const Variant& key, const Variant& def = Variant()) const;
+  // The stored value, or a shared nil: no copy, and safe to take pointers into
+  // while the dictionary lives (unlike get(), which returns a copy).
+  const Variant& get_ref(const Variant& key) const;
   const Variant* find(const Variant& key) const;
   Variant* find(const Variant& key);
   // Inserts at the end, or overwrites in place.

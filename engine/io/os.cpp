@@ -20,7 +20,9 @@ namespace engine::os {
 namespace {
 std::vector<std::string> g_args;
 std::set<std::string, std::less<>> g_features = {"pc", "linux"};
-std::string g_display = "headless";
+// Empty until the game says how it runs: "headless" without a window, or
+// the backend's name. Tests leave it empty, so they never count as a server.
+std::string g_display;
 Vector2i g_screen{1920, 1080};
 std::filesystem::path g_data_dir;
 volatile sig_atomic_t g_quit_signal = 0;
@@ -66,6 +68,15 @@ void set_feature(std::string feature, bool on) {
 const std::string& get_display_server_name() { return g_display; }
 void set_display_server_name(std::string name) { g_display = std::move(name); }
 Vector2i get_screen_size() { return g_screen; }
+
+namespace {
+WindowConfig g_window;
+}
+const WindowConfig& get_window_config() { return g_window; }
+void set_window_config(WindowConfig config) {
+  config.revision = g_window.revision + 1;
+  g_window = config;
+}
 void set_screen_size(Vector2i size) { g_screen = size; }
 
 std::filesystem::path get_user_data_dir() {

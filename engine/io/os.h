@@ -24,11 +24,25 @@ std::string get_name();
 bool has_feature(std::string_view feature);
 void set_feature(std::string feature, bool on);
 
-// "headless" until a window exists; the backend sets its own name.
+// "headless" when the game runs without a window, the backend's name with
+// one; empty until the game has decided.
 const std::string& get_display_server_name();
 void set_display_server_name(std::string name);
 Vector2i get_screen_size();
 void set_screen_size(Vector2i size);
+
+// How the window shows the game; the backend applies it, headless it is
+// only recorded.
+struct WindowConfig {
+  enum class Stretch { DISABLED, VIEWPORT };
+  Vector2i content_size{1920, 1080};
+  Stretch stretch = Stretch::DISABLED;
+  bool aspect_expand = true;
+  bool integer_scale = true;
+  uint64_t revision = 0;
+};
+const WindowConfig& get_window_config();
+void set_window_config(WindowConfig config);
 
 // Per-user data: --data-dir, then HOLLOWTOWN_DATA_DIR, then
 // $XDG_DATA_HOME/hollowtown, then ~/.local/share/hollowtown. Created on demand.

@@ -1,0 +1,106 @@
+#include "engine/net/loopback_hub.h"
+
+#include <algorithm>
+
+#include "engine/net/loopback_peer.h"
+#include "engine/net/net_log.h"
+
+namespace engine {
+
+std::shared_ptr<LoopbackHub> LoopbackHub::create(uint64_t seed) {
+  return std::shared_ptr<LoopbackHub>(new LoopbackHub(seed));
+}
+
+std::shared_ptr<LoopbackPeer> LoopbackHub::create_peer(int32_t id) {
+  if (id <= 0 || boxes_.count(id)) {
+    net_log_warning("loopback: peer id " + std::to_string(id) + " refused");
+    return nullptr;
+  }
+  auto peer = std::make_shared<LoopbackPeer>(shared_from_this(), id);
+  Mailbox& box = boxes_[id];
+  box.peer = peer.get();
+  for (auto& [other, other_box] : boxes_) {
+    if (other == id) continue;
+    box.linked[other] = true;
+    other_box.linked[id] = true;
+    deliver(other, {NetEvent::Kind::CONNECTED, id, TransferClass::RELIABLE, {}}, 0);
+    deliver(id, {NetEvent::Kind::CONNECTED, other, TransferClass::RELIABLE, {}}, 0);
+  }
+  return peer;
+}
+
+void LoopbackHub::raise_connection_failed(int32_t id) {
+  if (boxes_.count(id)) deliver(id, {NetEvent::Kind::CONNECTION_FAILED, 0, TransferClass::RELIABLE, {}}, 0);
+}
+
+void LoopbackHub::raise_server_disconnected(int32_t id) {
+  if (boxes_.count(id)) deliver(id, {NetEvent::Kind::SERVER_DISCONNECTED, 0, TransferClass::RELIABLE, {}}, 0);
+}
+
+void LoopbackHub::deliver(int32_t to, NetEvent event, int delay) {
+  Mailbox& box = boxes_[to];
+  box.items.push_back({box.polls + 1 + static_cast<uint64_t>(std::max(0, delay)), seq_++, std::move(event)});
+}
+
+bool LoopbackHub::send(int32_t from, int32_t to, TransferClass channel, std::span<const uint8_t> message) {
+  auto it = boxes_.find(to);
+  if (it == boxes_.end() || !it->second.linked.count(from)) return false;
+  ++messages_;
+  bytes_ += message.size();
+  int delay = conditions_.latency_frames;
+  if (channel != TransferClass::RELIABLE) {
+    if (conditions_.loss > 0 && rng_.randf() < conditions_.loss) return true;
+    if (conditions_.reorder > 0 && rng_.randf() < conditions_.reorder)
+      delay += 1 + static_cast<int>(rng_.randi() % 2);
+  }
+  deliver(to, {NetEvent::Kind::PACKET, from, channel, std::vector<uint8_t>(message.begin(), message.end())},
+          delay);
+  return true;
+}
+
+void LoopbackHub::unlink(int32_t a, int32_t b) {
+  auto ia = boxes_.find(a), ib = boxes_.find(b);
+  if (ia == boxes_.end() || ib == boxes_.end() || !ia->second.linked.count(b)) return;
+  ia->second.linked.erase(b);
+  ib->second.linked.erase(a);
+  // What was still under way between the two is lost with the link.
+  auto drop_from = [](Mailbox& box, int32_t sender) {
+    std::erase_if(box.items, [&](const Item& i) { return i.event.peer == sender; });
+  };
+  drop_from(ia->second, b);
+  drop_from(ib->second, a);
+  deliver(a, {NetEvent::Kind::DISCONNECTED, b, TransferClass::RELIABLE, {}}, 0);
+  deliver(b, {NetEvent::Kind::DISCONNECTED, a, TransferClass::RELIABLE, {}}, 0);
+}
+
+void LoopbackHub::leave(int32_t id) {
+  auto it = boxes_.find(id);
+  if (it == boxes_.end()) return;
+  std::vector<int32_t> others;
+  for (auto& [other, on] : it->second.linked) others.push_back(other);
+  for (int32_t other : others) unlink(id, other);
+  boxes_.erase(id);
+}
+
+void LoopbackHub::poll(int32_t id, std::vector<NetEvent>& out) {
+  auto it = boxes_.find(id);
+  if (it == boxes_.end()) return;
+  Mailbox& box = it->second;
+  ++box.polls;
+  std::vector<Item> due;
+  std::vector<Item> later;
+  for (Item& item : box.items) (item.due <= box.polls ? due : later).push_back(std::move(item));
+  box.items = std::move(later);
+  std::sort(due.begin(), due.end(), [](const Item& a, const Item& b) { return a.seq < b.seq; });
+  for (Item& item : due) {
+    NetEvent& e = item.event;
+    if (e.kind == NetEvent::Kind::PACKET && e.channel == TransferClass::UNRELIABLE_ORDERED) {
+      uint64_t& last = box.last_ordered[e.peer];
+      if (item.seq < last) continue;
+      last = item.seq;
+    }
+    out.push_back(std::move(e));
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "engine/net/net_event.h"
+
+namespace engine {
+
+class LoopbackPeer;
+
+// Network conditions between loopback peers. Latency applies to every class
+// (so reliable order holds); loss and reordering only to the unreliable ones,
+// and an unreliable-ordered message older than one already delivered is
+// dropped, as on a real channel.
+struct LoopbackConditions {
+  int latency_frames = 0;  // extra polls before delivery
+  double loss = 0.0;       // chance an unreliable message is lost
+  double reorder = 0.0;    // chance an unreliable message is held 1-2 extra polls
+};
+
+// Several peers in one process with real ids, no threads: what one sends is
+// delivered at the receiver's next poll (plus latency). Every peer is linked
+// to every other one, like the mesh. Seeded, so runs repeat exactly.
+class LoopbackHub : public std::enable_shared_from_this<LoopbackHub> {
+ public:
+  static std::shared_ptr<LoopbackHub> create(uint64_t seed = 1);
+
+  // A new peer linked to every current one (both sides see CONNECTED at their
+  // next poll). Null for ids <= 0 or an id in use.
+  std::shared_ptr<LoopbackPeer> create_peer(int32_t id);
+  void set_conditions(const LoopbackConditions& conditions) { conditions_ = conditions; }
+  const LoopbackConditions& get_conditions() const { return conditions_; }
+
+  // Test hooks for the peer's own connection notices.
+  void raise_connection_failed(int32_t id);
+  void raise_server_disconnected(int32_t id);
+
+  // Messages and bytes that went through (for benchmarks).
+  uint64_t messages_sent() const { return messages_; }
+  uint64_t bytes_sent() const { return bytes_; }
+
+ private:
+  friend class LoopbackPeer;
+  LoopbackHub(uint64_t seed) : rng_(seed) {}
+  struct Item {
+    uint64_t due;
+    uint64_t seq;
+    NetEvent event;
+  };
+  struct Mailbox {
+    LoopbackPeer* peer = nullptr;
+    uint64_t polls = 0;
+    std::vector<Item> items;
+    std::map<int32_t, uint64_t> last_ordered;  // per sender, unreliable-ordered
+    std::map<int32_t, bool> linked;
+  };
+  void deliver(int32_t to, NetEvent event, int delay);
+  bool send(int32_t from, int32_t to, TransferClass channel, std::span<const uint8_t> message);
+  void unlink(int32_t a, int32_t b);
+  void leave(int32_t id);
+  void poll(int32_t id, std::vector<NetEvent>& out);
+
+  LoopbackConditions conditions_;
+  RandomNumberGenerator rng_;
+  std::map<int32_t, Mailbox> boxes_;
+  uint64_t seq_ = 0;
+  uint64_t messages_ = 0, bytes_ = 0;
+};
+
+}  // namespace engine

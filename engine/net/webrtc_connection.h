@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/variant.h"
+#include "engine/net/transfer_class.h"
+
+namespace engine {
+
+// How a WebRTC connection finds its way. At most one STUN server; no TURN.
+struct WebRtcConfiguration {
+  // "stun:host[:port]" (also "stun://host:port"); empty: none. A STUN server
+  // that never answers does not hold up host candidates: ICE trickles and
+  // nothing waits for gathering to end.
+  std::string stun_url;
+  // When set, the only local address candidates use (e.g. "127.0.0.1" for
+  // tests and same-host play; the ICE library does not gather loopback).
+  std::string pinned_address;
+
+  // Reads the lobby's {"iceServers": [{"urls": ["stun:host"]}]}: the first
+  // "stun:" URL becomes stun_url; TURN and other entries are skipped with a
+  // warning. False when the shape is wrong (nothing changed then).
+  bool read_ice_servers(const Variant& config);
+};
+
+// One WebRTC peer connection with the three pre-negotiated data channels of a
+// mesh link (ids 0, 1, 2 = TransferClass). GStreamer runs it on its own
+// threads; everything it reports reaches this object through one locked queue
+// that poll() drains on the main thread, so the callbacks below and all state
+// changes happen inside poll().
+class WebRtcConnection {
+ public:
+  enum class State { NEW, CONNECTING, CONNECTED, DISCONNECTED, FAILED, CLOSED };
+
+  WebRtcConnection();
+  ~WebRtcConnection();  // closes
+  WebRtcConnection(const WebRtcConnection&) = delete;
+  WebRtcConnection& operator=(const WebRtcConnection&) = delete;
+
+  // Builds the GStreamer side. False (with a log line) when GStreamer or its
+  // WebRTC plug-ins are missing or the STUN URL is malformed.
+  bool initialize(const WebRtcConfiguration& config);
+
+  // Signalling. A created description must be set as the local one by the
+  // caller (who also relays it); a remote offer creates the answer by itself.
+  std::function<void(const std::string& type, const std::string& sdp)> on_description_created;
+  std::function<void(const std::string& mid, int index, const std::string& sdp)> on_candidate_created;
+  bool create_offer();
+  bool set_local_description(const std::string& type, const std::string& sdp);
+  bool set_remote_description(const std::string& type, const std::string& sdp);
+  // Candidates that come before the remote description are held until it is set.
+  bool add_ice_candidate(const std::string& mid, int index, const std::string& sdp);
+
+  State get_state() const;
+  // All three channels open.
+  bool is_link_open() const;
+  // A channel closed or failed, the connection failed, or GStreamer reported
+  // an error: the link is gone for good.
+  bool has_failed() const;
+
+  // Sends one message on a channel, split into frames when it exceeds the
+  // channel limit. False when the channel is not open or the message is over
+  // the largest size a message may have.
+  bool send(TransferClass channel, std::span<const uint8_t> message);
+  static size_t max_message_size();
+  // Bytes handed to the channels so far, frame headers included.
+  uint64_t bytes_sent() const;
+
+  struct Received {
+    TransferClass channel;
+    std::vector<uint8_t> data;
+  };
+  // Reassembled messages in arrival order; the caller takes them.
+  std::deque<Received>& received();
+
+  // Closes the channels (the other side hears of it at once) and releases the
+  // GStreamer pipeline shortly after on a helper thread, so the frame never
+  // waits for its teardown.
+  void close();
+
+  // Drains GStreamer's queue for every connection in the process. Meshes call
+  // it; a lone connection may too.
+  static void poll();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

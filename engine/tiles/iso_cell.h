@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+// Isometric diamond cells, W x H pixels (32 x 16 in the game). Cell (i, j)
+// is the map square [i, i + 1) x [j, j + 1) in cell units, projected so that
+// its top corner sits at ((i - j) * W / 2, (i + j) * H / 2).
+struct IsoCell {
+  static constexpr Vector2i DEFAULT_TILE_SIZE{32, 16};
+
+  // The cell's centre in the layer's space.
+  static Vector2 to_local(Vector2i cell, Vector2i tile = DEFAULT_TILE_SIZE) {
+    double hw = tile.x * 0.5, hh = tile.y * 0.5;
+    return {float((double(cell.x) - double(cell.y)) * hw),
+            float((double(cell.x) + double(cell.y) + 1.0) * hh)};
+  }
+  // Continuous cell coordinates of a local point: the cell is their floor.
+  static void to_cell_space(Vector2 local, Vector2i tile, double& u, double& v) {
+    double a = double(local.x) / tile.x, b = double(local.y) / tile.y;
+    u = a + b;
+    v = b - a;
+  }
+  // The cell holding a local point. Points must be finite (callers that
+  // invert a transform check it first); far ones saturate at the int range.
+  static Vector2i to_cell(Vector2 local, Vector2i tile = DEFAULT_TILE_SIZE) {
+    double u, v;
+    to_cell_space(local, tile, u, v);
+    return {saturate(std::floor(u)), saturate(std::floor(v))};
+  }
+  // Back from continuous cell coordinates to the layer's space.
+  static Vector2 from_cell_space(double u, double v, Vector2i tile = DEFAULT_TILE_SIZE) {
+    return {float((u - v) * tile.x * 0.5), float((u + v) * tile.y * 0.5)};
+  }
+  static int32_t saturate(double d) {
+    if (!(d > -2147483648.0)) return INT32_MIN;  // also NaN
+    if (d >= 2147483647.0) return INT32_MAX;
+    return int32_t(d);
+  }
+};
+
+}  // namespace engine

@@ -1,0 +1,333 @@
+#include "engine/tiles/tile_map_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/tiles/tile_layer_listener.h"
+
+namespace engine {
+
+namespace {
+bool chunk_less(Vector2i a, Vector2i b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
+}  // namespace
+
+void TileMapLayer::_bind_members(ClassInfo& info) {
+  info.bind_method("set_cell", &TileMapLayer::set_cell, {Variant(-1), Variant(Vector2i(-1, -1)), Variant(0)});
+  info.bind_method("erase_cell", &TileMapLayer::erase_cell);
+  info.bind_method("clear", &TileMapLayer::clear);
+  info.bind_method("get_cell_source_id", &TileMapLayer::get_cell_source_id);
+  info.bind_method("get_cell_atlas_coords", &TileMapLayer::get_cell_atlas_coords);
+  info.bind_method("get_cell_alternative_tile", &TileMapLayer::get_cell_alternative_tile);
+  info.bind_method("local_to_map", &TileMapLayer::local_to_map);
+  info.bind_method("map_to_local", &TileMapLayer::map_to_local);
+  info.bind_method("update_internals", &TileMapLayer::update_internals);
+  info.bind_property("enabled", &TileMapLayer::is_enabled, &TileMapLayer::set_enabled);
+  info.bind_property("collision_enabled", &TileMapLayer::is_collision_enabled,
+                     &TileMapLayer::set_collision_enabled);
+  info.bind_property("navigation_enabled", &TileMapLayer::is_navigation_enabled,
+                     &TileMapLayer::set_navigation_enabled);
+  info.bind_signal("changed", &TileMapLayer::changed);
+}
+
+TileMapLayer::TileMapLayer() : TileMapLayer(std::string()) {}
+
+TileMapLayer::TileMapLayer(std::string name) : Node2D(std::move(name)) {
+  palette_.push_back({});
+  add_to_group(GROUP);
+}
+
+TileMapLayer::~TileMapLayer() = default;
+
+void TileMapLayer::set_tile_set(std::shared_ptr<TileSet> set) {
+  if (set == tile_set_) return;
+  tile_set_ = std::move(set);
+  resolved_version_ = 0;
+  ++version_;
+  for (auto& [k, c] : chunks_) c->version = ++chunk_seq_;
+  changed.emit();
+  collision_changed.emit();
+}
+
+uint16_t TileMapLayer::palette_index(Vector2i cell) const {
+  Vector2i key = chunk_of(cell);
+  const Chunk* c;
+  if (key == last_chunk_key_) {
+    c = last_chunk_;
+  } else {
+    auto it = chunks_.find(key);
+    c = it == chunks_.end() ? nullptr : it->second.get();
+    last_chunk_ = c;
+    last_chunk_key_ = key;
+  }
+  return c ? c->cells[size_t(cell_slot(cell))] : 0;
+}
+
+uint16_t TileMapLayer::palette_for(int source_id, Vector2i atlas, int alternative) {
+  PaletteKey key{source_id, atlas, alternative};
+  auto it = palette_lookup_.find(key);
+  if (it != palette_lookup_.end()) return it->second;
+  if (palette_.size() >= 65535) {
+    print_error("tile layer {}: more than 65534 distinct tiles; cell left empty", get_path_string());
+    return 0;
+  }
+  CellInfo info{source_id, atlas, alternative, nullptr};
+  if (tile_set_) info.data = tile_set_->find_tile_data(source_id, atlas, alternative);
+  palette_.push_back(info);
+  uint16_t idx = uint16_t(palette_.size() - 1);
+  palette_lookup_[key] = idx;
+  return idx;
+}
+
+void TileMapLayer::resolve_palette() const {
+  for (size_t i = 1; i < palette_.size(); ++i) {
+    CellInfo& p = palette_[i];
+    p.data = tile_set_ ? tile_set_->find_tile_data(p.source_id, p.atlas_coords, p.alternative) : nullptr;
+  }
+  resolved_version_ = tile_set_ ? tile_set_->get_version() : 0;
+}
+
+void TileMapLayer::set_cell(Vector2i coords, int source_id, Vector2i atlas_coords, int alternative) {
+  bool erase = source_id < 0 || atlas_coords.x < 0 || atlas_coords.y < 0 || alternative < 0;
+  uint16_t want = erase ? 0 : palette_for(source_id, atlas_coords, alternative);
+  Vector2i key = chunk_of(coords);
+  auto it = chunks_.find(key);
+  if (it == chunks_.end()) {
+    if (want == 0) return;
+    it = chunks_.emplace(key, std::make_unique<Chunk>()).first;
+    ++extent_version_;
+  }
+  Chunk& c = *it->second;
+  uint16_t& slot = c.cells[size_t(cell_slot(coords))];
+  if (slot == want) return;
+  uint16_t was = slot;
+  slot = want;
+  if (was == 0) {
+    ++c.used;
+    ++used_count_;
+  } else if (want == 0) {
+    --c.used;
+    --used_count_;
+  }
+  c.version = ++chunk_seq_;
+  ++version_;
+  if (c.used == 0) {
+    chunks_.erase(it);
+    ++extent_version_;
+  }
+  last_chunk_key_ = {INT32_MIN, INT32_MIN};
+  last_chunk_ = nullptr;
+
+  // A scene cell's instance follows its cell.
+  if (was != 0 && is_scene_tile(palette_[was])) {
+    auto node = scene_nodes_.find(coords);
+    if (node != scene_nodes_.end()) {
+      if (Node* n = node->second.get()) n->queue_free();
+      scene_nodes_.erase(node);
+    }
+  }
+  if (want != 0 && is_scene_tile(palette_[want])) queue_scene_cell(coords);
+  cell_changed.emit(coords);
+}
+
+void TileMapLayer::clear() {
+  std::vector<Vector2i> cells = get_used_cells();
+  for (Vector2i c : cells) set_cell(c);
+  palette_.resize(1);
+  palette_lookup_.clear();
+}
+
+int TileMapLayer::get_cell_source_id(Vector2i coords) const {
+  return palette_[palette_index(coords)].source_id;
+}
+
+Vector2i TileMapLayer::get_cell_atlas_coords(Vector2i coords) const {
+  return palette_[palette_index(coords)].atlas_coords;
+}
+
+int TileMapLayer::get_cell_alternative_tile(Vector2i coords) const {
+  return palette_[palette_index(coords)].alternative;
+}
+
+const TileData* TileMapLayer::get_cell_tile_data(Vector2i coords) const { return tile_data_at(coords); }
+
+std::vector<Vector2i> TileMapLayer::get_chunk_coords() const {
+  std::vector<Vector2i> keys;
+  keys.reserve(chunks_.size());
+  for (const auto& [k, c] : chunks_) keys.push_back(k);
+  std::sort(keys.begin(), keys.end(), chunk_less);
+  return keys;
+}
+
+uint64_t TileMapLayer::get_chunk_version(Vector2i chunk) const {
+  auto it = chunks_.find(chunk);
+  return it == chunks_.end() ? 0 : it->second->version;
+}
+
+void TileMapLayer::for_each_cell_in_chunk(Vector2i chunk,
+                                          const std::function<void(Vector2i, const CellInfo&)>& fn) const {
+  auto it = chunks_.find(chunk);
+  if (it == chunks_.end()) return;
+  if (resolved_version_ != (tile_set_ ? tile_set_->get_version() : 0)) resolve_palette();
+  const Chunk& c = *it->second;
+  for (int s = 0; s < CHUNK_CELLS; ++s) {
+    uint16_t p = c.cells[size_t(s)];
+    if (p == 0) continue;
+    Vector2i cell{chunk.x * CHUNK_SIZE + (s & (CHUNK_SIZE - 1)), chunk.y * CHUNK_SIZE + (s >> CHUNK_SHIFT)};
+    fn(cell, palette_[p]);
+  }
+}
+
+std::vector<Vector2i> TileMapLayer::get_used_cells() const {
+  std::vector<Vector2i> out;
+  out.reserve(used_count_);
+  for (Vector2i k : get_chunk_coords())
+    for_each_cell_in_chunk(k, [&](Vector2i cell, const CellInfo&) { out.push_back(cell); });
+  return out;
+}
+
+std::vector<Vector2i> TileMapLayer::get_used_cells_by_id(int source_id, Vector2i atlas_coords,
+                                                         int alternative) const {
+  std::vector<Vector2i> out;
+  for (Vector2i k : get_chunk_coords())
+    for_each_cell_in_chunk(k, [&](Vector2i cell, const CellInfo& info) {
+      if (source_id >= 0 && info.source_id != source_id) return;
+      if (atlas_coords.x >= 0 && info.atlas_coords != atlas_coords) return;
+      if (alternative >= 0 && info.alternative != alternative) return;
+      out.push_back(cell);
+    });
+  return out;
+}
+
+bool TileMapLayer::get_chunk_cell_bounds(Vector2i& lo, Vector2i& hi) const {
+  if (chunks_.empty()) return false;
+  bool first = true;
+  for (const auto& [k, c] : chunks_) {
+    if (first) {
+      lo = hi = k;
+      first = false;
+    }
+    lo = {std::min(lo.x, k.x), std::min(lo.y, k.y)};
+    hi = {std::max(hi.x, k.x), std::max(hi.y, k.y)};
+  }
+  lo = {lo.x * CHUNK_SIZE, lo.y * CHUNK_SIZE};
+  hi = {hi.x * CHUNK_SIZE + CHUNK_SIZE - 1, hi.y * CHUNK_SIZE + CHUNK_SIZE - 1};
+  return true;
+}
+
+CellRect TileMapLayer::get_used_rect() const {
+  if (used_count_ == 0) return {};
+  Vector2i lo{INT32_MAX, INT32_MAX}, hi{INT32_MIN, INT32_MIN};
+  for (const auto& [k, c] : chunks_)
+    for_each_cell_in_chunk(k, [&](Vector2i cell, const CellInfo&) {
+      lo = {std::min(lo.x, cell.x), std::min(lo.y, cell.y)};
+      hi = {std::max(hi.x, cell.x), std::max(hi.y, cell.y)};
+    });
+  return {lo, {hi.x - lo.x + 1, hi.y - lo.y + 1}};
+}
+
+Vector2i TileMapLayer::local_to_map(Vector2 local) const {
+  if (!local.is_finite()) return {0, 0};
+  return IsoCell::to_cell(local, get_tile_size());
+}
+
+std::optional<Vector2i> TileMapLayer::world_to_map(Vector2 global) const {
+  if (!global.is_finite()) return std::nullopt;
+  bool ok = false;
+  Vector2 local = to_local(global, &ok);
+  if (!ok || !local.is_finite()) return std::nullopt;
+  return IsoCell::to_cell(local, get_tile_size());
+}
+
+void TileMapLayer::set_enabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  ++version_;
+  changed.emit();
+  collision_changed.emit();
+}
+
+void TileMapLayer::set_collision_enabled(bool on) {
+  if (collision_enabled_ == on) return;
+  collision_enabled_ = on;
+  collision_changed.emit();
+}
+
+void TileMapLayer::set_navigation_enabled(bool on) {
+  if (navigation_enabled_ == on) return;
+  navigation_enabled_ = on;
+  ++version_;
+  changed.emit();
+}
+
+void TileMapLayer::update_internals() {
+  resolve_palette();
+  ++version_;
+  for (auto& [k, c] : chunks_) c->version = ++chunk_seq_;
+  changed.emit();
+}
+
+bool TileMapLayer::is_scene_tile(const CellInfo& info) const {
+  return tile_set_ && tile_set_->get_scenes_source(info.source_id) != nullptr;
+}
+
+Node* TileMapLayer::get_scene_node(Vector2i cell) const {
+  auto it = scene_nodes_.find(cell);
+  return it == scene_nodes_.end() ? nullptr : it->second.get();
+}
+
+void TileMapLayer::queue_scene_cell(Vector2i cell) {
+  pending_scenes_.insert(cell);
+  if (!is_inside_tree() || scene_flush_queued_) return;
+  scene_flush_queued_ = true;
+  // At the end of the frame, so whoever set the cell can prepare first.
+  call_deferred([this] { place_scene_cells(); });
+}
+
+void TileMapLayer::place_scene_cells() {
+  scene_flush_queued_ = false;
+  std::vector<Vector2i> cells(pending_scenes_.begin(), pending_scenes_.end());
+  pending_scenes_.clear();
+  std::sort(cells.begin(), cells.end(), chunk_less);
+  for (Vector2i cell : cells) {
+    const CellInfo& info = palette_[palette_index(cell)];
+    if (!is_scene_tile(info)) continue;
+    auto existing = scene_nodes_.find(cell);
+    if (existing != scene_nodes_.end() && existing->second) continue;
+    auto node = tile_set_->get_scenes_source(info.source_id)->instantiate(info.alternative, get_tree());
+    if (!node) continue;
+    if (auto* n2d = dynamic_cast<Node2D*>(node.get())) n2d->set_position(map_to_local(cell));
+    std::string base = node->get_name().empty() ? std::string("scene") : node->get_name();
+    node->set_name(base + "_" + std::to_string(cell.x) + "_" + std::to_string(cell.y));
+    scene_nodes_[cell] = add_child_node(std::move(node));
+  }
+}
+
+void TileMapLayer::notify_listeners(bool entered) {
+  SceneTree* tree = get_tree();
+  if (!tree) return;
+  for (Node* n : tree->get_root()->get_children())
+    if (auto* l = dynamic_cast<TileLayerListener*>(n)) {
+      if (entered)
+        l->tile_layer_entered(this);
+      else
+        l->tile_layer_exited(this);
+    }
+}
+
+void TileMapLayer::_enter_tree() {
+  if (!pending_scenes_.empty() && !scene_flush_queued_) {
+    scene_flush_queued_ = true;
+    call_deferred([this] { place_scene_cells(); });
+  }
+  notify_listeners(true);
+}
+
+void TileMapLayer::_exit_tree() {
+  notify_listeners(false);
+  // A queued placement dies with the tree membership; re-entering queues again.
+  scene_flush_queued_ = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+// Any bytes into the Variant decoder and the call-batch reader: no crash, no
+// read past the input, and whatever decodes re-encodes to the same value.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/net/rpc_batch_reader.h"
+#include "engine/net/variant_codec.h"
+
+using namespace engine;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> input(data, size);
+  Variant value;
+  if (VariantCodec::decode(input, value) == CodecError::OK) {
+    std::vector<uint8_t> again;
+    VariantCodec::encode(value, again);
+    Variant back;
+    if (VariantCodec::decode(again, back) != CodecError::OK || back != value) std::abort();
+  }
+  RpcBatchReader reader(input);
+  RpcCall call;
+  while (reader.next(call)) {
+    if (call.path >= reader.text_count() || call.method >= reader.text_count()) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,194 @@
+#include "game/core/settings_data.h"
+
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/io/os.h"
+
+namespace game {
+using namespace engine;
+
+void SettingsData::_bind_members(ClassInfo& info) {
+  info.bind_method("load_setting", &SettingsData::load_setting, {Variant()});
+  info.bind_method("save_setting", &SettingsData::save_setting);
+  info.bind_signal("resolution_changed", &SettingsData::resolution_changed);
+  info.bind_signal("fps_setting_changed", &SettingsData::fps_setting_changed);
+}
+
+SettingsData::SettingsData(std::filesystem::path file) : Node("SettingsData"), file_(std::move(file)) {
+  if (file_.empty()) file_ = os::get_user_data_dir() / FILE_NAME;
+}
+
+void SettingsData::_ready() {
+  print("SettingsData carregado.");
+  set_default_settings();
+  std::string res = load_resolution("1920x1080");
+  apply_resolution(res);
+  print("Resolução inicial aplicada: {}", res);
+}
+
+ConfigFile SettingsData::read(bool* readable, ConfigFile::Status* status) const {
+  ConfigFile cfg;
+  ConfigFile::Status s = cfg.load(file_.string());
+  if (readable) *readable = s == ConfigFile::Status::OK;
+  if (status) *status = s;
+  if (s != ConfigFile::Status::OK) cfg.clear();
+  return cfg;
+}
+
+bool SettingsData::save_setting(const std::string& section, const std::string& key, const Variant& value) {
+  ConfigFile::Status status;
+  bool readable = false;
+  ConfigFile cfg = read(&readable, &status);
+  if (!readable) {
+    print("Criando novo arquivo de configurações.");
+    // A file that exists but cannot be read keeps its bytes in a backup
+    // instead of being replaced by a file of one key.
+    if (status != ConfigFile::Status::MISSING) {
+      std::error_code ec;
+      std::filesystem::path bak = file_;
+      bak += ".bak";
+      std::filesystem::copy_file(file_, bak, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) {
+        print_error("Erro ao salvar configurações: the unreadable settings file could not be backed up ({})",
+                    ec.message());
+        return false;
+      }
+      print_warning("the unreadable settings file was kept as {}", bak.string());
+    }
+  }
+  cfg.set_value(section, key, value);
+  ConfigFile::Status w = cfg.save(file_.string());
+  if (w != ConfigFile::Status::OK) {
+    print_error("Erro ao salvar configurações: {} ({})", int(w), cfg.get_error());
+    return false;
+  }
+  // Key material never reaches the log.
+  bool secret = key.find("key") != std::string::npos || key.find("secret") != std::string::npos ||
+                key.find("credential") != std::string::npos;
+  print("Configuração salva: {}/{} = {}", section, key, secret ? std::string("<hidden>") : value.to_string());
+  return true;
+}
+
+Variant SettingsData::load_setting(const std::string& section, const std::string& key, const Variant& def) const {
+  bool readable = false;
+  ConfigFile cfg = read(&readable);
+  if (!readable) return def;
+  Variant v = cfg.get_value(section, key, def);
+  return v.is_nil() ? def : v;
+}
+
+bool SettingsData::setting_exists(const std::string& section, const std::string& key) const {
+  bool readable = false;
+  ConfigFile cfg = read(&readable);
+  return readable && cfg.has_section_key(section, key);
+}
+
+static const SettingsData::Preset* find_preset(const std::string& name) {
+  for (const auto& p : SettingsData::RESOLUTIONS)
+    if (name == p.name) return &p;
+  return nullptr;
+}
+
+void SettingsData::save_resolution(const std::string& name) {
+  if (!find_preset(name)) {
+    print_error("Resolução não suportada: {}", name);
+    return;
+  }
+  save_setting("video", "resolution", name);
+  apply_resolution(name);
+  print("Resolução salva e aplicada: {}", name);
+}
+
+void SettingsData::apply_resolution(const std::string& name) {
+  const Preset* p = find_preset(name);
+  if (!p) {
+    print_error("Resolução não suportada: {}", name);
+    return;
+  }
+  os::WindowConfig cfg = os::get_window_config();
+  if (p->size.x >= 1920) {
+    cfg.stretch = os::WindowConfig::Stretch::DISABLED;
+    cfg.integer_scale = true;
+  } else {
+    cfg.stretch = os::WindowConfig::Stretch::VIEWPORT;
+    cfg.integer_scale = false;
+  }
+  cfg.aspect_expand = true;
+  cfg.content_size = p->size;
+  os::set_window_config(cfg);
+  print("Resolução aplicada: {}", name);
+  resolution_changed.emit(p->size);
+}
+
+std::string SettingsData::load_resolution(const std::string& def) const {
+  Variant v = load_setting("video", "resolution", def);
+  return v.is(VariantType::STRING) ? v.as_string() : def;
+}
+
+void SettingsData::save_fps_setting(bool show_fps) {
+  save_setting("video", "show_fps", show_fps);
+  fps_setting_changed.emit(show_fps);
+  print("Configuração de FPS salva: show_fps = {}", show_fps ? "true" : "false");
+}
+
+bool SettingsData::load_fps_setting(bool def) const { return load_setting("video", "show_fps", def).as_bool(def); }
+
+bool SettingsData::is_mobile() const {
+  std::string name = os::get_name();
+  return name == "Android" || name == "iOS";
+}
+
+void SettingsData::set_default_settings() {
+  std::string res = os::get_screen_size().x >= 1920 ? "1920x1080" : "1280x720";
+  const std::pair<const char*, const char*> keys[] = {
+      {"video", "show_fps"},
+      {"video", "resolution"},
+      {"gameplay", "high_quality_grass"},
+      {"gameplay", "particle_effects"},
+      {"gameplay", "zoom_1_permitido"},
+      {"gameplay", "window_lights_enabled"},
+  };
+  const Variant values[] = {false, res, false, true, false, false};
+  for (size_t i = 0; i < std::size(keys); ++i)
+    if (!setting_exists(keys[i].first, keys[i].second)) save_setting(keys[i].first, keys[i].second, values[i]);
+  print("Configurações padrão definidas");
+}
+
+void SettingsData::save_color(const char* prefix, Color c) {
+  std::string p = prefix;
+  save_setting("appearance", p + "_r", double(c.r));
+  save_setting("appearance", p + "_g", double(c.g));
+  save_setting("appearance", p + "_b", double(c.b));
+}
+
+Color SettingsData::load_color(const char* prefix, Color def) const {
+  std::string p = prefix;
+  return Color(float(load_setting("appearance", p + "_r", double(def.r)).as_float(def.r)),
+               float(load_setting("appearance", p + "_g", double(def.g)).as_float(def.g)),
+               float(load_setting("appearance", p + "_b", double(def.b)).as_float(def.b)), 1.0f);
+}
+
+void SettingsData::save_hair_color(Color c) { save_color("hair_color", c); }
+Color SettingsData::load_hair_color(Color def) const { return load_color("hair_color", def); }
+void SettingsData::save_skin_color(Color c) { save_color("skin_color", c); }
+Color SettingsData::load_skin_color(Color def) const { return load_color("skin_color", def); }
+
+void SettingsData::save_username(const std::string& username) { save_setting("profile", "username", username); }
+std::string SettingsData::load_username(const std::string& def) const {
+  Variant v = load_setting("profile", "username", def);
+  return v.is(VariantType::STRING) ? v.as_string() : def;
+}
+
+void SettingsData::save_player_color(Color c) { save_setting("appearance", "player_color", c.to_html(true)); }
+
+Color SettingsData::load_player_color(Color def) const {
+  Variant v = load_setting("appearance", "player_color", "");
+  std::string text = v.is(VariantType::STRING) ? v.as_string() : "";
+  if (text.empty()) return def;
+  return Color::from_string(text, def);
+}
+
+bool SettingsData::has_player_color() const { return setting_exists("appearance", "player_color"); }
+
+}  // namespace game

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+namespace game {
+
+class SettingsData;
+
+// Where the lobby server is and the keys its clients share. Defaults reach
+// the local stand-in server that scripts/play starts; the settings file's
+// "lobby" section and environment variables point elsewhere. None of these
+// values is ever logged.
+struct LobbyConfig {
+  // host or host:port, no scheme ("wss://" is always used).
+  std::string server = "127.0.0.1:8443";
+  // The shared key every client sends in Confirm.
+  std::string secret_key;
+  // PEM file of the certificate (or CA) the game trusts for the lobby server;
+  // empty: the system's store.
+  std::string ca_file;
+  // The official key (21 characters) shared by the dedicated server and clients.
+  std::string official_key = "HOLLOWTOWN-OFFICIAL-1";
+  // The dedicated server's own Confirm key, when it has one.
+  std::string official_credential;
+  // One STUN server ("stun:host:port"), empty for none: local play needs none.
+  std::string stun_server;
+  // The only local address WebRTC candidates use ("127.0.0.1" keeps local
+  // play and tests on this machine); empty gathers every interface, which
+  // play across the internet needs.
+  std::string ice_address = "127.0.0.1";
+
+  // Settings file "lobby" section, then HOLLOWTOWN_LOBBY_* environment
+  // variables; key files default to the ones scripts/lobby-cert writes in the
+  // per-user data folder.
+  static LobbyConfig load(const SettingsData* settings);
+  std::string url() const { return "wss://" + server; }
+};
+
+// The file's first line, trimmed; empty when unreadable.
+std::string read_key_file(const std::string& path);
+
+}  // namespace game

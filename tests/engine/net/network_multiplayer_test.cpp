@@ -1,0 +1,299 @@
+#include "engine/net/network_multiplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/net/rpc_batch_writer.h"
+#include "engine/net/variant_codec.h"
+#include "tests/support/loopback_cluster.h"
+
+namespace engine {
+namespace {
+
+using test::LoopbackCluster;
+
+struct Received {
+  std::string node;
+  std::string method;
+  int sender;
+  std::vector<Variant> args;
+};
+// Calls in the order they ran, over every node of one tree.
+std::map<const SceneTree*, std::vector<Received>> g_runs;
+
+class Probe : public Node {
+  HT_OBJECT(Probe, Node)
+ public:
+  explicit Probe(std::string name = "Probe") : Node(std::move(name)) {}
+  static void _bind_members(ClassInfo& info) {
+    info.bind_rpc("rpc_any", &Probe::rpc_any, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE});
+    info.bind_rpc("rpc_auth", &Probe::rpc_auth, {RpcCaller::AUTHORITY, false, RpcTransfer::RELIABLE});
+    info.bind_rpc("rpc_host", &Probe::rpc_host, {RpcCaller::HOST, false, RpcTransfer::RELIABLE});
+    info.bind_rpc("rpc_local", &Probe::rpc_local, {RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE});
+    info.bind_rpc("rpc_damage", &Probe::rpc_damage, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE},
+                  {Variant(0.0), Variant(false)});
+    info.bind_rpc("rpc_fast", &Probe::rpc_fast, {RpcCaller::ANY_PEER, false, RpcTransfer::UNRELIABLE});
+    info.bind_rpc("rpc_stream", &Probe::rpc_stream,
+                  {RpcCaller::ANY_PEER, false, RpcTransfer::UNRELIABLE_ORDERED});
+    info.bind_rpc("rpc_blob", &Probe::rpc_blob, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE});
+    info.bind_method("plain", &Probe::plain);
+  }
+  void rpc_any(int64_t v) { note("rpc_any", {v}); }
+  void rpc_auth(int64_t v) { note("rpc_auth", {v}); }
+  void rpc_host(int64_t v) { note("rpc_host", {v}); }
+  void rpc_local(std::string s) { note("rpc_local", {s}); }
+  void rpc_damage(std::string attacker, double amount, bool unarmed) {
+    note("rpc_damage", {attacker, amount, unarmed});
+  }
+  void rpc_fast(int64_t v) { note("rpc_fast", {v}); }
+  void rpc_stream(int64_t v) { note("rpc_stream", {v}); }
+  void rpc_blob(PackedByteArray b) { note("rpc_blob", {int64_t(b.size())}); }
+  void plain(int64_t v) { note("plain", {v}); }
+
+ private:
+  void note(const char* method, std::vector<Variant> args) {
+    g_runs[get_tree()].push_back(
+        {get_name(), method, get_multiplayer()->get_remote_sender_id(), std::move(args)});
+  }
+};
+
+class NetworkMultiplayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_runs.clear(); }
+  // Peers 1 (host), 2, 3; a Probe at /root/Probe in each tree owned by 2.
+  void make_cluster() {
+    cluster_ = std::make_unique<LoopbackCluster>(std::vector<int>{1, 2, 3});
+    probes_ = cluster_->add_everywhere<Probe>([](int) {
+      auto p = std::make_unique<Probe>();
+      p->set_multiplayer_authority(2);
+      return p;
+    });
+    cluster_->frame();
+  }
+  Probe* probe(int id) { return probes_[size_t(id - 1)]; }
+  std::vector<Received>& runs(int id) { return g_runs[&cluster_->tree(id)]; }
+
+  std::unique_ptr<LoopbackCluster> cluster_;
+  std::vector<Probe*> probes_;
+};
+
+TEST_F(NetworkMultiplayerTest, IdsPeersAndAuthority) {
+  std::vector<int> connected;
+  cluster_ = std::make_unique<LoopbackCluster>(std::vector<int>{1, 2, 3});
+  cluster_->api(2).peer_connected.connect([&](int id) { connected.push_back(id); });
+  cluster_->frame();
+  EXPECT_EQ(connected, (std::vector<int>{1, 3}));
+  EXPECT_EQ(cluster_->api(2).get_unique_id(), 2);
+  EXPECT_EQ(cluster_->api(2).get_peers(), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(cluster_->api(1).is_server());
+  EXPECT_FALSE(cluster_->api(2).is_server());
+
+  // Authority covers a subtree; children added later inherit it.
+  Node* root = cluster_->tree(3).get_root();
+  Node* player = root->create_child<Node>("player");
+  Node* body = player->create_child<Node>("body");
+  EXPECT_EQ(body->get_multiplayer_authority(), 1);
+  player->set_multiplayer_authority(3);
+  EXPECT_TRUE(body->is_multiplayer_authority());
+  Node* late = body->create_child<Node>("late");
+  EXPECT_EQ(late->get_multiplayer_authority(), 3);
+}
+
+TEST_F(NetworkMultiplayerTest, SenderIdAlsoLocalAndDefaults) {
+  make_cluster();
+  probe(2)->rpc("rpc_local", "hello");
+  // The also-local run happens before rpc() returns, as the own id.
+  ASSERT_EQ(runs(2).size(), 1u);
+  EXPECT_EQ(runs(2)[0].sender, 2);
+  EXPECT_EQ(cluster_->api(2).get_remote_sender_id(), 0);  // outside calls
+  cluster_->frame(2);  // trees run in turn, so 1 hears of 2 one frame later
+  for (int id : {1, 3}) {
+    ASSERT_EQ(runs(id).size(), 1u) << id;
+    EXPECT_EQ(runs(id)[0].sender, 2);
+    EXPECT_EQ(runs(id)[0].args[0], Variant("hello"));
+  }
+
+  // Trailing defaults fill in for what the sender left out.
+  probe(3)->rpc_id(1, "rpc_damage", "zombie");
+  cluster_->frame(2);
+  ASSERT_EQ(runs(1).size(), 2u);
+  EXPECT_EQ(runs(1)[1].args, (std::vector<Variant>{"zombie", 0.0, false}));
+  EXPECT_EQ(runs(1)[1].sender, 3);
+
+  // To the own id: runs only when also-local. To 0 or below: never broadcast.
+  LogCapture log;
+  probe(1)->rpc_id(1, "rpc_any", int64_t(5));
+  probe(1)->rpc_id(1, "rpc_local", "self");
+  probe(1)->rpc_id(0, "rpc_any", int64_t(6));
+  probe(1)->rpc_id(-4, "rpc_any", int64_t(7));
+  probe(1)->rpc_id(99, "rpc_any", int64_t(8));
+  cluster_->frame(2);
+  ASSERT_EQ(runs(1).size(), 3u);
+  EXPECT_EQ(runs(1)[2].method, "rpc_local");
+  EXPECT_EQ(runs(2).size(), 1u);
+  EXPECT_EQ(runs(3).size(), 1u);
+  EXPECT_EQ(log.count(LogLevel::Warning), 3u);
+}
+
+// Builds a raw message, as a misbehaving peer could send it.
+std::vector<uint8_t> raw_call(const std::string& path, const std::string& method,
+                              const std::vector<Variant>& args, const std::vector<uint8_t>& extra = {}) {
+  std::vector<uint8_t> encoded;
+  for (const Variant& a : args) VariantCodec::encode(a, encoded);
+  encoded.insert(encoded.end(), extra.begin(), extra.end());
+  RpcBatchWriter w;
+  w.add_call(path, method, uint8_t(args.size() + (extra.empty() ? 0 : 1)), encoded);
+  return w.take();
+}
+
+std::vector<uint8_t> nan_real() {
+  std::vector<uint8_t> b{4, 0, 0, 0, 0, 0, 0, 0, 0};
+  double nan = std::nan("");
+  std::memcpy(&b[1], &nan, 8);
+  return b;
+}
+
+TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
+  make_cluster();
+  struct Case {
+    const char* what;
+    int sender;
+    std::vector<uint8_t> message;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"wrong caller for an authority call", 3, raw_call("/root/Probe", "rpc_auth", {int64_t(1)}),
+       "authority"},
+      {"host call from a client", 3, raw_call("/root/Probe", "rpc_host", {int64_t(1)}), "not the host"},
+      {"undeclared method", 3, raw_call("/root/Probe", "plain", {int64_t(1)}), "not declared"},
+      {"unknown method", 3, raw_call("/root/Probe", "nope", {}), "not declared"},
+      {"missing node", 3, raw_call("/root/Nobody", "rpc_any", {int64_t(1)}), "no such node"},
+      {"relative path", 3, raw_call("Probe", "rpc_any", {int64_t(1)}), "no such node"},
+      {"path leaving the tree", 3, raw_call("/root/..", "rpc_any", {int64_t(1)}), "no such node"},
+      {"wrong argument type", 3, raw_call("/root/Probe", "rpc_any", {"text"}), "wrong type"},
+      {"too many arguments", 3, raw_call("/root/Probe", "rpc_any", {int64_t(1), int64_t(2)}), "too many"},
+      {"too few arguments", 3, raw_call("/root/Probe", "rpc_damage", {}), "too few"},
+      {"NaN argument", 3, raw_call("/root/Probe", "rpc_damage", {"z"}, nan_real()), "non-finite"},
+      {"bad message version", 3, {9, 1, 0}, "malformed"},
+      {"cut off call", 3, {1, 1, 5, '/', 'r'}, "malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    uint64_t dropped = cluster_->api(1).calls_dropped();
+    cluster_->api(1).dispatch_message(c.sender, TransferClass::RELIABLE, c.message);
+    EXPECT_TRUE(runs(1).empty());
+    EXPECT_EQ(cluster_->api(1).calls_dropped(), dropped + 1);
+    const std::vector<LogEntry> entries = log.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string& line = entries[0].text;
+    EXPECT_NE(line.find("from peer 3"), std::string::npos) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_NE(line.find("rule:"), std::string::npos) << line;
+  }
+  // The same calls from the right senders run.
+  cluster_->api(1).dispatch_message(2, TransferClass::RELIABLE,
+                                    raw_call("/root/Probe", "rpc_auth", {int64_t(1)}));
+  cluster_->api(3).dispatch_message(1, TransferClass::RELIABLE,
+                                    raw_call("/root/Probe", "rpc_host", {int64_t(1)}));
+  EXPECT_EQ(runs(1).size(), 1u);
+  EXPECT_EQ(runs(3).size(), 1u);
+}
+
+TEST_F(NetworkMultiplayerTest, ReliableCallsKeepSendOrderAcrossNodesInOneMessagePerPeerAndClass) {
+  cluster_ = std::make_unique<LoopbackCluster>(std::vector<int>{1, 2, 3});
+  auto a = cluster_->add_everywhere<Probe>([](int) { return std::make_unique<Probe>("A"); });
+  auto b = cluster_->add_everywhere<Probe>([](int) { return std::make_unique<Probe>("B"); });
+  cluster_->frame();
+  uint64_t before = cluster_->hub().messages_sent();
+  for (int i = 0; i < 40; ++i) {
+    Probe* target = (i % 3 == 0 ? a : b)[0];
+    if (i % 4 == 0)
+      target->rpc_id(2, "rpc_any", int64_t(i));
+    else
+      target->rpc("rpc_any", int64_t(i));
+  }
+  for (int i = 0; i < 5; ++i) a[0]->rpc("rpc_fast", int64_t(100 + i));
+  cluster_->frame();
+  // Peer 1 sent one reliable and one unreliable message to each of 2 and 3.
+  EXPECT_EQ(cluster_->hub().messages_sent() - before, 4u);
+  std::vector<int64_t> order;
+  for (const Received& r : runs(2))
+    if (r.method == "rpc_any") {
+      EXPECT_EQ(r.node, r.args[0].as_int() % 3 == 0 ? "A" : "B");
+      order.push_back(r.args[0].as_int());
+    }
+  std::vector<int64_t> expected(40);
+  for (int i = 0; i < 40; ++i) expected[size_t(i)] = i;
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(runs(3).size(), 30u + 5u);  // not the ten sent to 2 alone
+
+  // A frame's traffic over the batch limit is cut into several messages,
+  // still in order.
+  g_runs.clear();
+  before = cluster_->hub().messages_sent();
+  for (int i = 0; i < 5; ++i) a[0]->rpc_id(2, "rpc_blob", PackedByteArray(25000, uint8_t(i)));
+  a[0]->rpc_id(2, "rpc_any", int64_t(-1));
+  cluster_->frame();
+  EXPECT_GE(cluster_->hub().messages_sent() - before, 3u);
+  ASSERT_EQ(runs(2).size(), 6u);
+  EXPECT_EQ(runs(2).back().method, "rpc_any");
+}
+
+TEST_F(NetworkMultiplayerTest, PeerNoticesAtFrameStart) {
+  make_cluster();
+  std::vector<std::string> notices;
+  cluster_->api(1).peer_disconnected.connect(
+      [&](int id) { notices.push_back("left " + std::to_string(id)); });
+  cluster_->api(2).peer_disconnected.connect(
+      [&](int id) { notices.push_back("2 lost " + std::to_string(id)); });
+  cluster_->api(3).connection_failed.connect([&] { notices.push_back("3 failed"); });
+  cluster_->api(3).server_disconnected.connect([&] { notices.push_back("3 server gone"); });
+  // A local disconnect: both sides hear at their next frame start.
+  cluster_->peer(1).disconnect_peer(2);
+  cluster_->hub().raise_connection_failed(3);
+  cluster_->hub().raise_server_disconnected(3);
+  EXPECT_TRUE(notices.empty());
+  cluster_->frame();
+  EXPECT_EQ(notices, (std::vector<std::string>{"left 2", "2 lost 1", "3 failed", "3 server gone"}));
+  EXPECT_EQ(cluster_->api(1).get_peers(), std::vector<int>{3});
+  // Calls to a peer that left go nowhere, with a warning.
+  LogCapture log;
+  probe(1)->rpc_id(2, "rpc_any", int64_t(1));
+  EXPECT_TRUE(log.contains("no peer 2"));
+}
+
+TEST_F(NetworkMultiplayerTest, LoopbackConditionsTouchOnlyTheUnreliableClasses) {
+  make_cluster();
+  cluster_->hub().set_conditions({0, 0.3, 0.3});
+  for (int frame = 0; frame < 60; ++frame) {
+    probe(1)->rpc_id(2, "rpc_any", int64_t(frame));
+    probe(1)->rpc_id(2, "rpc_fast", int64_t(frame));
+    probe(1)->rpc_id(2, "rpc_stream", int64_t(frame));
+    cluster_->frame();
+  }
+  cluster_->frame(4);
+  std::map<std::string, std::vector<int64_t>> got;
+  for (const Received& r : runs(2)) got[r.method].push_back(r.args[0].as_int());
+  EXPECT_EQ(got["rpc_any"].size(), 60u);
+  EXPECT_TRUE(std::is_sorted(got["rpc_any"].begin(), got["rpc_any"].end()));
+  EXPECT_LT(got["rpc_fast"].size(), 60u);
+  EXPECT_FALSE(std::is_sorted(got["rpc_fast"].begin(), got["rpc_fast"].end()));
+  EXPECT_LT(got["rpc_stream"].size(), 60u);
+  EXPECT_TRUE(std::is_sorted(got["rpc_stream"].begin(), got["rpc_stream"].end()));
+
+  // Latency holds every class back by whole frames.
+  g_runs.clear();
+  cluster_->hub().set_conditions({3, 0, 0});
+  probe(1)->rpc_id(2, "rpc_any", int64_t(1));
+  cluster_->frame(3);
+  EXPECT_TRUE(runs(2).empty());
+  cluster_->frame();
+  EXPECT_EQ(runs(2).size(), 1u);
+}
+
+}  // namespace
+}  // namespace engine

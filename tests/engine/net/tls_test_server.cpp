@@ -1,0 +1,111 @@
+#include "tests/engine/net/tls_test_server.h"
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+namespace engine::test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace ws = beast::websocket;
+using tcp = asio::ip::tcp;
+using error_code = beast::error_code;
+
+namespace {
+
+struct Session : std::enable_shared_from_this<Session> {
+  Session(tcp::socket socket, asio::ssl::context& tls, std::atomic<int>& opened)
+      : stream(std::move(socket), tls), opened(opened) {}
+  ws::stream<asio::ssl::stream<tcp::socket>, false> stream;
+  beast::flat_buffer in;
+  std::string echo;
+  std::atomic<int>& opened;
+
+  void start() {
+    auto self = shared_from_this();
+    stream.next_layer().async_handshake(asio::ssl::stream_base::server, [self](error_code ec) {
+      if (ec) return;
+      self->stream.async_accept([self](error_code ec) {
+        if (ec) return;
+        ++self->opened;
+        self->read();
+      });
+    });
+  }
+  void read() {
+    auto self = shared_from_this();
+    stream.async_read(in, [self](error_code ec, size_t) {
+      if (ec) return;
+      self->echo = beast::buffers_to_string(self->in.data());
+      self->in.consume(self->in.size());
+      if (self->echo == "close-me") {
+        self->stream.async_close(ws::close_reason(static_cast<ws::close_code>(4001), "bye"),
+                                 [self](error_code) {});
+        return;
+      }
+      self->stream.text(true);
+      self->stream.async_write(asio::buffer(self->echo), [self](error_code ec, size_t) {
+        if (!ec) self->read();
+      });
+    });
+  }
+};
+
+}  // namespace
+
+struct TlsTestServer::Impl {
+  asio::io_context ioc{1};
+  asio::ssl::context tls{asio::ssl::context::tls_server};
+  tcp::acceptor acceptor{ioc};
+  std::atomic<int> opened{0};
+  std::thread thread;
+
+  void accept() {
+    acceptor.async_accept([this](error_code ec, tcp::socket socket) {
+      if (ec) return;
+      std::make_shared<Session>(std::move(socket), tls, opened)->start();
+      accept();
+    });
+  }
+};
+
+TlsTestServer::TlsTestServer(const std::string& cert_file, const std::string& key_file)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->tls.use_certificate_chain_file(cert_file);
+  impl_->tls.use_private_key_file(key_file, asio::ssl::context::pem);
+  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+  impl_->acceptor.open(endpoint.protocol());
+  impl_->acceptor.bind(endpoint);
+  impl_->acceptor.listen();
+  impl_->accept();
+  impl_->thread = std::thread([this] { impl_->ioc.run(); });
+}
+
+TlsTestServer::~TlsTestServer() {
+  impl_->ioc.stop();
+  impl_->thread.join();
+}
+
+int TlsTestServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+int TlsTestServer::sessions_opened() const { return impl_->opened.load(); }
+
+bool make_self_signed_certificate(const std::string& dir, const std::string& name,
+                                  const std::string& subject_alt_names) {
+  // Fixed arguments only; dir and name come from the test itself.
+  std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+      " -subj /CN=" +
+      name + " -addext subjectAltName=" + subject_alt_names + " -keyout '" + dir + "/" + name +
+      ".key' -out '" + dir + "/" + name + ".pem' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace engine::test

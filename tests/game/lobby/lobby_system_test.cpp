@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/content.h"
+#include "game/core/game_mode.h"
+#include "game/core/services.h"
+#include "game/lobby/lobby_services.h"
+#include "game/lobby/lobby_system.h"
+#include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/apps/hollowtown-lobby/support/test_certificate.h"
+
+using namespace engine;
+using namespace game;
+using Harness = game::lobby_server::testing::LobbyServerHarness;
+
+namespace {
+// A tree with the services, talking to the harness's lobby server.
+struct Peer {
+  explicit Peer(const Harness& h, const std::string& tag, std::string secret = Harness::kSecret) {
+    install_core_services(tree, {::testing::TempDir() + "ht_lobby_" + tag + ".cfg"});
+    LobbyConfig c;
+    c.server = "127.0.0.1:" + std::to_string(h.port());
+    c.secret_key = std::move(secret);
+    c.ca_file = game::lobby_server::testing::TestCertificate::shared().cert_file;
+    c.official_key = "TEST-OFFICIAL-KEY-123";
+    install_lobby_services(tree, &c);
+    content().install(tree);
+    lobby = tree.get_root()->get_node<LobbySystem>("LobbySystem");
+  }
+  SceneTree tree;
+  LobbySystem* lobby = nullptr;
+};
+
+// Runs every tree's frames until `done` holds (real sockets: real waiting).
+bool pump(std::vector<Peer*> peers, const std::function<bool()>& done, double seconds = 5.0) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    for (Peer* p : peers) p->tree.iteration(SceneTree::PHYSICS_STEP);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+struct LobbyTest : ::testing::Test {
+  static void SetUpTestSuite() { register_lobby_scenes(content()); }
+  Harness server;
+};
+}  // namespace
+
+TEST_F(LobbyTest, ConfirmsListsUsersAndLobbiesAndNeverLogsTheKey) {
+  ASSERT_TRUE(server.ok());
+  LogCapture logs;
+  Peer a(server, "a");
+  std::string confirmed;
+  Array users;
+  bool lists = false;
+  a.lobby->signal_client_connection_confirmed.connect([&](const std::string& id) { confirmed = id; });
+  a.lobby->signal_user_list_changed.connect([&](const Array& u) { users = u; });
+  a.lobby->signal_lobby_list_changed.connect([&](const Array&) { lists = true; });
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] { return !confirmed.empty() && lists && !users.empty(); }));
+  EXPECT_EQ(a.lobby->ws_peer_id, confirmed);
+  EXPECT_EQ(a.lobby->get_player_name(std::stoll(confirmed)), "Ana");
+  for (const auto& e : logs.entries()) EXPECT_EQ(e.text.find(Harness::kSecret), std::string::npos) << e.text;
+  // A second connect while open changes nothing, not even the name.
+  a.lobby->user_connect("Other");
+  EXPECT_EQ(a.lobby->current_username, "Ana");
+}
+
+TEST_F(LobbyTest, CreateJoinChatColourAndStart) {
+  Peer a(server, "a"), b(server, "b");
+  a.lobby->user_connect("Ana");
+  b.lobby->user_connect("Bo");
+  ASSERT_TRUE(pump({&a, &b}, [&] { return !a.lobby->ws_peer_id.empty() && !b.lobby->ws_peer_id.empty(); }));
+  Variant created;
+  a.lobby->signal_lobby_created.connect([&](const Variant& l) { created = l; });
+  a.lobby->lobby_create();
+  ASSERT_TRUE(pump({&a, &b}, [&] { return !created.is_nil(); }));
+  std::string lobby_id = created.as_dictionary().get("id").as_string();
+  b.lobby->lobby_join(lobby_id);
+  ASSERT_TRUE(pump({&a, &b}, [&] {
+    const Array* p = b.lobby->current_lobby.get_ref("players").array_ptr();
+    return p && p->size() == 2;
+  }));
+  EXPECT_EQ(b.lobby->get_host_id(), std::stoll(a.lobby->ws_peer_id));
+  EXPECT_EQ(a.lobby->get_host_id(), std::stoll(a.lobby->ws_peer_id));
+
+  std::vector<std::string> chat, global;
+  b.lobby->signal_lobby_chat.connect([&](const std::string& u, const std::string& t, const Color&) {
+    chat.push_back(u + ":" + t);
+  });
+  b.lobby->signal_global_chat.connect([&](const std::string& u, const std::string& t, const Color&) {
+    global.push_back(u + ":" + t);
+  });
+  a.lobby->lobby_send_chat("");  // nothing goes
+  a.lobby->lobby_send_chat("hello");
+  a.lobby->global_send_chat("to all");
+  a.lobby->user_update_info(Dictionary{{"color", "ff0000ff"}});
+  int64_t a_id = std::stoll(a.lobby->ws_peer_id);
+  ASSERT_TRUE(pump({&a, &b}, [&] {
+    return chat.size() == 1 && global.size() == 1 && b.lobby->get_player_color(a_id) == Color(1, 0, 0, 1);
+  }));
+  EXPECT_EQ(chat[0], "Ana:hello");
+  EXPECT_EQ(global[0], "Ana:to all");
+
+  int started_a = 0, started_b = 0;
+  a.lobby->signal_lobby_game_started.connect([&](const Variant&) { ++started_a; });
+  b.lobby->signal_lobby_game_started.connect([&](const Variant&) { ++started_b; });
+  a.lobby->lobby_start_game();
+  ASSERT_TRUE(pump({&a, &b}, [&] { return started_a == 1 && started_b == 1; }));
+  EXPECT_TRUE(LobbySystem::is_match_in_progress(b.lobby->current_lobby));
+}
+
+TEST_F(LobbyTest, BadFramesWarnAndChangeNothing) {
+  Peer a(server, "bad");
+  int parsed = 0, anything = 0;
+  a.lobby->signal_packet_parsed.connect([&](const Dictionary&) { ++parsed; });
+  a.lobby->signal_lobby_changed.connect([&](const Variant&) { ++anything; });
+  a.lobby->signal_lobby_joined.connect([&](const Variant&) { ++anything; });
+  a.lobby->current_lobby = Dictionary{{"id", "7"}};
+  const char* bad[] = {"[1,2]", "42", "{not json", "{\"action\": \"GetUsers\"}", "{\"payload\": {}}",
+                       "{\"action\": 5, \"payload\": {}}", "{\"action\": \"GetUsers\", \"payload\": []}"};
+  for (const char* text : bad) {
+    LogCapture logs;
+    a.lobby->_ws_parse_packet(text);
+    EXPECT_TRUE(logs.contains("Invalid message from server received")) << text;
+  }
+  EXPECT_EQ(parsed, 0);
+  a.lobby->_ws_parse_packet(R"({"action": "NoSuchAction", "payload": {}})");
+  EXPECT_EQ(parsed, 1);
+  // A lobby of the wrong type is no lobby.
+  a.lobby->_ws_parse_packet(R"({"action": "JoinLobby", "payload": {"lobby": [1]}})");
+  EXPECT_EQ(a.lobby->current_lobby.get("id"), Variant("7"));
+  EXPECT_EQ(anything, 1);  // signal_lobby_joined(null)
+}
+
+TEST_F(LobbyTest, GlobalChatLinesInLobbyEventsAndMissingNames) {
+  Peer a(server, "chat");
+  std::vector<std::string> lines;
+  a.lobby->signal_global_chat.connect([&](const std::string& u, const std::string& t, const Color& c) {
+    lines.push_back(u + "|" + t + "|" + c.to_html(false));
+  });
+  std::vector<std::string> lobby_lines;
+  a.lobby->signal_lobby_chat.connect([&](const std::string& u, const std::string& t, const Color& c) {
+    lobby_lines.push_back(u + "|" + t + "|" + c.to_html(false));
+  });
+  a.lobby->player_names[5] = "Zed";
+  a.lobby->player_colors[5] = Color(0, 1, 0, 1);
+  a.lobby->_ws_parse_packet(R"({"action": "LobbyEvent", "payload": {"message": "GLOBALCHAT::Zed::a::b"}})");
+  a.lobby->_ws_parse_packet(R"({"action": "LobbyEvent", "payload": {"message": "GLOBALCHAT::Zed"}})");
+  a.lobby->_ws_parse_packet(R"({"action": "MessageToLobby", "payload": {"message": "hi"}})");
+  EXPECT_EQ(lines, (std::vector<std::string>{"Zed|a::b|00ff00"}));
+  EXPECT_EQ(lobby_lines, (std::vector<std::string>{"?|hi|ffffff"}));
+}
+
+TEST_F(LobbyTest, VersionMismatchShowsTheUpdateScreen) {
+  Peer a(server, "ver");
+  a.lobby->_ws_parse_packet(R"({"action": "Confirm", "payload": {"webId": "77"}})");
+  a.tree.iteration(0);
+  ASSERT_TRUE(a.tree.get_current_scene());
+  EXPECT_EQ(a.tree.get_current_scene()->get_name(), "UpdateGamePlaceholder");
+}
+
+TEST_F(LobbyTest, WrongKeyEndsOnTheConnectionLostScreen) {
+  Peer a(server, "wrong", "00000000-0000-0000-0000-000000000000");
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] {
+    return a.tree.get_current_scene() && a.tree.get_current_scene()->get_name() == "ConnectionLostPlaceholder";
+  }));
+  EXPECT_TRUE(a.lobby->ws_peer_id.empty());
+}
+
+TEST_F(LobbyTest, DedicatedServerReconnectsUnderTheSameId) {
+  Peer a(server, "srv");
+  a.tree.get_root()->get_node<GameMode>("GameMode")->is_server = true;
+  a.lobby->user_connect("ORV OFFICIAL #1");
+  ASSERT_TRUE(pump({&a}, [&] { return !a.lobby->ws_peer_id.empty(); }));
+  std::string id = a.lobby->ws_peer_id;
+  int confirmations = 0;
+  a.lobby->signal_client_connection_confirmed.connect([&](const std::string&) { ++confirmations; });
+  // The connection drops without the user asking.
+  a.lobby->_ws_close_connection(1000, "gone");
+  ASSERT_TRUE(pump({&a}, [&] { return confirmations == 1 && !a.lobby->is_reconnecting(); }, 10.0));
+  EXPECT_EQ(a.lobby->ws_peer_id, id);
+  // Its lobby was re-created and started.
+  EXPECT_TRUE(LobbySystem::is_match_in_progress(a.lobby->current_lobby));
+}
+
+TEST_F(LobbyTest, UserDisconnectIsQuiet) {
+  Peer a(server, "quiet");
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] { return !a.lobby->ws_peer_id.empty(); }));
+  a.lobby->user_disconnect();
+  pump({&a}, [] { return false; }, 0.3);
+  EXPECT_FALSE(a.lobby->is_reconnecting());
+  EXPECT_EQ(a.tree.get_current_scene(), nullptr);
+  EXPECT_TRUE(a.lobby->ws_peer_id.empty());
+}
