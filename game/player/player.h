@@ -267,6 +267,8 @@ class Player : public engine::Node2D {
   // the player's kind.
   static std::shared_ptr<engine::SpriteFrames> load_peer_sprite_set(const std::string& path);
   bool apply_layer_sprite(int layer, const std::string& path, engine::Color tint);
+  // Whether the running call came from this survivor's owner (or is a direct call).
+  bool from_owner(const char* what) const;
 
  private:
   void fill_pending_defaults();

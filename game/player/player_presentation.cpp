@@ -5,6 +5,7 @@
 
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/core/log.h"
+#include "engine/core/multiplayer.h"
 #include "engine/io/content.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
@@ -20,6 +21,16 @@ std::shared_ptr<SpriteFrames> load_own_sprite_set(const char* path) {
   return content().load_sprite_frames(sprite_set_file(path));
 }
 }  // namespace
+
+bool Player::from_owner(const char* what) const {
+  // The engine checks calls that arrive; a copy that calls its own owner-only
+  // method runs it here first, so check that case too. 0: a direct call.
+  MultiplayerApi* mp = get_multiplayer();
+  int sender = mp ? mp->get_remote_sender_id() : 0;
+  if (sender == 0 || sender == get_multiplayer_authority()) return true;
+  print_warning("[Player] {} recusado: peer {} não é o dono de {}", what, sender, get_name());
+  return false;
+}
 
 std::shared_ptr<SpriteFrames> Player::load_peer_sprite_set(const std::string& path) {
   std::string key = ContentLibrary::normalize(path);
@@ -63,10 +74,18 @@ bool Player::apply_layer_sprite(int index, const std::string& path, Color tint) 
   return true;
 }
 
-void Player::rpc_set_body_sprite(std::string path, Color tint) { apply_layer_sprite(BODY, path, tint); }
-void Player::rpc_set_head_sprite(std::string path, Color tint) { apply_layer_sprite(HEAD, path, tint); }
-void Player::rpc_set_legs_sprite(std::string path, Color tint) { apply_layer_sprite(LEGS, path, tint); }
-void Player::rpc_set_shoes_sprite(std::string path, Color tint) { apply_layer_sprite(SHOES, path, tint); }
+void Player::rpc_set_body_sprite(std::string path, Color tint) {
+  if (from_owner("rpc_set_body_sprite")) apply_layer_sprite(BODY, path, tint);
+}
+void Player::rpc_set_head_sprite(std::string path, Color tint) {
+  if (from_owner("rpc_set_head_sprite")) apply_layer_sprite(HEAD, path, tint);
+}
+void Player::rpc_set_legs_sprite(std::string path, Color tint) {
+  if (from_owner("rpc_set_legs_sprite")) apply_layer_sprite(LEGS, path, tint);
+}
+void Player::rpc_set_shoes_sprite(std::string path, Color tint) {
+  if (from_owner("rpc_set_shoes_sprite")) apply_layer_sprite(SHOES, path, tint);
+}
 
 void Player::set_weapon_layer(const char* sprites, bool visible) {
   // The host's late-join replay needs the flags even where nothing is drawn.
@@ -86,21 +105,25 @@ void Player::set_weapon_layer(const char* sprites, bool visible) {
 }
 
 void Player::rpc_equip_hammer() {
+  if (!from_owner("rpc_equip_hammer")) return;
   is_hammer_equipped = true;
   set_weapon_layer(HAMMER_SPRITES, true);
 }
 
 void Player::rpc_unequip_hammer() {
+  if (!from_owner("rpc_unequip_hammer")) return;
   is_hammer_equipped = false;
   if (!is_shotgun_equipped) set_weapon_layer(nullptr, false);
 }
 
 void Player::rpc_equip_shotgun() {
+  if (!from_owner("rpc_equip_shotgun")) return;
   is_shotgun_equipped = true;
   set_weapon_layer(SHOTGUN_SPRITES, true);
 }
 
 void Player::rpc_unequip_shotgun() {
+  if (!from_owner("rpc_unequip_shotgun")) return;
   is_shotgun_equipped = false;
   if (is_hammer_equipped)
     set_weapon_layer(HAMMER_SPRITES, true);
@@ -121,7 +144,7 @@ void Player::_sync_body_state(Vector2 position, Vector2 velocity, std::string an
                               std::string body_animation, double speed_scale, bool flip) {
   // Only the remote copies follow the stream; the engine already checked
   // that the owner sent it.
-  if (is_owner() || !player_body) return;
+  if (is_owner() || !player_body || !from_owner("_sync_body_state")) return;
   player_body->set_position(position);
   player_body->set_velocity(velocity);
   if (is_dedicated_server()) return;
