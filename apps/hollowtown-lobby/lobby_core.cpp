@@ -133,7 +133,7 @@ void LobbyCore::on_message(ConnId conn, std::string_view text, Clock::time_point
   (this->*route->second.handler)(*user, *payload);
 }
 
-void LobbyCore::on_close(ConnId conn, Clock::time_point now) {
+void LobbyCore::on_close(ConnId conn, Clock::time_point now, bool clean) {
   auto it = connections_.find(conn);
   if (it == connections_.end()) return;
   UserId id = it->second.user;
@@ -141,7 +141,7 @@ void LobbyCore::on_close(ConnId conn, Clock::time_point now) {
   LobbyUser* user = id ? state_.find_user(id) : nullptr;
   if (!user || user->conn != conn) return;
   user->conn = 0;
-  if (config_.grace.count() <= 0) return drop_user(id);
+  if (clean || config_.grace.count() <= 0) return drop_user(id);
   user->grace_deadline = now + config_.grace;
   in_grace_.insert(id);
   log("user " + user->id_text + " lost its connection; its place is kept for " +

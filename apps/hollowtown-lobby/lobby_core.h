@@ -31,7 +31,8 @@ class LobbyCore {
 
   void on_open(ConnId conn, Clock::time_point now);
   void on_message(ConnId conn, std::string_view text, Clock::time_point now);
-  void on_close(ConnId conn, Clock::time_point now);
+  // `clean`: the client sent a close frame (it left), so no grace applies.
+  void on_close(ConnId conn, Clock::time_point now, bool clean = false);
   // Drops users whose grace ran out.
   void tick(Clock::time_point now);
 

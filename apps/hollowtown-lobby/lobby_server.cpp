@@ -112,7 +112,11 @@ struct Session : std::enable_shared_from_this<Session> {
   }
 
   void on_read(beast::error_code ec) {
-    if (ec) return finish();
+    if (ec) {
+      // A close frame means the user left on purpose: no place is kept.
+      clean_close = ec == websocket::error::closed;
+      return finish();
+    }
     if (!skipping && buffer.size() > srv.config.max_frame_bytes) {
       skipping = true;
       srv.say("connection " + std::to_string(id) + " sent a message over " +
@@ -193,10 +197,11 @@ struct Session : std::enable_shared_from_this<Session> {
     abort();
     handshake_timer.cancel();
     queue.clear();
-    if (open && !srv.stopping) srv.core.on_close(id, Clock::now());
+    if (open && !srv.stopping) srv.core.on_close(id, Clock::now(), clean_close);
     srv.session_ended(id);
   }
 
+  bool clean_close = false;
   LobbyServer::Impl& srv;
   ConnId id;
   websocket::stream<ssl::stream<tcp::socket>, false> ws;

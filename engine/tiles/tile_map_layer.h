@@ -123,6 +123,14 @@ class TileMapLayer : public Node2D {
     return palette_[p].data;
   }
 
+  // Physics names a touched cell by one integer shape index.
+  static int64_t get_shape_index_for_coords(Vector2i cell) {
+    return int64_t((uint64_t(uint32_t(cell.x)) << 32) | uint32_t(cell.y));
+  }
+  static Vector2i get_coords_for_shape_index(int64_t index) {
+    return {int32_t(uint32_t(uint64_t(index) >> 32)), int32_t(uint32_t(uint64_t(index)))};
+  }
+
   // --- scene cells ---
   // The instance placed for a scene cell, or null (not yet placed: that
   // happens at the end of the frame).

@@ -34,6 +34,10 @@ LobbyConfig LobbyConfig::load(const SettingsData* settings) {
   setting("official_key", c.official_key);
   setting("official_credential_file", credential_file);
   setting("stun_server", c.stun_server);
+  if (settings) {
+    engine::Variant v = settings->load_setting("lobby", "ice_address", engine::Variant());
+    if (v.is(engine::VariantType::STRING)) c.ice_address = v.as_string();
+  }
   auto env = [](const char* name, std::string& out) {
     if (const char* v = std::getenv(name); v && *v) out = v;
   };
@@ -43,6 +47,7 @@ LobbyConfig LobbyConfig::load(const SettingsData* settings) {
   env("HOLLOWTOWN_OFFICIAL_KEY", c.official_key);
   env("HOLLOWTOWN_OFFICIAL_CREDENTIAL_FILE", credential_file);
   env("HOLLOWTOWN_STUN_SERVER", c.stun_server);
+  if (const char* v = std::getenv("HOLLOWTOWN_ICE_ADDRESS")) c.ice_address = v;
   c.secret_key = read_key_file(secret_file);
   c.official_credential = read_key_file(credential_file);
   return c;

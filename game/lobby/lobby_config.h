@@ -24,6 +24,10 @@ struct LobbyConfig {
   std::string official_credential;
   // One STUN server ("stun:host:port"), empty for none: local play needs none.
   std::string stun_server;
+  // The only local address WebRTC candidates use ("127.0.0.1" keeps local
+  // play and tests on this machine); empty gathers every interface, which
+  // play across the internet needs.
+  std::string ice_address = "127.0.0.1";
 
   // Settings file "lobby" section, then HOLLOWTOWN_LOBBY_* environment
   // variables; key files default to the ones scripts/lobby-cert writes in the

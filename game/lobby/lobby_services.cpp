@@ -1,5 +1,6 @@
 #include "game/lobby/lobby_services.h"
 
+#include "engine/net/network_multiplayer.h"
 #include "game/core/settings_data.h"
 #include "game/lobby/lobby_system.h"
 
@@ -7,6 +8,8 @@ namespace game {
 
 void install_lobby_services(engine::SceneTree& tree, const LobbyConfig* config) {
   auto* settings = tree.get_root()->get_node<SettingsData>("SettingsData");
+  // Remote calls run over the mesh once it exists; until then offline.
+  tree.set_multiplayer(std::make_unique<engine::NetworkMultiplayer>());
   tree.get_root()->create_child<LobbySystem>(config ? *config : LobbyConfig::load(settings));
 }
 

@@ -2,6 +2,7 @@
 #include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/json.h"
+#include "engine/net/network_multiplayer.h"
 #include "game/lobby/lobby_system.h"
 
 namespace game {
@@ -71,6 +72,8 @@ void LobbySystem::update_host_id() {
     if (auto id = user_id((*players)[0])) {
       host_peer_id = *id;
       print("[Lobby] host_peer_id atualizado para: {}", host_peer_id);
+      // The "host" rule of remote calls follows the lobby's first player.
+      if (NetworkMultiplayer* net = network()) net->set_host_id(int(host_peer_id));
     }
     return;
   }

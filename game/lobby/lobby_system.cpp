@@ -1,5 +1,8 @@
 #include "game/lobby/lobby_system.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/json.h"
@@ -20,6 +23,11 @@ void LobbySystem::_bind_members(ClassInfo& info) {
   info.bind_signal("signal_lobby_changed", &LobbySystem::signal_lobby_changed);
   info.bind_signal("signal_lobby_game_started", &LobbySystem::signal_lobby_game_started);
   info.bind_signal("signal_client_connection_confirmed", &LobbySystem::signal_client_connection_confirmed);
+  // Pings name no peer: the sender is the peer that sent them.
+  info.bind_rpc("_rpc_ping_receive", &LobbySystem::_rpc_ping_receive, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE});
+  info.bind_rpc("_rpc_pong_receive", &LobbySystem::_rpc_pong_receive, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE});
+  info.bind_rpc("_rpc_receive_ping_broadcast", &LobbySystem::_rpc_receive_ping_broadcast,
+                {RpcCaller::ANY_PEER, false, RpcTransfer::UNRELIABLE});
 }
 
 LobbySystem::LobbySystem(LobbyConfig config) : Node("LobbySystem"), config_(std::move(config)) {}
@@ -41,24 +49,38 @@ void LobbySystem::_ready() {
   signal_user_list_changed.connect(this, [this](const Array& users) { rebuild_tables_from_users(users); });
   signal_lobby_changed.connect(this, [this](const Variant& lobby) { rebuild_tables_from_lobby(lobby); });
   signal_packet_parsed.connect(this, [this](const Dictionary& msg) { on_packet_parsed_merge(msg); });
-  signal_client_connection_confirmed.connect(this, [this](const std::string& id) {
-    ws_peer_id = id;
-    if (auto own = parse_int(id)) {
-      player_names[*own] = current_username;
-      if (!player_colors.count(*own)) player_colors[*own] = Color(1, 1, 1, 1);
-    }
+  signal_client_connection_confirmed.connect(this, &LobbySystem::network_create_multiplayer_peer);
+  signal_network_create_new_peer_connection.connect(this, &LobbySystem::network_create_new_peer_connection);
+  signal_set_ice_servers.connect(this, [this](const Dictionary& cfg) {
+    if (turn_server_enabled) ice_override_ = Variant(cfg);
   });
+  signal_lobby_game_started.connect(this, [this](const Variant& lobby) {
+    listen_for_connections_finished(lobby).is_valid();
+  });
+  signal_lobby_game_started.connect(this, [this](const Variant&) {
+    listen_for_connections_finished_cancel().is_valid();
+  });
+  signal_lobby_game_started.connect(this, &LobbySystem::on_game_started);
 }
 
-void LobbySystem::_exit_tree() { _ws_close_connection(); }
+void LobbySystem::_exit_tree() {
+  _ws_close_connection();
+  // Give the close frame a moment to leave, so the lobby server sees a user
+  // who left rather than one who lost the connection.
+  if (ws_peer_) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (ws_peer_->get_ready_state() != WebSocketClient::State::CLOSED && std::chrono::steady_clock::now() < end) {
+      ws_peer_->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+}
 
 bool LobbySystem::is_dedicated_server() const {
   auto* gm = get_tree() ? get_tree()->get_root()->get_node<GameMode>("GameMode") : nullptr;
   return gm && gm->is_server;
 }
 
-bool LobbySystem::mesh_active() const { return false; }
-void LobbySystem::close_mesh() {}
 
 bool LobbySystem::_is_web_socket_connected() const {
   return ws_peer_ && ws_peer_->get_ready_state() == WebSocketClient::State::OPEN;

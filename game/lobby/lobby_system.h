@@ -125,13 +125,27 @@ class LobbySystem : public engine::Node {
   // Handles one received frame (exposed for tests of bad input).
   void _ws_parse_packet(const std::string& text);
 
+  // --- the peer mesh ---
+  // Hands a connected peer (or the local player) to the match root.
+  void add_player_to_game(int64_t peer_id);
+  void remove_player_from_game(int64_t peer_id);
+  std::shared_ptr<engine::WebRtcMesh> web_rtc_peer;
+  bool turn_server_enabled = false;
+  bool should_cancel_connections = false;
+  void start_ping_loop();
+
+  // --- remote calls between peers ---
+  void _rpc_ping_receive();
+  void _rpc_pong_receive();
+  void _rpc_receive_ping_broadcast(int64_t ping);
+
  protected:
   // The peer mesh: true from the first Confirm answer on, while it is the
   // tree's multiplayer peer.
   virtual bool mesh_active() const;
   virtual void close_mesh();
   // Offer, Answer and Candidate from the lobby server, for the mesh.
-  virtual void on_signaling(const std::string& action, const engine::Dictionary& payload) {}
+  virtual void on_signaling(const std::string& action, const engine::Dictionary& payload);
 
  private:
   void process_packet(const std::string& action, const engine::Dictionary& payload, const engine::Dictionary& msg);
@@ -152,6 +166,19 @@ class LobbySystem : public engine::Node {
   void rebuild_tables_from_lobby(const engine::Variant& lobby);
   engine::Dictionary official_lobby_data() const;
   void quit_server(int code);
+  // Mesh and match start.
+  void network_create_multiplayer_peer(const std::string& web_id);
+  void network_create_new_peer_connection(int64_t peer_id);
+  void on_peer_disconnected(int64_t peer_id);
+  engine::Routine<> confirm_host_disconnect_before_redirect(int64_t suspected);
+  engine::Routine<> listen_for_connections_finished(engine::Variant lobby);
+  engine::Routine<> listen_for_connections_finished_cancel();
+  void on_game_started(const engine::Variant& lobby);
+  void ws_keepalive_tick();
+  void p2p_ping_tick();
+  int64_t own_id() const;
+  engine::NetworkMultiplayer* network() const;
+  void forget_ping(int64_t peer_id);
 
   LobbyConfig config_;
   std::unique_ptr<engine::WebSocketClient> ws_peer_;
@@ -160,6 +187,11 @@ class LobbySystem : public engine::Node {
   bool polling_ = false;
   std::optional<uint64_t> keepalive_sent_ms_;
   int64_t signaling_ping_ms_ = -1;
+  bool notices_connected_ = false;
+  bool match_running_before_start_ = false;
+  engine::Variant ice_override_;
+  std::map<int64_t, uint64_t> ping_send_times_;
+  std::map<int64_t, uint64_t> last_pong_time_;
 };
 
 LobbySystem* get_lobby_system(const engine::Node* any);

@@ -1,0 +1,682 @@
+#include "engine/ui/gui_manager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/viewport.h"
+#include "engine/core/log.h"
+#include "engine/input/input_events.h"
+#include "engine/core/scene_tree.h"
+#include "engine/ui/text_label.h"
+#include "engine/ui/utf8.h"
+
+namespace engine {
+
+namespace {
+// Open popups are hit before anything else, the newest first.
+constexpr int POPUP_LAYER = 1 << 20;
+}  // namespace
+
+GuiManager::GuiManager()
+    : Node(NODE_NAME), reader_(read_input_event), clipboard_(std::make_unique<MemoryClipboard>()) {
+  make_action_ = [](const std::string& action, bool pressed) -> std::unique_ptr<InputEvent> {
+    return std::make_unique<InputEventAction>(action, pressed);
+  };
+  make_tooltip_ = [](const std::string& text) -> std::unique_ptr<Control> {
+    auto label = std::make_unique<TextLabel>("Tooltip");
+    label->set_theme_type_variation("TooltipLabel");
+    label->set_text(text);
+    return label;
+  };
+}
+GuiManager::~GuiManager() = default;
+
+void GuiManager::_bind_members(ClassInfo& info) {
+  info.bind_signal("size_changed", &GuiManager::size_changed);
+  info.bind_signal("drag_ended", &GuiManager::drag_ended);
+}
+
+GuiManager* GuiManager::of(SceneTree* tree) {
+  if (!tree) return nullptr;
+  Node* root = tree->get_root();
+  if (auto* g = dynamic_cast<GuiManager*>(root->find_child(NODE_NAME, false))) return g;
+  return root->add_child(std::make_unique<GuiManager>());
+}
+
+GuiManager* GuiManager::find(const Node* node) {
+  SceneTree* tree = node ? node->get_tree() : nullptr;
+  if (!tree) return nullptr;
+  auto* g = dynamic_cast<GuiManager*>(tree->get_root()->find_child(NODE_NAME, false));
+  return g && g->is_inside_tree() ? g : nullptr;
+}
+
+void GuiManager::_enter_tree() {
+  SceneTree* tree = get_tree();
+  tree->set_gui_input_handler([this](InputEvent& e) { route_input(e); });
+  hook_ = tree->add_hook(TreeHook::PROCESS_END, [this](double d) {
+    layout();
+    process_tooltip(d);
+  });
+  // The controls see the canvas size the game sees.
+  Viewport* vp = Viewport::of(tree);
+  set_viewport_size(vp->get_visible_size());
+  vp->size_changed.connect(this, [this, vp] { set_viewport_size(vp->get_visible_size()); });
+  if (!overlay_) {
+    auto overlay = std::make_unique<Control>("Overlay");
+    overlay->set_mouse_filter(Control::MouseFilter::IGNORE);
+    overlay->set_z_index(4096);
+    overlay_ = add_child(std::move(overlay));
+  }
+}
+
+void GuiManager::_exit_tree() {
+  SceneTree* tree = get_tree();
+  tree->set_gui_input_handler(nullptr);
+  if (hook_) tree->remove_hook(hook_);
+  hook_ = 0;
+}
+
+void GuiManager::set_viewport_size(Vector2 size) {
+  size.x = std::max(size.x, 1.0f);
+  size.y = std::max(size.y, 1.0f);
+  if (size == viewport_size_) return;
+  viewport_size_ = size;
+  size_changed.emit();
+}
+
+Vector2 GuiManager::estimate_text_size(std::string_view text, int font_size) {
+  size_t longest = 0, line = 0, lines = 1;
+  for (char32_t c : utf8_to_u32(text)) {
+    if (c == U'\n') {
+      ++lines;
+      line = 0;
+      continue;
+    }
+    longest = std::max(longest, ++line);
+  }
+  return {std::ceil(float(longest) * float(font_size) * 0.6f),
+          std::ceil(float(lines) * float(font_size) * 1.25f)};
+}
+
+Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
+  return measurer_ ? measurer_(text, font_size) : estimate_text_size(text, font_size);
+}
+
+// --- hit testing ---
+
+void GuiManager::collect(Node* node, int layer, std::vector<Hit>& out, int& order) const {
+  if (auto* ci = dynamic_cast<CanvasItem*>(node); ci && !ci->is_visible()) return;
+  if (auto* cl = dynamic_cast<CanvasLayer*>(node)) {
+    if (!cl->is_visible()) return;
+    layer = cl->get_layer();
+  }
+  if (auto* c = dynamic_cast<Control*>(node)) {
+    for (size_t i = 0; i < popups_.size(); ++i)
+      if (popups_[i].get() == c) layer = POPUP_LAYER + int(i);
+    if (c->get_mouse_filter() != Control::MouseFilter::IGNORE)
+      out.push_back({c, layer, c->get_effective_z_index(), order});
+    ++order;
+  }
+  for (int i = 0; i < node->get_child_count(); ++i) collect(node->get_child(i), layer, out, order);
+}
+
+Control* GuiManager::find_control_at(Vector2 point) const {
+  if (!is_inside_tree()) return nullptr;
+  std::vector<Hit> hits;
+  int order = 0;
+  collect(get_tree()->get_root(), 0, hits, order);
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.z != b.z) return a.z < b.z;
+    return a.order < b.order;
+  });
+  for (size_t i = hits.size(); i-- > 0;) {
+    Control* c = hits[i].control;
+    if (c->is_queued_for_deletion()) continue;
+    Vector2 local;
+    if (!c->to_local(point, local) || !c->has_point(local)) continue;
+    // Any clipping ancestor must hold the point too.
+    bool clipped = false;
+    for (Control* p = c->get_parent_control(); p; p = p->get_parent_control()) {
+      if (!p->is_clipping_contents()) continue;
+      Vector2 pl;
+      if (!p->to_local(point, pl) || !Rect2(Vector2(), p->get_size()).has_point(pl)) {
+        clipped = true;
+        break;
+      }
+    }
+    if (!clipped) return c;
+  }
+  return nullptr;
+}
+
+Control::CursorShape GuiManager::get_cursor_shape() const {
+  if (dragging_) return drop_target_ ? Control::CursorShape::DRAG : Control::CursorShape::FORBIDDEN;
+  Control* c = captured_ ? captured_.get() : hovered_.get();
+  if (!c) return Control::CursorShape::ARROW;
+  Vector2 local;
+  c->to_local(mouse_pos_, local);
+  return c->get_cursor_shape(local);
+}
+
+// --- routing ---
+
+void GuiManager::route_input(InputEvent& event) {
+  if (!reader_) return;
+  GuiEvent ev;
+  if (!reader_(event, ev)) return;
+  ev.source = &event;
+  route_gui_event(ev);
+}
+
+void GuiManager::update_hover(Control* c) {
+  if (hovered_.get() == c) return;
+  Ref<Control> old = hovered_;
+  hovered_ = c;
+  hover_time_ = 0;
+  if (tooltip_visible_) {
+    tooltip_visible_ = false;
+    if (tooltip_) tooltip_->hide();
+  }
+  if (old) old->_notify_mouse(false);
+  if (c && hovered_.get() == c) c->_notify_mouse(true);
+}
+
+void GuiManager::send_pointer(Control* target, GuiEvent& event, bool bubble) {
+  SceneTree* tree = get_tree();
+  Vector2 canvas_pos = event.position;
+  for (Ref<Control> c = target; c;) {
+    Control* cur = c.get();
+    if (cur->get_mouse_filter() != Control::MouseFilter::IGNORE) {
+      GuiEvent local = event;
+      if (!cur->to_local(canvas_pos, local.position)) break;
+      Vector2 zero;
+      cur->to_local(canvas_pos - event.relative, zero);
+      local.relative = local.position - zero;
+      cur->_clear_accepted();
+      cur->_dispatch_gui_input(local);
+      if (!c) break;
+      if (cur->_is_accepted()) break;
+      // The wheel goes on past controls that stop the pointer, so a list of
+      // buttons still scrolls; whoever uses it accepts it.
+      if (cur->get_mouse_filter() == Control::MouseFilter::STOP && !event.is_wheel()) {
+        tree->set_input_as_handled();
+        break;
+      }
+    }
+    if (!bubble || cur->is_top_level()) break;
+    c = cur->get_parent_control();
+  }
+}
+
+void GuiManager::route_gui_event(GuiEvent& ev) {
+  Ref<GuiManager> self(this);
+  switch (ev.kind) {
+    case GuiEvent::Kind::MOUSE_BUTTON: {
+      mouse_pos_ = ev.position;
+      if (ev.is_wheel()) {
+        if (!ev.pressed) return;
+        if (Control* t = find_control_at(ev.position)) send_pointer(t, ev, true);
+        return;
+      }
+      uint32_t bit = ev.button > 0 ? 1u << (ev.button - 1) : 0;
+      if (ev.pressed) {
+        button_mask_ |= bit;
+        if (dragging_) {
+          get_tree()->set_input_as_handled();
+          return;
+        }
+        close_popups_outside(ev.position);
+        if (captured_) {
+          send_pointer(captured_.get(), ev, true);
+          return;
+        }
+        Control* t = find_control_at(ev.position);
+        if (!t) return;
+        captured_ = t;
+        update_hover(t);
+        if (t->get_focus_mode() != Control::FocusMode::NONE && focus_.get() != t) t->grab_focus();
+        if (ev.button == MOUSE_BUTTON_LEFT) {
+          drag_source_ = t;
+          press_pos_ = ev.position;
+          press_may_drag_ = true;
+        }
+        if (captured_) send_pointer(captured_.get(), ev, true);
+        return;
+      }
+      button_mask_ &= ~bit;
+      if (ev.button == MOUSE_BUTTON_LEFT) press_may_drag_ = false;
+      if (dragging_ && ev.button == MOUSE_BUTTON_LEFT) {
+        finish_drag(ev);
+        get_tree()->set_input_as_handled();
+        return;
+      }
+      if (captured_) {
+        Ref<Control> c = captured_;
+        if (button_mask_ == 0) captured_.reset();
+        send_pointer(c.get(), ev, true);
+        if (self && button_mask_ == 0) update_hover(find_control_at(ev.position));
+        return;
+      }
+      if (Control* t = find_control_at(ev.position)) send_pointer(t, ev, true);
+      return;
+    }
+    case GuiEvent::Kind::MOUSE_MOTION: {
+      mouse_pos_ = ev.position;
+      if (!dragging_ && press_may_drag_ && ev.position.distance_to(press_pos_) > DRAG_THRESHOLD) {
+        begin_drag_if_moved(ev);
+        if (!self) return;
+      }
+      if (dragging_) {
+        drag_motion(ev);
+        return;
+      }
+      if (captured_) {
+        Control* c = captured_.get();
+        Vector2 local;
+        bool inside = c->to_local(ev.position, local) && c->has_point(local);
+        update_hover(inside ? c : nullptr);
+        if (captured_) send_pointer(captured_.get(), ev, true);
+        return;
+      }
+      Control* t = find_control_at(ev.position);
+      update_hover(t);
+      if (t && hovered_.get() == t) send_pointer(t, ev, true);
+      return;
+    }
+    case GuiEvent::Kind::KEY:
+    case GuiEvent::Kind::TEXT:
+    case GuiEvent::Kind::ACTION:
+      handle_key(ev);
+      return;
+    case GuiEvent::Kind::NONE:
+      return;
+  }
+}
+
+void GuiManager::handle_key(GuiEvent& ev) {
+  SceneTree* tree = get_tree();
+  if (dragging_ && ev.pressed && (ev.key == GuiKey::ESCAPE || ev.is_action_pressed("ui_cancel"))) {
+    cancel_drag();
+    tree->set_input_as_handled();
+    return;
+  }
+  Control* f = focus_.get();
+  if (!f || !f->is_visible_in_tree()) return;
+  for (Ref<Control> c = f; c;) {
+    Control* cur = c.get();
+    cur->_clear_accepted();
+    cur->_dispatch_gui_input(ev);
+    if (!c || cur->_is_accepted() || tree->is_input_handled()) return;
+    if (cur->is_top_level()) break;
+    c = cur->get_parent_control();
+  }
+  if (ev.kind == GuiEvent::Kind::TEXT || !ev.pressed || !focus_) return;
+  Control* to = nullptr;
+  bool moved = false;
+  bool tab = ev.key == GuiKey::TAB && !ev.ctrl && !ev.alt;
+  if (ev.is_action_pressed("ui_focus_next", true) || (tab && !ev.shift)) {
+    to = find_next_focus(focus_.get(), false);
+    moved = true;
+  } else if (ev.is_action_pressed("ui_focus_prev", true) || (tab && ev.shift)) {
+    to = find_next_focus(focus_.get(), true);
+    moved = true;
+  } else {
+    static constexpr std::pair<const char*, GuiKey> dirs[4] = {{"ui_left", GuiKey::LEFT},
+                                                               {"ui_up", GuiKey::UP},
+                                                               {"ui_right", GuiKey::RIGHT},
+                                                               {"ui_down", GuiKey::DOWN}};
+    for (int s = 0; s < 4; ++s) {
+      if (ev.is_action_pressed(dirs[s].first, true) ||
+          (ev.kind == GuiEvent::Kind::KEY && ev.key == dirs[s].second)) {
+        to = find_focus_neighbor(focus_.get(), Side(s));
+        moved = true;
+        break;
+      }
+    }
+  }
+  if (!moved) return;
+  if (to) to->grab_focus();
+  tree->set_input_as_handled();
+}
+
+// --- focus ---
+
+void GuiManager::set_focus(Control* c) {
+  if (focus_.get() == c) return;
+  Ref<Control> old = focus_;
+  focus_ = c;
+  if (old) old->_notify_focus(false);
+  if (c && focus_.get() == c) c->_notify_focus(true);
+  focus_changed.emit(c);
+}
+
+void GuiManager::release_focus(Control* c) {
+  if (focus_.get() != c) return;
+  focus_.reset();
+  c->_notify_focus(false);
+  focus_changed.emit(nullptr);
+}
+
+std::vector<Control*> GuiManager::focusable_in_order() const {
+  std::vector<Control*> out;
+  std::function<void(Node*)> walk = [&](Node* n) {
+    if (auto* ci = dynamic_cast<CanvasItem*>(n); ci && !ci->is_visible()) return;
+    if (auto* c = dynamic_cast<Control*>(n); c && c->get_focus_mode() == Control::FocusMode::ALL)
+      out.push_back(c);
+    for (int i = 0; i < n->get_child_count(); ++i) walk(n->get_child(i));
+  };
+  if (is_inside_tree()) walk(get_tree()->get_root());
+  return out;
+}
+
+Control* GuiManager::find_next_focus(Control* from, bool backwards) const {
+  if (from) {
+    const NodePath& named = backwards ? from->get_focus_previous() : from->get_focus_next();
+    if (!named.is_empty())
+      if (auto* c = dynamic_cast<Control*>(from->get_node_or_null(named)); c && c->can_take_focus(true))
+        return c;
+  }
+  std::vector<Control*> list = focusable_in_order();
+  if (list.empty()) return nullptr;
+  auto it = std::find(list.begin(), list.end(), from);
+  if (it == list.end()) return backwards ? list.back() : list.front();
+  size_t i = size_t(it - list.begin());
+  size_t n = list.size();
+  return list[backwards ? (i + n - 1) % n : (i + 1) % n];
+}
+
+Control* GuiManager::find_focus_neighbor(Control* from, Side side) const {
+  if (!from) return nullptr;
+  const NodePath& named = from->get_focus_neighbor(side);
+  if (!named.is_empty()) {
+    auto* c = dynamic_cast<Control*>(from->get_node_or_null(named));
+    return c && c->can_take_focus(true) ? c : nullptr;
+  }
+  static constexpr Vector2 dirs[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+  Vector2 dir = dirs[side];
+  Rect2 fr = from->get_global_rect();
+  Vector2 origin = fr.get_center();
+  Control* best = nullptr;
+  float best_score = 0;
+  for (Control* c : focusable_in_order()) {
+    if (c == from) continue;
+    Vector2 d = c->get_global_rect().get_center() - origin;
+    float along = d.dot(dir);
+    if (along <= 0.5f) continue;
+    float across = std::abs(d.cross(dir));
+    // Straight ahead beats closer but off to the side.
+    float score = along + across * 2.0f;
+    if (!best || score < best_score) {
+      best = c;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+// --- drag and drop ---
+
+void GuiManager::begin_drag_if_moved(GuiEvent& ev) {
+  press_may_drag_ = false;
+  Control* src = drag_source_.get();
+  if (!src) return;
+  Vector2 local;
+  if (!src->to_local(press_pos_, local)) return;
+  Variant data = src->_get_drag_data(local);
+  if (data.is_nil() || dragging_) {
+    // A preview made without data has nothing to follow.
+    if (!dragging_ && drag_preview_) {
+      drag_preview_->queue_free();
+      drag_preview_.reset();
+    }
+    return;
+  }
+  Ref<Control> preview = drag_preview_;
+  drag_preview_.reset();
+  start_drag(src, data, nullptr);
+  if (preview) drag_preview_ = preview;
+  if (drag_preview_) drag_preview_->set_global_position(mouse_pos_);
+}
+
+void GuiManager::_set_drag_preview(std::unique_ptr<Control> preview) {
+  if (drag_preview_) drag_preview_->queue_free();
+  drag_preview_.reset();
+  if (!preview) return;
+  preview->set_mouse_filter(Control::MouseFilter::IGNORE);
+  preview->set_top_level(true);
+  drag_preview_ = overlay_->add_child(std::move(preview));
+  drag_preview_->set_global_position(mouse_pos_);
+}
+
+void GuiManager::start_drag(Control* source, const Variant& data, std::unique_ptr<Control> preview) {
+  if (dragging_) cancel_drag();
+  if (preview) _set_drag_preview(std::move(preview));
+  dragging_ = true;
+  drag_successful_ = false;
+  drag_data_ = data;
+  press_may_drag_ = false;
+  // The source loses the press: its release belongs to the drop.
+  captured_.reset();
+  drop_target_.reset();
+  notify_all([](Control* c) { c->_drag_begin(); });
+  drag_started.emit();
+}
+
+namespace {
+// The control under the point that accepts `data`, walking up from the
+// topmost one until a control that stops the pointer.
+Control* drop_candidate(Control* hit, Vector2 point, const Variant& data, Vector2& local_out) {
+  for (Control* c = hit; c; c = c->get_parent_control()) {
+    if (c->get_mouse_filter() != Control::MouseFilter::IGNORE) {
+      Vector2 local;
+      if (c->to_local(point, local) && c->_can_drop_data(local, data)) {
+        local_out = local;
+        return c;
+      }
+      if (c->get_mouse_filter() == Control::MouseFilter::STOP) break;
+    }
+    if (c->is_top_level()) break;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void GuiManager::drag_motion(GuiEvent& ev) {
+  Ref<GuiManager> self(this);
+  if (drag_preview_) drag_preview_->set_global_position(mouse_pos_);
+  Control* hit = find_control_at(ev.position);
+  update_hover(hit);
+  if (hit && hovered_.get() == hit) send_pointer(hit, ev, true);
+  if (!self || !dragging_) return;
+  Vector2 local;
+  drop_target_ = drop_candidate(hovered_.get(), ev.position, drag_data_, local);
+}
+
+void GuiManager::finish_drag(GuiEvent& ev) {
+  Ref<GuiManager> self(this);
+  Vector2 local;
+  Control* target = drop_candidate(find_control_at(ev.position), ev.position, drag_data_, local);
+  bool ok = false;
+  if (target) {
+    Variant data = drag_data_;
+    target->_drop_data(local, data);
+    ok = true;
+  }
+  if (self) end_drag(ok);
+}
+
+void GuiManager::cancel_drag() {
+  if (dragging_) end_drag(false);
+}
+
+void GuiManager::end_drag(bool successful) {
+  dragging_ = false;
+  drag_successful_ = successful;
+  drop_target_.reset();
+  if (drag_preview_) {
+    drag_preview_->hide();
+    drag_preview_->queue_free();
+  }
+  drag_preview_.reset();
+  notify_all([successful](Control* c) { c->_drag_end(successful); });
+  drag_ended.emit(successful);
+  drag_data_ = Variant();
+  if (is_inside_tree()) update_hover(find_control_at(mouse_pos_));
+}
+
+void GuiManager::notify_all(const std::function<void(Control*)>& fn) {
+  if (!is_inside_tree()) return;
+  std::vector<Ref<Control>> all;
+  std::function<void(Node*)> walk = [&](Node* n) {
+    if (auto* c = dynamic_cast<Control*>(n)) all.emplace_back(c);
+    for (int i = 0; i < n->get_child_count(); ++i) walk(n->get_child(i));
+  };
+  walk(get_tree()->get_root());
+  for (auto& r : all)
+    if (r) fn(r.get());
+}
+
+// --- popups ---
+
+void GuiManager::open_popup(Control* popup) {
+  if (!popup) return;
+  close_popup(popup);
+  popups_.emplace_back(popup);
+  popup->show();
+}
+
+void GuiManager::close_popup(Control* popup) {
+  auto it =
+      std::find_if(popups_.begin(), popups_.end(), [&](const Ref<Control>& r) { return r.get() == popup; });
+  if (it == popups_.end()) return;
+  popups_.erase(it);
+  popup->hide();
+}
+
+bool GuiManager::is_popup_open(const Control* popup) const {
+  return std::any_of(popups_.begin(), popups_.end(), [&](const Ref<Control>& r) { return r.get() == popup; });
+}
+
+void GuiManager::close_popups_outside(Vector2 point) {
+  // Newest first; a press inside a popup keeps it and the ones under it.
+  while (!popups_.empty()) {
+    Control* top = popups_.back().get();
+    if (!top) {
+      popups_.pop_back();
+      continue;
+    }
+    Vector2 local;
+    if (top->to_local(point, local) && top->has_point(local)) return;
+    popups_.pop_back();
+    top->hide();
+  }
+}
+
+// --- raised actions ---
+
+void GuiManager::raise_action(const std::string& action, bool pressed) {
+  if (!make_action_ || !is_inside_tree()) return;
+  std::shared_ptr<InputEvent> ev(make_action_(action, pressed).release());
+  if (!ev) return;
+  SceneTree* tree = get_tree();
+  tree->queue_deferred(this, [tree, ev] { tree->push_input(*ev); });
+}
+
+// --- tooltips ---
+
+void GuiManager::process_tooltip(double delta) {
+  Control* h = hovered_.get();
+  if (!h || dragging_ || captured_) return;
+  Vector2 local;
+  if (!h->to_local(mouse_pos_, local)) return;
+  std::string text = h->get_tooltip(local);
+  if (text.empty()) return;
+  hover_time_ += delta;
+  if (tooltip_visible_ || hover_time_ < TOOLTIP_DELAY) return;
+  tooltip_text_ = text;
+  tooltip_owner_ = h;
+  tooltip_visible_ = true;
+  if (make_tooltip_) {
+    if (tooltip_) tooltip_->queue_free();
+    tooltip_ = overlay_->add_child(make_tooltip_(text));
+    tooltip_->set_mouse_filter(Control::MouseFilter::IGNORE);
+    tooltip_->set_top_level(true);
+    Vector2 size = tooltip_->get_combined_minimum_size();
+    Vector2 pos = mouse_pos_ + Vector2(16, 16);
+    pos.x = std::min(pos.x, viewport_size_.x - size.x);
+    pos.y = std::min(pos.y, viewport_size_.y - size.y);
+    tooltip_->set_position(Vector2(std::max(0.0f, pos.x), std::max(0.0f, pos.y)));
+    tooltip_->set_size(size);
+  }
+}
+
+// --- layout ---
+
+void GuiManager::layout_subtree(Control* c) {
+  c->_layout_children();
+  bool sorted = c->_sorts_children();
+  for (int i = 0; i < c->get_child_count(); ++i) {
+    auto* child = dynamic_cast<Control*>(c->get_child(i));
+    if (!child) continue;
+    if (child->is_top_level()) continue;  // a layout root of its own
+    if (!sorted) child->_layout_from_anchors();
+    layout_subtree(child);
+  }
+}
+
+void GuiManager::layout() {
+  if (!is_inside_tree()) return;
+  Node* root = get_tree()->get_root();
+  // Minimum sizes bottom-up: a container's minimum reads its children's.
+  std::function<void(Node*)> mins = [&](Node* n) {
+    for (int i = 0; i < n->get_child_count(); ++i) mins(n->get_child(i));
+    if (auto* c = dynamic_cast<Control*>(n)) c->_cache_minimum_size(c->get_minimum_size());
+  };
+  mins(root);
+  // Then rects top-down from every control without a parent control.
+  std::vector<Ref<Control>> roots;
+  std::function<void(Node*)> find_roots = [&](Node* n) {
+    if (auto* c = dynamic_cast<Control*>(n); c && !c->get_parent_control()) {
+      roots.emplace_back(c);
+    }
+    for (int i = 0; i < n->get_child_count(); ++i) {
+      Node* ch = n->get_child(i);
+      // Controls under a control are reached by layout_subtree.
+      if (dynamic_cast<Control*>(n) && dynamic_cast<Control*>(ch) &&
+          !static_cast<Control*>(ch)->is_top_level())
+        continue;
+      find_roots(ch);
+    }
+  };
+  find_roots(root);
+  for (auto& r : roots) {
+    if (!r) continue;
+    r->_layout_from_anchors();
+    layout_subtree(r.get());
+  }
+}
+
+void GuiManager::_control_exiting(Control* c) {
+  if (hovered_.get() == c) hovered_.reset();
+  if (captured_.get() == c) captured_.reset();
+  if (focus_.get() == c) {
+    focus_.reset();
+    focus_changed.emit(nullptr);
+  }
+  if (drag_source_.get() == c) {
+    drag_source_.reset();
+    press_may_drag_ = false;
+  }
+  if (drop_target_.get() == c) drop_target_.reset();
+  if (tooltip_owner_.get() == c) {
+    tooltip_owner_.reset();
+    tooltip_visible_ = false;
+    if (tooltip_) tooltip_->hide();
+  }
+  std::erase_if(popups_, [c](const Ref<Control>& r) { return r.get() == c || !r; });
+}
+
+}  // namespace engine
