@@ -56,12 +56,4 @@ class PlaceholderSlot : public engine::Node2D {
   void report_weapon_change(const std::string& old_type, const std::string& new_type);
 };
 
-// Stand-in for a texture progress bar: range and value, drawn as nothing.
-class PlaceholderProgressBar : public engine::Node2D {
-  HT_OBJECT(PlaceholderProgressBar, engine::Node2D)
- public:
-  using Node2D::Node2D;
-  double min_value = 0, max_value = 100, value = 0;
-};
-
 }  // namespace game

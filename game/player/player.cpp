@@ -11,6 +11,8 @@
 #include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
+#include "engine/physics/area_2d.h"
+#include "engine/ui/progress_bar.h"
 #include "game/core/game_mode.h"
 #include "game/core/global.h"
 #include "game/core/settings_data.h"
@@ -207,7 +209,7 @@ void Player::_ready() {
     for (int i = 0; i < LAYER_COUNT; ++i)
       layers_[size_t(i)] = body->get_node<AnimatedSprite2D>(NodePath(LAYER_NAMES[size_t(i)]));
     name_tag_ = body->get_node<Label>("progress_bar/name_tag_label");
-    texture_progress_bar_ = body->get_node<PlaceholderProgressBar>("progress_bar/bar");
+    texture_progress_bar_ = body->get_node<TextureProgressBar>("progress_bar/bar");
   }
   if (is_dedicated_server())
     _ready_server();
@@ -267,11 +269,11 @@ void Player::_ready_client() {
   _aim_dirty = false;
   // 10. The life bar of the HUD.
   if (owner) {
-    if (auto* bar = dynamic_cast<PlaceholderProgressBar*>(first_in_group("life_bar"))) {
+    if (auto* bar = dynamic_cast<TextureProgressBar*>(first_in_group("life_bar"))) {
       life_progress_bar_ = bar;
-      bar->min_value = 0;
-      bar->max_value = 100;
-      bar->value = health;
+      bar->set_min(0);
+      bar->set_max(100);
+      bar->set_value(health);
     }
   }
   // 11.
@@ -280,7 +282,11 @@ void Player::_ready_client() {
   // 12.
   if (owner) _find_missing_components();
   // 13. The door probe at the feet.
-  if (auto* door = child<Node2D>("body/door_collision")) door->set_position(Vector2(0, 23));
+  if (auto* door = child<Area2D>("body/door_collision")) {
+    door->set_position(Vector2(0, 23));
+    door->set_monitoring(true);
+    door->set_monitorable(true);
+  }
   // 16. Camera.
   if (player_camera) {
     if (owner) {
@@ -303,9 +309,9 @@ void Player::_ready_client() {
   charge->set_name("long_charge_timer");
   long_charge_timer_ = add_child(std::move(charge));
   // 21.
-  if (PlaceholderProgressBar* bar = texture_progress_bar_.get()) {
-    bar->max_value = 100.0;
-    bar->value = 0.0;
+  if (TextureProgressBar* bar = texture_progress_bar_.get()) {
+    bar->set_max(100.0);
+    bar->set_value(0.0);
     bar->set_visible(false);
   }
   // 22. The fast tick runs on every copy; its handler returns on remote ones.

@@ -17,12 +17,12 @@ class Camera2D;
 class Label;
 class Timer;
 class PointLight2D;
+class TextureProgressBar;
 }  // namespace engine
 
 namespace game {
 
 class PlayerBody;
-class PlaceholderProgressBar;
 class PlaceholderSlot;
 
 // The survivor: one node per peer of a match, named after the peer id and
@@ -284,11 +284,11 @@ class Player : public engine::Node2D {
   std::array<engine::Ref<engine::AnimatedSprite2D>, LAYER_COUNT> layers_{};
   std::array<std::unordered_set<std::string>, LAYER_COUNT> animation_cache_{};
   std::array<bool, LAYER_COUNT> cached_{};
-  engine::Ref<PlaceholderProgressBar> life_progress_bar_;
+  engine::Ref<engine::TextureProgressBar> life_progress_bar_;
   engine::Ref<engine::Label> name_tag_;
   engine::Ref<engine::Timer> long_charge_timer_;
   engine::Ref<engine::Timer> short_press_timer_;
-  engine::Ref<PlaceholderProgressBar> texture_progress_bar_;
+  engine::Ref<engine::TextureProgressBar> texture_progress_bar_;
   int steps_since_sync_ = 0;
   bool server_copy_ = false;
 };

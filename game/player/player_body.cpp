@@ -17,7 +17,6 @@ using namespace engine;
 void PlayerBody::_bind_members(ClassInfo& info) {
   info.bind_field("debug_enabled", &PlayerBody::debug_enabled);
   info.bind_field("debug_visible", &PlayerBody::debug_visible);
-  info.bind_property("velocity", &PlayerBody::get_velocity, &PlayerBody::set_velocity);
 }
 
 void PlayerBody::_ready() {
@@ -38,12 +37,7 @@ void PlayerBody::_ready() {
 
 void PlayerBody::_exit_tree() {
   if (Global* g = get_global(this)) g->unregister_player(this);
-}
-
-bool PlayerBody::move_and_slide() {
-  // No collision space yet: the body covers its velocity over one step.
-  translate(velocity_ * float(SceneTree::PHYSICS_STEP));
-  return false;
+  CharacterBody2D::_exit_tree();
 }
 
 void PlayerBody::_physics_process(double) {
@@ -56,8 +50,8 @@ std::string PlayerBody::debug_text() const {
   std::string out = "PLAYER DEBUG INFO\n";
   out += fmt::format("Position: ({:.1f}, {:.1f})\n", p.x, p.y);
   out += fmt::format("Grid: ({}, {})\n", int(p.x / 16), int(p.y / 16));
-  out += fmt::format("Velocity: ({:.1f}, {:.1f})\n", velocity_.x, velocity_.y);
-  out += fmt::format("Speed: {:.1f}\n", velocity_.length());
+  out += fmt::format("Velocity: ({:.1f}, {:.1f})\n", get_velocity().x, get_velocity().y);
+  out += fmt::format("Speed: {:.1f}\n", get_velocity().length());
   out += fmt::format("FPS: {}\n", get_tree() ? int(get_tree()->get_fps()) : 0);
   out += "\n[F3] Toggle Debug";
   return out;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/canvas/node_2d.h"
 #include "engine/core/color.h"
+#include "engine/physics/character_body_2d.h"
 
 namespace engine {
 class Label;
@@ -27,24 +27,15 @@ struct PickupRecord {
 
 // The survivor's moving, colliding part, child of every Player. Registered
 // with Global while in the tree, on every peer.
-//
-// Until the physics layer is on main it moves by its velocity without
-// collisions; move_and_slide keeps the kinematic body's interface so the
-// movement step does not change when it becomes one.
-class PlayerBody : public engine::Node2D {
-  HT_OBJECT(PlayerBody, engine::Node2D)
+class PlayerBody : public engine::CharacterBody2D {
+  HT_OBJECT(PlayerBody, engine::CharacterBody2D)
  public:
-  explicit PlayerBody(std::string name = "body") : Node2D(std::move(name)) {}
+  explicit PlayerBody(std::string name = "body") : CharacterBody2D(std::move(name)) {}
   static void _bind_members(engine::ClassInfo& info);
   void _ready() override;
   void _exit_tree() override;
   void _physics_process(double delta) override;
   void _input(engine::InputEvent& event) override;
-
-  // --- body interface ---
-  void set_velocity(engine::Vector2 v) { velocity_ = v; }
-  engine::Vector2 get_velocity() const { return velocity_; }
-  bool move_and_slide();
 
   // --- pickup ---
   static constexpr const char* SHOTGUN_TEXTURE = "itens/textures/guns/shotgun.png";
@@ -60,7 +51,6 @@ class PlayerBody : public engine::Node2D {
   void apply_debug_visibility();
   static bool fill_slot(engine::Node* slot, const std::string& path, const PickupRecord& r);
   static bool slot_is_free(engine::Node* slot);
-  engine::Vector2 velocity_;
   engine::Ref<engine::Label> debug_label_;
 };
 

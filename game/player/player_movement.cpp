@@ -6,6 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/core/timer.h"
 #include "engine/input/input.h"
+#include "engine/physics/area_2d.h"
+#include "engine/ui/progress_bar.h"
 #include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
@@ -124,11 +126,11 @@ void Player::player_movement(double delta, float movement_speed) {
       update_charge_animation_shotgun();
     else
       update_charge_animation();
-    if (PlaceholderProgressBar* bar = texture_progress_bar_.get()) {
+    if (TextureProgressBar* bar = texture_progress_bar_.get()) {
       Timer* t = long_charge_timer_.get();
       if (charge_state == ChargeState::CHARGING && t && t->get_wait_time() > 0) {
         bar->set_visible(true);
-        bar->value = (1.0 - t->get_time_left() / t->get_wait_time()) * bar->max_value;
+        bar->set_value((1.0 - t->get_time_left() / t->get_wait_time()) * bar->get_max());
       } else {
         bar->set_visible(false);
       }
@@ -160,12 +162,13 @@ void Player::player_movement(double delta, float movement_speed) {
 
 void Player::update_wall_area_raycast_direction(Vector2 motion) {
   if (!is_owner() || !player_body) return;
-  auto* area = player_body->get_node<Node2D>("door_collision");
-  if (!area) return;
+  auto* area = player_body->get_node<Area2D>("door_collision");
+  if (!area || area->get_shape_count() == 0) return;
   if (motion.length_squared() > 0) previous_motion = motion;
   Vector2 facing = previous_motion.length_squared() > 0 ? previous_motion.normalized() : Vector2();
   area->set_position(Vector2(0, 23) + facing * 25.0f);
   if (previous_motion.length_squared() > 0) area->set_rotation(previous_motion.angle());
+  area->set_monitoring(true);
 }
 
 void Player::_on_virtual_joystick_2_analogic_chage(Vector2 deflection) {

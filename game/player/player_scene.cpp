@@ -9,6 +9,10 @@
 #include "engine/canvas/shader_material.h"
 #include "engine/core/timer.h"
 #include "engine/io/content.h"
+#include "engine/physics/area_2d.h"
+#include "engine/physics/circle_shape_2d.h"
+#include "engine/physics/collision_shape_2d.h"
+#include "engine/ui/progress_bar.h"
 #include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
@@ -63,7 +67,16 @@ std::unique_ptr<Player> build_player_scene() {
     if (n == "weapons" || n == "backpack_weapon" || n == "backpack" || n == "head_overlay")
       layer->set_visible(false);
   }
-  body->create_child<Node2D>("door_collision");
+  // Players on layer 1; they collide with solid tiles (layer 8).
+  body->set_collision_layer(layer_bit(1));
+  body->set_collision_mask(layer_bit(8));
+  body->add_shape(std::make_shared<CircleShape2D>(6.0f), Vector2(0, 23));
+  // The door probe: doors look for it on layer 25.
+  auto* door = body->create_child<Area2D>("door_collision");
+  door->set_collision_layer(Player::DOOR_COLLISION_LAYER_MASK);
+  door->set_collision_mask(0);
+  door->add_to_group("wall_raycast");
+  door->add_shape(std::make_shared<CircleShape2D>(8.0f))->set_name("wall_area_raycast_collision");
   auto* fire = body->create_child<PointLight2D>("fire_light");
   fire->set_enabled(false);
   fire->set_color(Color(1, 0.7f, 0.3f, 1));
@@ -79,7 +92,7 @@ std::unique_ptr<Player> build_player_scene() {
   tag->set_outline_color(Color(0, 0, 0, 1));
   tag->set_position(Vector2(-40, -12));
   tag->set_size(Vector2(80, 12));
-  bars->create_child<PlaceholderProgressBar>("bar");
+  bars->create_child<TextureProgressBar>("bar")->set_step(0);
 
   player->create_child<PlayerCamera>("camera");
 
@@ -105,7 +118,9 @@ std::unique_ptr<Player> build_player_scene() {
   node->create_child<Node2D>("GridContainer4")
       ->create_child<PlaceholderSlot>("slot_gun_slot", SlotType::GUN_SLOT)
       ->add_to_group("slot_gun_slot");
-  ui->create_child<PlaceholderProgressBar>("life_bar")->add_to_group("life_bar");
+  auto* life = ui->create_child<TextureProgressBar>("life_bar");
+  life->set_step(0);
+  life->add_to_group("life_bar");
   player->create_child<CanvasLayer>("debug_ui");
 
   auto* timers = player->create_child<Node>("timers");

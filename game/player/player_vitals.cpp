@@ -7,6 +7,7 @@
 #include "engine/canvas/shader_material.h"
 #include "engine/core/log.h"
 #include "engine/core/timer.h"
+#include "engine/ui/progress_bar.h"
 #include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 
@@ -229,7 +230,7 @@ float Player::get_hunger_knockback_multiplier() const {
 
 void Player::update_life_progress_bar() {
   if (!is_owner()) return;
-  if (PlaceholderProgressBar* bar = life_progress_bar_.get()) bar->value = health;
+  if (TextureProgressBar* bar = life_progress_bar_.get()) bar->set_value(health);
 }
 
 void Player::_update_drunk_ui() {

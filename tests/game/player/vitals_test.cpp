@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/ui/progress_bar.h"
 #include "tests/game/player/player_fixture.h"
 
 using namespace game;
@@ -116,7 +117,7 @@ TEST(PlayerVitals, LifeCheckEndsTheSurvivorAndTheLifeBarFollows) {
   p.check_vital_status();
   EXPECT_FALSE(p.player_alive);
   EXPECT_FLOAT_EQ(p.health, 0);
-  auto* bar = w.tree.get_root()->get_node<PlaceholderProgressBar>("1/ui/life_bar");
+  auto* bar = w.tree.get_root()->get_node<engine::TextureProgressBar>("1/ui/life_bar");
   ASSERT_TRUE(bar);
-  EXPECT_DOUBLE_EQ(bar->value, 0.0);
+  EXPECT_DOUBLE_EQ(bar->get_value(), 0.0);
 }
