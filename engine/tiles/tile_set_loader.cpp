@@ -228,3 +228,17 @@ std::shared_ptr<TileSet> TileSetLoader::load(ContentLibrary& lib, std::string_vi
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void TileSetLoader::install(ContentLibrary& lib) {
+  lib.register_loader(".tileset.json", [](const std::filesystem::path& file, const std::string& path)
+                                           -> std::shared_ptr<Resource> {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), path);
+  });
+}
+
+}  // namespace engine

@@ -19,6 +19,8 @@ class TileSetLoader {
   // Reads it under the library's root and puts it in the library's cache,
   // so later lookups by path find it; null (logged) when missing or bad.
   static std::shared_ptr<TileSet> load(ContentLibrary& lib, std::string_view path);
+  // Lets lib.load("x.tileset.json") build tile sets.
+  static void install(ContentLibrary& lib);
 };
 
 }  // namespace engine
