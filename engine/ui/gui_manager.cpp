@@ -663,14 +663,9 @@ void GuiManager::layout() {
     if (auto* c = dynamic_cast<Control*>(n); c && !c->get_parent_control()) {
       roots.emplace_back(c);
     }
-    for (int i = 0; i < n->get_child_count(); ++i) {
-      Node* ch = n->get_child(i);
-      // Controls under a control are reached by layout_subtree.
-      if (dynamic_cast<Control*>(n) && dynamic_cast<Control*>(ch) &&
-          !static_cast<Control*>(ch)->is_top_level())
-        continue;
-      find_roots(ch);
-    }
+    // Top-level controls deep inside others (popups) are roots of their own,
+    // so the whole tree is searched.
+    for (int i = 0; i < n->get_child_count(); ++i) find_roots(n->get_child(i));
   };
   find_roots(root);
   for (auto& r : roots) {

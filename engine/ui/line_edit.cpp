@@ -306,7 +306,23 @@ void LineEdit::_draw_ui(UiPainter& p) const {
             : editable_ ? get_theme_color("font_color")
                         : get_theme_color("font_disabled_color");
   std::string shown = get_display_text();
-  if (!shown.empty()) inside.text(Vector2(x0, y), shown, fs, c);
+  if (empty) {
+    if (!shown.empty()) inside.text(Vector2(x0, y), shown, fs, c);
+  } else {
+    // Drawn in pieces cut at the caret and the selection, each placed by the
+    // layout's metrics, so the caret and the selection sit on the letters
+    // the backend's glyphs show.
+    std::u32string chars = secret_ ? std::u32string(text_.size(), U'*') : text_;
+    int cuts[4] = {0, get_selection_from(), get_selection_to(), caret_};
+    std::sort(cuts, cuts + 4);
+    int n = int(chars.size());
+    for (int i = 0; i < 4; ++i) {
+      int a = cuts[i], b = i + 1 < 4 ? cuts[i + 1] : n;
+      if (b <= a) continue;
+      inside.text(Vector2(x0 + prefix_width(a), y),
+                  u32_to_utf8(std::u32string_view(chars).substr(size_t(a), size_t(b - a))), fs, c);
+    }
+  }
   if (has_focus()) {
     if (editable_) {
       float cx = std::floor(x0 + prefix_width(caret_));

@@ -12,6 +12,9 @@ TextEdit::TextEdit(std::string name) : Control(std::move(name)) {
   set_focus_mode(FocusMode::ALL);
   set_clip_contents(true);
   set_default_cursor_shape(CursorShape::IBEAM);
+  // A new height shows more or fewer lines: keep following the end, or
+  // keep the scroll within its new limit.
+  resized.connect(this, [this] { set_v_scroll(follow_ ? get_max_v_scroll() : scroll_); });
 }
 
 void TextEdit::_bind_members(ClassInfo& info) {

@@ -86,7 +86,7 @@ Theme make_default() {
   t.set_color("Control", "font_placeholder_color", text_muted);
   t.set_color("Control", "font_selected_color", text_bright);
   t.set_color("Control", "font_outline_color", Color(0, 0, 0, 1));
-  t.set_color("Control", "caret_color", accent);
+  t.set_color("Control", "caret_color", Color(1, 0.92f, 0.8f, 1));
   t.set_color("Control", "selection_color", Color(accent.r, accent.g, accent.b, 0.4f));
   t.set_color("Control", "accent_color", accent);
   t.set_constant("Control", "separation", 8);
@@ -155,6 +155,8 @@ Theme make_default() {
   t.set_color("Slider", "grabber_color", Color(0.93f, 0.94f, 0.96f, 1));
   t.set_color("Slider", "grabber_hover_color", text_bright);
   t.set_color("ColorGrid", "selection_color", text_bright);
+  t.set_constant("Separator", "separation", 12);
+  t.set_color("Separator", "separator_color", Color(1, 1, 1, 0.12f));
   t.set_color("ScrollContainer", "scroll_color", Color(1, 1, 1, 0.25f));
   t.set_color("TouchScreenButton", "touch_color", Color(1, 1, 1, 0.22f));
   return t;
