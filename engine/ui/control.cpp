@@ -421,19 +421,21 @@ void Control::add_theme_font_size_override(const std::string& name, int v) {
 template <class T, class F>
 bool Control::lookup_theme(const std::string& name, F get, T& out) const {
   // The class chain, most derived first, with the type variation in front.
-  std::vector<std::string> types;
-  if (!theme_type_.empty()) types.push_back(theme_type_);
-  for (const ClassInfo* ci = &get_class_info(); ci; ci = ci->parent()) {
-    types.emplace_back(ci->name());
-    if (types.back() == "Control") break;
+  // Looked up several times per control per frame: no allocation here.
+  const char* types[16];
+  size_t n = 0;
+  if (!theme_type_.empty()) types[n++] = theme_type_.c_str();
+  for (const ClassInfo* ci = &get_class_info(); ci && n < 16; ci = ci->parent()) {
+    types[n++] = ci->name();
+    if (std::string_view(ci->name()) == "Control") break;
   }
   for (const Control* c = this; c; c = dynamic_cast<const Control*>(c->get_parent())) {
     if (!c->theme_) continue;
-    for (const auto& t : types)
-      if (get(*c->theme_, t, name, out)) return true;
+    for (size_t i = 0; i < n; ++i)
+      if (get(*c->theme_, types[i], name, out)) return true;
   }
-  for (const auto& t : types)
-    if (get(Theme::get_default(), t, name, out)) return true;
+  for (size_t i = 0; i < n; ++i)
+    if (get(Theme::get_default(), types[i], name, out)) return true;
   return false;
 }
 
@@ -443,7 +445,7 @@ std::shared_ptr<StyleBox> Control::get_theme_stylebox(const std::string& name) c
   std::shared_ptr<StyleBox> out;
   lookup_theme(
       name,
-      [](const Theme& th, const std::string& t, const std::string& n, std::shared_ptr<StyleBox>& o) {
+      [](const Theme& th, std::string_view t, const std::string& n, std::shared_ptr<StyleBox>& o) {
         if (!th.has_stylebox(t, n)) return false;
         o = th.get_stylebox(t, n);
         return true;
@@ -462,7 +464,7 @@ Color Control::get_theme_color(const std::string& name) const {
   Color out(1, 1, 1, 1);
   lookup_theme(
       name,
-      [](const Theme& th, const std::string& t, const std::string& n, Color& o) {
+      [](const Theme& th, std::string_view t, const std::string& n, Color& o) {
         return th.get_color(t, n, o);
       },
       out);
@@ -475,7 +477,7 @@ int Control::get_theme_constant(const std::string& name) const {
   int out = 0;
   lookup_theme(
       name,
-      [](const Theme& th, const std::string& t, const std::string& n, int& o) {
+      [](const Theme& th, std::string_view t, const std::string& n, int& o) {
         return th.get_constant(t, n, o);
       },
       out);
@@ -488,7 +490,7 @@ int Control::get_theme_font_size(const std::string& name) const {
   int out = 16;
   lookup_theme(
       name,
-      [](const Theme& th, const std::string& t, const std::string& n, int& o) {
+      [](const Theme& th, std::string_view t, const std::string& n, int& o) {
         return th.get_font_size(t, n, o);
       },
       out);

@@ -118,7 +118,16 @@ Vector2 GuiManager::font_text_size(std::string_view text, int font_size) {
 }
 
 Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
-  return measurer_ ? measurer_(text, font_size) : font_text_size(text, font_size);
+  if (measurer_) return measurer_(text, font_size);
+  std::string key = std::to_string(font_size);
+  key += '|';
+  key += text;
+  auto it = measured_.find(key);
+  if (it != measured_.end()) return it->second;
+  if (measured_.size() > 8192) measured_.clear();
+  Vector2 size = font_text_size(text, font_size);
+  measured_.emplace(std::move(key), size);
+  return size;
 }
 
 // --- hit testing ---

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -173,6 +174,8 @@ class GuiManager : public Node {
   Ref<Control> overlay_;
   std::unique_ptr<Clipboard> clipboard_;
   TextMeasurer measurer_;
+  // Sizes of recent texts: every layout pass asks for each caption again.
+  mutable std::unordered_map<std::string, Vector2> measured_;
   std::function<std::unique_ptr<Control>(const std::string&)> make_tooltip_;
   ActionEventFactory make_action_;
   int hook_ = 0;

@@ -105,7 +105,11 @@ void UiPainter::polygon(std::vector<Vector2> pts, Color c) {
 
 void UiPainter::polyline(std::vector<Vector2> pts, Color c, float width) {
   if (pts.size() < 2 || c.a <= 0) return;
-  if (clipped_) {
+  Rect2 bounds(pts[0], Vector2());
+  for (const Vector2& q : pts) bounds = bounds.expand(q);
+  bounds = bounds.grow(width);
+  if (clipped_ && !visible(bounds)) return;
+  if (clipped_ && !clip_.encloses(bounds)) {
     // Each segment as a quad, so the convex clip applies to it.
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
       Vector2 a = pts[i], b = pts[i + 1];
@@ -207,6 +211,15 @@ void UiPainter::style_box(const StyleBox& box, Rect2 r, Color tint) {
       return;
     }
     int segs = corner_segments(radius);
+    if (bw[0] == bw[1] && bw[1] == bw[2] && bw[2] == bw[3]) {
+      // One closed line along the middle of an even border: a single
+      // command, its joints hidden by the arc's small steps.
+      float w = bw[0];
+      auto mid = contour(r.grow(-w * 0.5f), std::max(0.0f, radius - w * 0.5f), segs);
+      mid.push_back(mid.front());
+      polyline(std::move(mid), bc, w);
+      return;
+    }
     auto outer_pts = contour(r, radius, segs);
     auto inner_pts = contour(inner, inner_radius, segs);
     if (inner_pts.size() != outer_pts.size()) inner_pts = contour(inner, 0.01f, segs);
