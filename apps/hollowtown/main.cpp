@@ -6,6 +6,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
+#include "engine/tiles/tile_set_loader.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
@@ -14,6 +15,7 @@ using namespace engine;
 
 namespace {
 constexpr const char* VERSION = "0.5.0";
+constexpr const char* START_SCENE = "menu/main_menu";
 
 void usage() {
   print("usage: hollowtown [--headless] [--server] [--data-dir DIR] [--frames N] [--version]");
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
   }
   const char* display = std::getenv("DISPLAY");
   bool headless = os::has_arg("--headless") || os::has_arg("--server") || !display || !*display;
+  // Without a window the game runs as a dedicated server.
+  os::set_display_server_name(headless ? "headless" : "x11");
   long max_frames = -1;
   if (std::string f = os::get_arg_value("--frames"); !f.empty()) max_frames = std::strtol(f.c_str(), nullptr, 10);
 
@@ -39,14 +43,18 @@ int main(int argc, char** argv) {
   SceneTree tree;
   tree.use_real_clock(true);
   tree.rng().randomize();
-  content().install(tree);
+  ContentLibrary& lib = content();
+  TileSetLoader::install(lib);
+  game::register_lobby_scenes(lib);
+  lib.install(tree);
   game::install_core_services(tree);
-  if (os::has_arg("--server")) tree.get_root()->get_node<game::GameMode>("GameMode")->is_server = true;
   game::install_lobby_services(tree);
-  game::register_lobby_scenes(content());
-  // Until the game installs its own reaction, a quit request ends the loop.
-  tree.quit_requested.connect([&tree] { tree.quit(0); });
-  print("hollowtown {} started ({}), data in {}", VERSION, headless ? "headless" : os::get_display_server_name(),
+  bool server = tree.get_root()->get_node<game::GameMode>("GameMode")->is_server;
+  // The dedicated server shuts down through its bootstrap; elsewhere a quit
+  // request ends the game.
+  if (!server) tree.quit_requested.connect([&tree] { tree.quit(0); });
+  tree.change_scene_to_file(START_SCENE);
+  print("hollowtown {} started ({}), data in {}", VERSION, os::get_display_server_name(),
         os::get_user_data_dir().string());
 
   using clock = std::chrono::steady_clock;

@@ -114,8 +114,8 @@ std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     print_error("missing content \"{}\" (under {})", key, root_.string());
-  } else if (auto it = loaders_.find(ext); it != loaders_.end()) {
-    res = it->second(file, key);
+  } else if (const Loader* loader = find_loader(key)) {
+    res = (*loader)(file, key);
   } else if (ext == ".png") {
     if (auto img = Image::load_png(file.string())) res = Texture::from_image(img, key);
   } else if (ext == ".wav" || ext == ".ogg") {
@@ -141,6 +141,18 @@ std::shared_ptr<SpriteFrames> ContentLibrary::load_sprite_frames(std::string_vie
   return load_as<SpriteFrames>(path);
 }
 std::shared_ptr<AudioStream> ContentLibrary::load_audio(std::string_view path) { return load_as<AudioStream>(path); }
+
+const ContentLibrary::Loader* ContentLibrary::find_loader(const std::string& key) const {
+  // The longest registered ending wins: ".tileset.json" before ".json".
+  const Loader* best = nullptr;
+  size_t best_len = 0;
+  for (const auto& [suffix, loader] : loaders_)
+    if (suffix.size() > best_len && key.ends_with(suffix)) {
+      best = &loader;
+      best_len = suffix.size();
+    }
+  return best;
+}
 
 void ContentLibrary::register_loader(std::string extension, Loader loader) {
   std::lock_guard lock(mutex_);

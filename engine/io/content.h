@@ -47,7 +47,9 @@ class ContentLibrary {
   std::shared_ptr<T> load_as(std::string_view path) {
     return std::dynamic_pointer_cast<T>(load(path));
   }
-  void register_loader(std::string extension, Loader loader);
+  // For files whose path ends with `suffix` (".tileset.json"); the longest
+  // matching suffix wins over the built-in kinds.
+  void register_loader(std::string suffix, Loader loader);
   // Puts a resource under a path without a file (tests, generated-at-run-time content).
   void insert(std::string path, std::shared_ptr<Resource> resource);
 
@@ -66,6 +68,7 @@ class ContentLibrary {
 
  private:
   void load_manifest();
+  const Loader* find_loader(const std::string& key) const;
   std::shared_ptr<Resource> cached(const std::string& key) const;
   std::filesystem::path root_;
   std::unordered_map<std::string, std::shared_ptr<Resource>> cache_;

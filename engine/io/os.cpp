@@ -20,7 +20,9 @@ namespace engine::os {
 namespace {
 std::vector<std::string> g_args;
 std::set<std::string, std::less<>> g_features = {"pc", "linux"};
-std::string g_display = "headless";
+// Empty until the game says how it runs: "headless" without a window, or
+// the backend's name. Tests leave it empty, so they never count as a server.
+std::string g_display;
 Vector2i g_screen{1920, 1080};
 std::filesystem::path g_data_dir;
 volatile sig_atomic_t g_quit_signal = 0;

@@ -24,7 +24,8 @@ std::string get_name();
 bool has_feature(std::string_view feature);
 void set_feature(std::string feature, bool on);
 
-// "headless" until a window exists; the backend sets its own name.
+// "headless" when the game runs without a window, the backend's name with
+// one; empty until the game has decided.
 const std::string& get_display_server_name();
 void set_display_server_name(std::string name);
 Vector2i get_screen_size();

@@ -79,6 +79,19 @@ void on_message_string(GstWebRTCDataChannel*, gchar* text, gpointer tag) {
   post_channel(tag, Kind::MESSAGE, std::vector<uint8_t>(s.begin(), s.end()));
 }
 
+// webrtcbin picks a random SCTP association number per link, but the SCTP
+// stack is shared by the whole process: two links of one process drawing the
+// same number share one association and their channels never open (about one
+// 12-peer mesh in eight, run in one process). Each link takes its own number.
+void on_element_added(GstBin*, GstBin*, GstElement* element, gpointer tag) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (!factory) return;
+  const char* name = GST_OBJECT_NAME(factory);
+  if (g_strcmp0(name, "sctpenc") != 0 && g_strcmp0(name, "sctpdec") != 0) return;
+  const guint association = static_cast<guint>(WebRtcRuntime::tag_link(tag) % 65535) + 1;
+  g_object_set(element, "sctp-association-id", association, nullptr);
+}
+
 std::string promise_error(GstPromise* promise, const char* what) {
   if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) return std::string(what) + " got no reply";
   const GstStructure* reply = gst_promise_get_reply(promise);
@@ -266,6 +279,7 @@ struct WebRtcConnection::Impl : RtcEventSink {
     }
 
     gpointer element_tag = WebRtcRuntime::tag(link, 3);
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(on_element_added), element_tag);
     g_signal_connect(webrtc, "on-ice-candidate", G_CALLBACK(on_ice_candidate), element_tag);
     g_signal_connect(webrtc, "notify::connection-state", G_CALLBACK(on_connection_state), element_tag);
     g_signal_connect(webrtc, "notify::ice-connection-state", G_CALLBACK(on_ice_state), element_tag);

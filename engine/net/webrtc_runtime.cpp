@@ -88,6 +88,7 @@ void WebRtcRuntime::reaper_loop() {
       g_signal_handlers_disconnect_by_data(r.channels[i], tag(r.link, static_cast<int>(i)));
     }
     g_signal_handlers_disconnect_by_data(r.webrtc, tag(r.link, 3));
+    g_signal_handlers_disconnect_by_data(r.pipeline, tag(r.link, 3));
     // Joins the link's streaming threads; this is why it runs here.
     gst_element_set_state(r.pipeline, GST_STATE_NULL);
     for (GstWebRTCDataChannel* c : r.channels)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas/viewport.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/tiles/tile_layer_listener.h"
@@ -301,6 +302,93 @@ void TileMapLayer::place_scene_cells() {
     std::string base = node->get_name().empty() ? std::string("scene") : node->get_name();
     node->set_name(base + "_" + std::to_string(cell.x) + "_" + std::to_string(cell.y));
     scene_nodes_[cell] = add_child_node(std::move(node));
+  }
+}
+
+void TileMapLayer::rebuild_draw_order() const {
+  draw_order_.clear();
+  draw_order_.reserve(used_count_);
+  for (const auto& [key, c] : chunks_)
+    for (int slot = 0; slot < CHUNK_CELLS; ++slot) {
+      uint16_t p = c->cells[size_t(slot)];
+      if (p == 0) continue;
+      Vector2i cell{key.x * CHUNK_SIZE + (slot & (CHUNK_SIZE - 1)),
+                    key.y * CHUNK_SIZE + (slot >> CHUNK_SHIFT)};
+      draw_order_.push_back({cell.x + cell.y, cell, p});
+    }
+  std::sort(draw_order_.begin(), draw_order_.end(), [](const DrawCell& a, const DrawCell& b) {
+    return a.s != b.s ? a.s < b.s : a.cell.x < b.cell.x;
+  });
+  draw_order_version_ = version_;
+}
+
+void TileMapLayer::_draw(DrawList& list) const {
+  if (!enabled_ || !tile_set_ || used_count_ == 0) return;
+  Transform2D xf = get_global_transform(), inv;
+  if (!xf.affine_inverse(inv)) return;
+  if (resolved_version_ != tile_set_->get_version()) resolve_palette();
+
+  // What each distinct tile draws, once per frame.
+  struct Look {
+    const Texture* texture = nullptr;
+    std::shared_ptr<const Texture> shared;
+    Rect2 region;
+    Vector2 offset;
+    Color modulate;
+    bool flip_h = false, flip_v = false;
+  };
+  std::vector<Look> looks(palette_.size());
+  float margin_x = 0, margin_y = 0;
+  for (size_t i = 1; i < palette_.size(); ++i) {
+    const CellInfo& info = palette_[i];
+    const TileSetAtlasSource* src = info.data ? tile_set_->get_atlas_source(info.source_id) : nullptr;
+    if (!src || !src->get_texture()) continue;
+    Look& l = looks[i];
+    l.shared = src->get_texture();
+    l.texture = l.shared.get();
+    l.region = src->get_tile_texture_region(info.atlas_coords);
+    Vector2i o = info.data->get_texture_origin();
+    l.offset = Vector2(float(o.x), float(o.y));
+    l.modulate = info.data->get_modulate();
+    l.flip_h = info.data->get_flip_h();
+    l.flip_v = info.data->get_flip_v();
+    margin_x = std::max(margin_x, l.region.size.x + std::abs(l.offset.x));
+    margin_y = std::max(margin_y, l.region.size.y + std::abs(l.offset.y));
+  }
+
+  Vector2 tile = get_tile_size().to_vector2();
+  // The view in this layer's space, widened by the tallest art.
+  float s_lo = -1e30f, s_hi = 1e30f, d_lo = -1e30f, d_hi = 1e30f;
+  if (Viewport* vp = Viewport::find(this)) {
+    Rect2 view = vp->get_visible_world_rect();
+    Vector2 corners[4] = {
+        view.position, {view.end().x, view.position.y}, view.end(), {view.position.x, view.end().y}};
+    Vector2 lo = inv.xform(corners[0]), hi = lo;
+    for (Vector2 c : corners) {
+      Vector2 l = inv.xform(c);
+      lo = {std::min(lo.x, l.x), std::min(lo.y, l.y)};
+      hi = {std::max(hi.x, l.x), std::max(hi.y, l.y)};
+    }
+    lo -= Vector2(margin_x, tile.y);
+    hi += Vector2(margin_x, margin_y + tile.y);
+    // Cell centre: x = (i - j) * w / 2, y = (i + j + 1) * h / 2.
+    s_lo = 2 * lo.y / tile.y - 1;
+    s_hi = 2 * hi.y / tile.y;
+    d_lo = 2 * lo.x / tile.x;
+    d_hi = 2 * hi.x / tile.x;
+  }
+  if (draw_order_version_ != version_) rebuild_draw_order();
+  auto first = std::lower_bound(draw_order_.begin(), draw_order_.end(), s_lo,
+                                [](const DrawCell& c, float s) { return float(c.s) < s; });
+  for (auto it = first; it != draw_order_.end() && float(it->s) <= s_hi; ++it) {
+    float d = float(it->cell.x - it->cell.y);
+    if (d < d_lo || d > d_hi) continue;
+    const Look& l = looks[it->palette];
+    if (!l.texture) continue;
+    Vector2 centre = IsoCell::to_local(it->cell, get_tile_size());
+    Rect2 dest(centre.x - tile.x * 0.5f + l.offset.x, centre.y + tile.y * 0.5f - l.region.size.y + l.offset.y,
+               l.region.size.x, l.region.size.y);
+    list.add_texture_rect(l.shared, dest, l.region, l.modulate, l.flip_h, l.flip_v);
   }
 }
 

@@ -123,15 +123,35 @@ class TileMapLayer : public Node2D {
     return palette_[p].data;
   }
 
+  // Physics names a touched cell by one integer shape index.
+  static int64_t get_shape_index_for_coords(Vector2i cell) {
+    return int64_t((uint64_t(uint32_t(cell.x)) << 32) | uint32_t(cell.y));
+  }
+  static Vector2i get_coords_for_shape_index(int64_t index) {
+    return {int32_t(uint32_t(uint64_t(index) >> 32)), int32_t(uint32_t(uint64_t(index)))};
+  }
+
   // --- scene cells ---
   // The instance placed for a scene cell, or null (not yet placed: that
   // happens at the end of the frame).
   Node* get_scene_node(Vector2i cell) const;
 
+  // Draws the cells in view, back to front (by i + j, then i). A tile's
+  // region has its bottom-left corner at the cell's left corner's x and
+  // bottom corner's y, moved by the tile's texture origin, so tall art
+  // rises above its diamond. Parked layers (scale 0) draw nothing.
+  void _draw(DrawList& list) const override;
+
   void _enter_tree() override;
   void _exit_tree() override;
 
  private:
+  struct DrawCell {
+    int32_t s;  // i + j: rows from the back
+    Vector2i cell;
+    uint16_t palette;
+  };
+  void rebuild_draw_order() const;
   struct Chunk {
     std::array<uint16_t, CHUNK_CELLS> cells{};
     int used = 0;
@@ -173,6 +193,10 @@ class TileMapLayer : public Node2D {
   uint64_t version_ = 1;
   uint64_t extent_version_ = 1;
   uint64_t chunk_seq_ = 0;
+
+  // Used cells in drawing order, rebuilt on the first draw after a change.
+  mutable std::vector<DrawCell> draw_order_;
+  mutable uint64_t draw_order_version_ = 0;
 
   std::unordered_map<Vector2i, Ref<Node>> scene_nodes_;
   std::unordered_set<Vector2i> pending_scenes_;

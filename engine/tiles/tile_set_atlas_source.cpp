@@ -1,5 +1,6 @@
 #include "engine/tiles/tile_set_atlas_source.h"
 
+#include "engine/io/content.h"
 #include "engine/tiles/tile_set.h"
 
 namespace engine {
@@ -36,6 +37,14 @@ std::vector<Vector2i> TileSetAtlasSource::get_tile_ids() const {
 Vector2i TileSetAtlasSource::get_tile_size_in_atlas(Vector2i atlas_coords) const {
   auto it = tiles_.find(atlas_coords);
   return it == tiles_.end() ? Vector2i{-1, -1} : it->second.size;
+}
+
+const std::shared_ptr<Texture>& TileSetAtlasSource::get_texture() const {
+  if (!texture_tried_) {
+    texture_tried_ = true;
+    if (!texture_path_.empty()) texture_ = content().load_texture(texture_path_);
+  }
+  return texture_;
 }
 
 Rect2 TileSetAtlasSource::get_tile_texture_region(Vector2i atlas_coords) const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/texture.h"
 #include "engine/tiles/tile_data.h"
 #include "engine/tiles/tile_set_source.h"
 
@@ -17,8 +18,19 @@ class TileSetAtlasSource : public TileSetSource {
   Kind get_kind() const override { return Kind::ATLAS; }
   void _set_tile_set(TileSet* set) override;
 
-  void set_texture_path(std::string path) { texture_path_ = std::move(path); }
+  void set_texture_path(std::string path) {
+    texture_path_ = std::move(path);
+    texture_.reset();
+    texture_tried_ = false;
+  }
   const std::string& get_texture_path() const { return texture_path_; }
+  // The picture the tiles are cut from: the one set, else loaded by path
+  // from the content library on first use (null when it does not load).
+  void set_texture(std::shared_ptr<Texture> texture) {
+    texture_ = std::move(texture);
+    texture_tried_ = true;
+  }
+  const std::shared_ptr<Texture>& get_texture() const;
   void set_texture_region_size(Vector2i s) { region_size_ = s; }
   Vector2i get_texture_region_size() const { return region_size_; }
   void set_margins(Vector2i m) { margins_ = m; }
@@ -55,6 +67,8 @@ class TileSetAtlasSource : public TileSetSource {
   void changed();
 
   std::string texture_path_;
+  mutable std::shared_ptr<Texture> texture_;
+  mutable bool texture_tried_ = false;
   Vector2i region_size_{32, 16};
   Vector2i margins_, separation_;
   std::map<Vector2i, Tile> tiles_;

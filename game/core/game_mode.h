@@ -4,12 +4,16 @@
 
 namespace game {
 
-// "/root/GameMode": whether this process is a dedicated server. Decided once
-// at start by the server bootstrap's detection.
+// "/root/GameMode": whether this process is a dedicated server, decided once
+// when it is ready, before any scene reads it.
 class GameMode : public engine::Node {
   HT_OBJECT(GameMode, engine::Node)
  public:
   GameMode() : Node("GameMode") {}
+  void _ready() override;
+  // The build feature "dedicated_server", the argument "--server", or a
+  // display server named "headless".
+  static bool detect();
   bool is_server = false;
 };
 

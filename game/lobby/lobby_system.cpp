@@ -119,7 +119,11 @@ void LobbySystem::user_connect(const std::string& username) {
 }
 
 void LobbySystem::user_confirm_connection() {
-  Dictionary payload{{"secretKey", config_.secret_key}, {"username", current_username}};
+  // The dedicated server confirms with its own credential where it has one:
+  // that, not a key every client knows, is what makes it the official server.
+  const std::string& key =
+      is_dedicated_server() && !config_.official_credential.empty() ? config_.official_credential : config_.secret_key;
+  Dictionary payload{{"secretKey", key}, {"username", current_username}};
   if (!ws_peer_id.empty()) payload.set("desiredId", ws_peer_id);
   _ws_send_action("Confirm", payload);
   ws_connection_validated = true;

@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/rtc_signalling.h"
 
@@ -34,7 +36,17 @@ void BM_WebRtcMeshFormation12(benchmark::State& state) {
         },
         std::chrono::seconds(30));
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!ok) state.SkipWithError("mesh did not form");
+    if (!ok) {
+      for (auto& p : peers)
+        for (int j = 0; j < n; ++j) {
+          auto c = p->mesh->get_peer(100 + j);
+          if (c && !p->mesh->is_peer_connected(100 + j))
+            fprintf(stderr, "%d -> %d: state %d failed %d open %d\n", p->mesh->get_unique_id(), 100 + j,
+                    int(c->get_state()), int(c->has_failed()), int(c->is_link_open()));
+        }
+      state.SkipWithError("mesh did not form");
+    }
+    if (std::getenv("HT_BENCH_VERBOSE")) fprintf(stderr, "formation %.3f s\n", seconds);
     state.SetIterationTime(seconds);
   }
 }

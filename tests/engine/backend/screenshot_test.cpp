@@ -35,7 +35,7 @@ int ch(const Image& img, int x, int y, int c) {
 }  // namespace
 
 TEST(Backend, ScreenshotShowsSpritesLightTintAndShader) {
-  XvfbDisplay x;
+  XvfbDisplay& x = XvfbDisplay::shared();
   if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
   SceneTree tree;
   Node* root = tree.get_root();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,13 +10,21 @@
 
 // Starts a private Xvfb for the test process (the display number chosen by
 // Xvfb itself) and stops it at the end. `ok()` is false when Xvfb is missing.
+// SFML keeps a shared GL context on the first display it used, so a process
+// takes one display for its whole life: use `XvfbDisplay::shared()`.
 class XvfbDisplay {
  public:
+  static XvfbDisplay& shared() {
+    static XvfbDisplay display;
+    return display;
+  }
   XvfbDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // The server never outlives the test, even if the test crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",

@@ -1,7 +1,8 @@
+#include "engine/core/math.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/color.h"
-#include "engine/core/math.h"
 
 using namespace engine;
 

@@ -175,7 +175,8 @@ TEST(Tween, EasingValuesAtKnownPoints) {
       {TransitionType::QUINT, EaseType::IN_OUT, 0.25, 0.5 * std::pow(0.5, 5)},
   };
   for (const auto& c : cases)
-    EXPECT_NEAR(ease_value(c.trans, c.ease, c.t), c.want, 1e-9) << int(c.trans) << " " << int(c.ease) << " " << c.t;
+    EXPECT_NEAR(ease_value(c.trans, c.ease, c.t), c.want, 1e-9)
+        << int(c.trans) << " " << int(c.ease) << " " << c.t;
   // Elastic out overshoots past 1 on its way.
   bool over = false;
   for (double t = 0; t < 1; t += 0.01) over |= ease_value(TransitionType::ELASTIC, EaseType::OUT, t) > 1.0;

@@ -44,15 +44,16 @@ TEST_F(TreeTest, EnterParentFirstReadyChildrenFirstExitChildrenFirst) {
   b->create_child<Probe>("C");
   a->create_child<Probe>("D");
   Node* raw = tree.get_root()->add_child(std::move(a));
-  EXPECT_EQ(g_events, (std::vector<std::string>{"A:enter", "B:enter", "C:enter", "D:enter", "C:ready", "B:ready",
-                                                 "D:ready", "A:ready"}));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A:enter", "B:enter", "C:enter", "D:enter", "C:ready",
+                                                "B:ready", "D:ready", "A:ready"}));
   g_events.clear();
   auto detached = tree.get_root()->remove_child(raw);
   EXPECT_EQ(g_events, (std::vector<std::string>{"D:exit", "C:exit", "B:exit", "A:exit"}));
   // Ready runs once per node, even when it comes back.
   g_events.clear();
   tree.get_root()->add_child_node(std::move(detached));
-  EXPECT_EQ(std::count_if(g_events.begin(), g_events.end(), [](auto& e) { return e.ends_with(":ready"); }), 0);
+  EXPECT_EQ(std::count_if(g_events.begin(), g_events.end(), [](auto& e) { return e.ends_with(":ready"); }),
+            0);
 }
 
 TEST_F(TreeTest, FrameRunsPhysicsThenIdleInTreeOrder) {
@@ -62,8 +63,8 @@ TEST_F(TreeTest, FrameRunsPhysicsThenIdleInTreeOrder) {
   for (Probe* p : {a, b, c}) p->log_frames = true;
   g_events.clear();
   tree.iteration(SceneTree::PHYSICS_STEP);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"A:physics", "B:physics", "C:physics", "A:process", "B:process",
-                                                 "C:process"}));
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A:physics", "B:physics", "C:physics", "A:process",
+                                                "B:process", "C:process"}));
   // A disabled subtree gets no callbacks.
   a->set_process_mode(ProcessMode::DISABLED);
   g_events.clear();

@@ -156,11 +156,22 @@ TEST(Content, LoadsTexturesFramesAndScenesByPath) {
 TEST(Content, ReadsWavAndRejectsBrokenOnes) {
   // 4 frames of 16-bit mono at 8 kHz.
   std::string wav = "RIFF";
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xff); };
-  auto u16 = [&](uint16_t v) { wav += char(v & 0xff); wav += char(v >> 8); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xff);
+  };
+  auto u16 = [&](uint16_t v) {
+    wav += char(v & 0xff);
+    wav += char(v >> 8);
+  };
   u32(36 + 8);
   wav += "WAVEfmt ";
-  u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(8000);
+  u32(16000);
+  u16(2);
+  u16(16);
   wav += "data";
   u32(8);
   for (int16_t s : {0, 1000, -1000, 32767}) u16(uint16_t(s));

@@ -1,0 +1,82 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "game/core/services.h"
+#include "game/player/player.h"
+#include "game/player/player_body.h"
+#include "game/player/player_scene.h"
+
+namespace {
+
+std::filesystem::path settings_file() {
+  auto dir = std::filesystem::temp_directory_path() / ("ht_player_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir / "settings.cfg";
+}
+
+// Twelve survivors on one peer, all walking (half of them sprinting), so
+// every one runs its needs, movement and animation choice each step.
+struct Match {
+  engine::SceneTree tree;
+  std::vector<game::Player*> players;
+  Match() {
+    if (!std::getenv("HT_BUILD_DIR")) setenv("HT_BUILD_DIR", HT_BENCH_BUILD_DIR, 0);
+    game::install_core_services(tree, {settings_file()});
+    for (int i = 0; i < 12; ++i) {
+      auto p = game::build_player_scene();
+      p->set_name(std::to_string(i + 1));
+      p->set_position(engine::Vector2(float(i) * 40, 0));
+      players.push_back(tree.get_root()->add_child(std::move(p)));
+    }
+    engine::Input::of(&tree)->action_press("move_right");
+    tree.advance_frames(2);
+  }
+};
+
+// One whole frame of one physics step: the tree's timers, the survivors'
+// fixed-rate steps and the sprites' advance.
+void BM_TwelveSurvivorsPhysicsFrame(benchmark::State& state) {
+  Match m;
+  int n = 0;
+  for (auto _ : state) {
+    // Turn every second, so the facing and the animations keep changing.
+    if (++n % 60 == 0) {
+      auto* in = engine::Input::of(&m.tree);
+      bool right = in->is_action_pressed("move_right");
+      in->action_release(right ? "move_right" : "move_left");
+      in->action_press(right ? "move_left" : "move_right");
+      if (n % 120 == 0)
+        in->action_press("sprint");
+      else
+        in->action_release("sprint");
+    }
+    m.tree.iteration(engine::SceneTree::PHYSICS_STEP);
+  }
+  state.counters["per_survivor_us"] = benchmark::Counter(
+      double(state.iterations()) * 12, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TwelveSurvivorsPhysicsFrame)->Unit(benchmark::kMicrosecond);
+
+// The survivors' own work only: movement with animation, damage terms, life
+// check, and one fast and one slow tick spread over the steps they cover.
+void BM_TwelveSurvivorsStepOnly(benchmark::State& state) {
+  Match m;
+  int n = 0;
+  for (auto _ : state) {
+    ++n;
+    for (game::Player* p : m.players) {
+      p->_physics_process(engine::SceneTree::PHYSICS_STEP);
+      if (n % 12 == 0) p->_on_fast_update_timeout();
+      if (n % 60 == 0) p->_on_slow_update_timeout();
+    }
+  }
+}
+BENCHMARK(BM_TwelveSurvivorsStepOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/math.h"
+#include "engine/core/node.h"
+
+namespace engine {
+
+// One contact met while moving. For a tile layer `collider_shape` names the
+// cell (TileMapLayer::get_coords_for_shape_index).
+struct KinematicCollision2D {
+  Vector2 position;
+  Vector2 normal;
+  float depth = 0;
+  Ref<Node> collider;
+  ObjectID collider_id;
+  int64_t collider_shape = 0;
+  Node* get_collider() const { return collider.get(); }
+};
+
+}  // namespace engine

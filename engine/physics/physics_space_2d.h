@@ -1,0 +1,185 @@
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/physics/broad_phase_2d.h"
+#include "engine/physics/convex_shape.h"
+#include "engine/physics/kinematic_collision_2d.h"
+#include "engine/physics/shape_2d.h"
+#include "engine/tiles/tile_layer_listener.h"
+
+namespace engine {
+
+class Area2D;
+class CharacterBody2D;
+class CollisionObject2D;
+class RayCast2D;
+class TileMapLayer;
+
+struct RayHit {
+  Node* collider = nullptr;
+  ObjectID collider_id;
+  // The shape index; for a tile layer the packed cell.
+  int64_t shape = 0;
+  Vector2 point, normal;
+};
+
+struct RayQuery {
+  Vector2 from, to;
+  uint32_t mask = 0xFFFFFFFF;
+  bool collide_with_bodies = true;
+  bool collide_with_areas = false;
+  bool hit_from_inside = false;
+  const std::vector<ObjectID>* exclude = nullptr;
+};
+
+struct ShapeHit {
+  Node* collider = nullptr;
+  ObjectID collider_id;
+  int64_t shape = 0;
+};
+
+// The tree's 2D physics space: a service node under the root, made by the
+// first body, area, ray or tile layer query that needs it. It holds every
+// body, area and colliding tile layer in a hash grid, moves character
+// bodies, and after each step's physics callbacks recomputes the areas'
+// contacts and casts the enabled rays.
+class PhysicsSpace2D : public Node, public TileLayerListener {
+  HT_OBJECT(PhysicsSpace2D, Node)
+ public:
+  static constexpr const char* NODE_NAME = "PhysicsSpace2D";
+  PhysicsSpace2D();
+  ~PhysicsSpace2D() override;
+  // The tree's space; made (as a root child) when missing and `create`.
+  static PhysicsSpace2D* get(SceneTree* tree, bool create = true);
+
+  // --- direct queries ---
+  std::optional<RayHit> cast_ray(const RayQuery& query);
+  // {"collider", "collider_id", "shape", "position", "normal"}, or empty.
+  Dictionary intersect_ray(Vector2 from, Vector2 to, uint32_t mask = 0xFFFFFFFF,
+                           const std::vector<ObjectID>& exclude = {}, bool collide_with_bodies = true,
+                           bool collide_with_areas = false, bool hit_from_inside = false);
+  std::vector<ShapeHit> intersect_shape(const Shape2D& shape, const Transform2D& xform,
+                                        uint32_t mask = 0xFFFFFFFF, int max_results = 32,
+                                        const std::vector<ObjectID>& exclude = {},
+                                        bool collide_with_bodies = true, bool collide_with_areas = false);
+  std::vector<ShapeHit> intersect_point(Vector2 point, uint32_t mask = 0xFFFFFFFF, int max_results = 32,
+                                        const std::vector<ObjectID>& exclude = {},
+                                        bool collide_with_bodies = true, bool collide_with_areas = false);
+
+  // After the physics callbacks of a step (a tree hook): contacts, then rays.
+  void step();
+
+  // --- for bodies, areas and rays ---
+  void _add_object(CollisionObject2D* object);
+  void _remove_object(CollisionObject2D* object);
+  void _object_shapes_changed(CollisionObject2D* object);
+  void _object_filter_changed(CollisionObject2D* object);
+  void _shape_disabled(CollisionObject2D* object, int shape_index);
+  void _area_monitoring_changed(Area2D* area);
+  void _area_monitorable_changed(Area2D* area);
+  void _add_ray(RayCast2D* ray);
+  void _remove_ray(RayCast2D* ray);
+  // Moves a character body; see CharacterBody2D.
+  bool _move(CharacterBody2D* body, Vector2 motion, bool slide, bool test_only, KinematicCollision2D* first);
+
+  struct Contact {
+    ObjectID other;
+    int64_t other_shape = 0;
+    int local_shape = 0;
+    bool other_is_area = false;
+    bool operator==(const Contact& o) const {
+      return other == o.other && other_shape == o.other_shape && local_shape == o.local_shape;
+    }
+    bool operator<(const Contact& o) const {
+      if (other != o.other) return other < o.other;
+      if (other_shape != o.other_shape) return other_shape < o.other_shape;
+      return local_shape < o.local_shape;
+    }
+  };
+  // The area's contacts as of the last step, sorted.
+  const std::vector<Contact>* _contacts(const Area2D* area) const;
+
+  void tile_layer_entered(TileMapLayer* layer) override;
+  void tile_layer_exited(TileMapLayer* layer) override;
+  void _enter_tree() override;
+  void _exit_tree() override;
+
+ private:
+  enum class Kind : uint8_t { FREE, STATIC, CHARACTER, AREA, LAYER };
+  struct Proxy {
+    Kind kind = Kind::FREE;
+    CollisionObject2D* object = nullptr;
+    TileMapLayer* layer = nullptr;
+    Ref<Node> ref;
+    ObjectID id;
+    uint32_t layer_bits = 0, mask = 0;
+    std::vector<ConvexShape> shapes;  // world space
+    std::vector<uint8_t> enabled;
+    std::vector<const void*> shape_nodes;  // to tell which indexes changed
+    bool has_shapes = false;
+    Rect2 aabb;
+    int bp = -1;
+    // Tile layers.
+    Transform2D xform, inv;
+    bool colliding = false;
+    bool offset_only = true;
+    int reach = 0;
+    Vector2i tile_size{32, 16};
+    Vector2i cell_lo, cell_hi;
+    bool has_cells = false;
+    uint64_t extent_version = 0, physics_version = 0;
+    Connection conn;
+    // Areas.
+    std::vector<Contact> contacts;
+  };
+  struct Obstacle {
+    ConvexShape shape;
+    int proxy;
+    int64_t shape_index;
+  };
+  struct Event {
+    Ref<Area2D> area;
+    Contact contact;
+    bool enter;
+    bool whole;  // the first or last contact with that node
+  };
+
+  int alloc_proxy();
+  void free_proxy(int p);
+  void sync_object(int p);
+  void sync_layer(int p);
+  void sync_all();
+  int proxy_of(ObjectID id) const;
+  std::vector<Area2D*> areas_in_tree_order();
+  // Is this node, as a candidate, seen by a query with these settings?
+  bool passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const;
+  // Every tile piece of layer proxy `lp` near `box` on `mask`.
+  template <class F>
+  void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn);
+  void compute_contacts(int area_proxy, std::vector<Contact>& out);
+  // Ends, with exits at once, the contacts `drop` picks, areas in tree order.
+  template <class F>
+  void drop_contacts(F&& drop);
+  void emit(const Event& e);
+  void gather_obstacles(int self, const Rect2& box, uint32_t mask);
+
+  std::vector<Proxy> proxies_;
+  std::vector<int> free_;
+  std::unordered_map<ObjectID, int> by_id_;
+  std::unordered_map<const TileMapLayer*, int> layers_;
+  BroadPhase2D objects_{128.0f, 512};
+  BroadPhase2D layer_grid_{1024.0f, 256};
+  std::vector<Ref<RayCast2D>> rays_;
+  std::vector<Event> events_;
+  std::vector<Obstacle> obstacles_;
+  std::vector<Contact> scratch_;
+  uint32_t object_layers_ = 0;  // union of every object's layer bits
+  int hook_ = 0;
+  bool active_ = false;
+};
+
+}  // namespace engine

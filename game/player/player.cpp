@@ -1,0 +1,441 @@
+#include "game/player/player.h"
+
+#include <fmt/format.h>
+
+#include "engine/canvas/animated_sprite_2d.h"
+#include "engine/canvas/camera_2d.h"
+#include "engine/canvas/label.h"
+#include "engine/canvas/point_light_2d.h"
+#include "engine/canvas/shader_material.h"
+#include "engine/core/log.h"
+#include "engine/core/multiplayer.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
+#include "engine/physics/area_2d.h"
+#include "engine/ui/progress_bar.h"
+#include "game/core/game_mode.h"
+#include "game/core/global.h"
+#include "game/core/settings_data.h"
+#include "game/lobby/lobby_system.h"
+#include "game/player/placeholder_slot.h"
+#include "game/player/player_body.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+constexpr RpcConfig ANY_PEER_LOCAL{RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE};
+constexpr RpcConfig OWNER_LOCAL{RpcCaller::AUTHORITY, true, RpcTransfer::RELIABLE};
+constexpr RpcConfig OWNER_STREAM{RpcCaller::AUTHORITY, false, RpcTransfer::UNRELIABLE_ORDERED};
+}  // namespace
+
+Player::Player() : Node2D("Player") {}
+Player::~Player() = default;
+
+void Player::_bind_members(ClassInfo& info) {
+  info.bind_signal("player_died", &Player::player_died);
+  info.bind_signal("player_respawned", &Player::player_respawned);
+  info.bind_signal("joystick_input_updated", &Player::joystick_input_updated);
+  info.bind_signal("joystick_released", &Player::joystick_released);
+  info.bind_signal("zombies_detected", &Player::zombies_detected);
+  info.bind_signal("player_fainted_changed", &Player::player_fainted_changed);
+
+  // Fields other parts read by name (duck typing from slots, beds, icons).
+  info.bind_field("health", &Player::health);
+  info.bind_property("blood", &Player::get_blood, &Player::set_blood);
+  info.bind_field("hunger", &Player::hunger);
+  info.bind_field("thirst", &Player::thirst);
+  info.bind_field("stamina", &Player::stamina);
+  info.bind_field("immunity", &Player::immunity);
+  info.bind_field("panic", &Player::panic);
+  info.bind_field("bleed", &Player::bleed);
+  info.bind_field("tired", &Player::tired);
+  info.bind_field("pain", &Player::pain);
+  info.bind_field("wet", &Player::wet);
+  info.bind_field("medicated", &Player::medicated);
+  info.bind_field("immunity_medicated", &Player::immunity_medicated);
+  info.bind_field("sick", &Player::sick);
+  info.bind_field("drunk_value", &Player::drunk_value);
+  info.bind_field("weight", &Player::weight);
+  info.bind_field("damage", &Player::damage);
+  info.bind_field("player_alive", &Player::player_alive);
+  info.bind_field("is_dead", &Player::is_dead);
+  info.bind_field("is_fainted", &Player::is_fainted);
+  info.bind_field("sleeping", &Player::sleeping);
+  info.bind_field("is_sprinting", &Player::is_sprinting);
+  info.bind_field("is_consuming", &Player::is_consuming);
+  info.bind_field("is_hammer_equipped", &Player::is_hammer_equipped);
+  info.bind_field("is_shotgun_equipped", &Player::is_shotgun_equipped);
+  info.bind_field("previous_motion", &Player::previous_motion);
+  info.bind_field("animation_speed_multiplier", &Player::animation_speed_multiplier);
+  info.bind_field("sprint", &Player::sprint);
+  info.bind_property("player_name", &Player::get_player_name, &Player::set_player_name);
+  info.bind_property("player_color", &Player::get_player_color, &Player::set_player_color);
+  info.bind_property("current_flip", &Player::get_current_flip, &Player::set_current_flip);
+
+  info.bind_method("restore_player_hunger", &Player::restore_player_hunger);
+  info.bind_method("restore_player_thirst", &Player::restore_player_thirst);
+  info.bind_method("restore_player_bleed", &Player::restore_player_bleed);
+  info.bind_method("restore_player_medicated", &Player::restore_player_medicated);
+  info.bind_method("restore_player_immunity_medicated", &Player::restore_player_immunity_medicated);
+  info.bind_method("restore_player_pre_drunk", &Player::restore_player_pre_drunk);
+  info.bind_method("restore_player_pre_sick", &Player::restore_player_pre_sick);
+  info.bind_method("remote_restore_hunger", &Player::remote_restore_hunger);
+  info.bind_method("remote_restore_thirst", &Player::remote_restore_thirst);
+  info.bind_method("get_hunger_knockback_multiplier", &Player::get_hunger_knockback_multiplier);
+
+  // Restores: sent by anyone to the owner, which checks the amount.
+  info.bind_rpc("rpc_restore_hunger", &Player::rpc_restore_hunger, ANY_PEER_LOCAL);
+  info.bind_rpc("rpc_restore_thirst", &Player::rpc_restore_thirst, ANY_PEER_LOCAL);
+  info.bind_rpc("rpc_restore_immunity_medicated", &Player::rpc_restore_immunity_medicated, ANY_PEER_LOCAL);
+  info.bind_rpc("rpc_restore_pre_sick", &Player::rpc_restore_pre_sick, ANY_PEER_LOCAL);
+  // Looks and equipment: only the survivor's owner may send them.
+  info.bind_rpc("rpc_equip_hammer", &Player::rpc_equip_hammer, OWNER_LOCAL);
+  info.bind_rpc("rpc_unequip_hammer", &Player::rpc_unequip_hammer, OWNER_LOCAL);
+  info.bind_rpc("rpc_equip_shotgun", &Player::rpc_equip_shotgun, OWNER_LOCAL);
+  info.bind_rpc("rpc_unequip_shotgun", &Player::rpc_unequip_shotgun, OWNER_LOCAL);
+  const std::vector<Variant> white{Variant(Color(1, 1, 1, 1))};
+  info.bind_rpc("rpc_set_body_sprite", &Player::rpc_set_body_sprite, OWNER_LOCAL, white);
+  info.bind_rpc("rpc_set_head_sprite", &Player::rpc_set_head_sprite, OWNER_LOCAL, white);
+  info.bind_rpc("rpc_set_legs_sprite", &Player::rpc_set_legs_sprite, OWNER_LOCAL, white);
+  info.bind_rpc("rpc_set_shoes_sprite", &Player::rpc_set_shoes_sprite, OWNER_LOCAL, white);
+  // The owner's movement and animation, many times a second.
+  info.bind_rpc("_sync_body_state", &Player::_sync_body_state, OWNER_STREAM);
+}
+
+int Player::layer_index(std::string_view name) {
+  for (int i = 0; i < LAYER_COUNT; ++i)
+    if (name == LAYER_NAMES[size_t(i)]) return i;
+  return -1;
+}
+
+template <class T>
+T* Player::child(std::string_view path) const {
+  return dynamic_cast<T*>(get_node_or_null(NodePath(std::string(path))));
+}
+
+Node* Player::first_in_group(std::string_view group) const {
+  return get_tree() ? get_tree()->get_first_node_in_group(group) : nullptr;
+}
+
+bool Player::is_owner() const { return is_inside_tree() && is_multiplayer_authority(); }
+
+bool Player::is_dedicated_server() const {
+  if (!get_tree()) return false;
+  auto* mode = get_tree()->get_root()->get_node<GameMode>("GameMode");
+  return mode && mode->is_server;
+}
+
+AnimatedSprite2D* Player::layer(int index) const {
+  return index >= 0 && index < LAYER_COUNT ? layers_[size_t(index)].get() : nullptr;
+}
+
+// --- name tag ---
+
+void Player::set_player_name(std::string name) {
+  player_name_ = std::move(name);
+  if (Label* tag = name_tag_.get()) tag->set_text(player_name_);
+}
+
+void Player::set_player_color(Color color) {
+  player_color_ = color;
+  if (Label* tag = name_tag_.get()) {
+    tag->set_font_color(color);
+    tag->set_visible(true);
+  }
+}
+
+// --- blood ---
+
+void Player::set_blood(float value) {
+  if (value == blood_) return;
+  blood_ = value;
+  _update_blood_visibility();
+  update_screen_effects();
+}
+
+void Player::_update_blood_visibility() {
+  auto* overlay = child<CanvasItem>("ui/blood");
+  if (!overlay) return;
+  bool wanted = blood_ < 85.0f || drunk_value > 5.0f;
+  if (wanted == _blood_visible) return;
+  _blood_visible = wanted;
+  overlay->set_visible(wanted);
+}
+
+void Player::update_screen_effects() {
+  if (!is_owner()) return;
+  auto* overlay = child<CanvasItem>("ui/blood");
+  ShaderMaterial* mat = overlay ? overlay->get_material().get() : nullptr;
+  if (!mat) return;
+  float saturation = blood_ <= 0 ? 0.0f : std::clamp(blood_ / 100.0f, 0.0f, 1.0f);
+  if (std::abs(saturation - _last_saturation) > 0.004f) {
+    _last_saturation = saturation;
+    mat->set_shader_parameter("saturation", saturation);
+  }
+  mat->set_shader_parameter("brightness", 1.0);
+  mat->set_shader_parameter("contrast", 1.0);
+}
+
+// --- animation cache ---
+
+void Player::_build_animation_cache() {
+  for (int i = 0; i < LAYER_COUNT; ++i) {
+    animation_cache_[size_t(i)].clear();
+    cached_[size_t(i)] = false;
+    AnimatedSprite2D* l = layers_[size_t(i)].get();
+    if (!l || !l->get_sprite_frames()) continue;
+    for (const std::string& name : l->get_sprite_frames()->get_animation_names())
+      animation_cache_[size_t(i)].insert(name);
+    cached_[size_t(i)] = true;
+  }
+}
+
+bool Player::has_anim(int index, const std::string& animation) const {
+  if (index < 0 || index >= LAYER_COUNT || !cached_[size_t(index)]) return false;
+  return animation_cache_[size_t(index)].count(animation) != 0;
+}
+
+bool Player::_has_anim(const std::string& layer_name, const std::string& animation) const {
+  return has_anim(layer_index(layer_name), animation);
+}
+
+// --- start-up ---
+
+void Player::_ready() {
+  add_to_group("player");
+  add_to_group("players");
+  if (auto* body = get_node<PlayerBody>("body")) {
+    for (int i = 0; i < LAYER_COUNT; ++i)
+      layers_[size_t(i)] = body->get_node<AnimatedSprite2D>(NodePath(LAYER_NAMES[size_t(i)]));
+    name_tag_ = body->get_node<Label>("progress_bar/name_tag_label");
+    texture_progress_bar_ = body->get_node<TextureProgressBar>("progress_bar/bar");
+  }
+  if (is_dedicated_server())
+    _ready_server();
+  else
+    _ready_client();
+}
+
+void Player::_ready_server() {
+  server_copy_ = true;
+  const std::string& name = get_name();
+  int authority = get_multiplayer_authority();
+  LobbySystem* lobby = get_lobby_system(this);
+  int64_t host = lobby ? lobby->host_peer_id : 0;
+  if ((name.find("ORV") != std::string::npos || authority == 1) && authority == host) {
+    // The dedicated server keeps no character of its own.
+    queue_free();
+    return;
+  }
+  print("[SERVER] Player {} iniciado no servidor", name);
+  _build_animation_cache();
+  if (auto* t = child<Timer>("timers/bleed_timer")) t->timeout.connect(this, &Player::_apply_bleed_damage);
+  if (auto* t = child<Timer>("timers/pre_sick")) t->timeout.connect(this, &Player::_on_pre_sick_timeout);
+  set_physics_process(true);
+  set_process(false);
+  if (auto* t = child<Timer>("timers/fast_update")) {
+    t->set_wait_time(0.2);
+    if (!t->timeout.is_connected(this, &Player::_on_fast_update_timeout))
+      t->timeout.connect(this, &Player::_on_fast_update_timeout);
+    t->start();
+  }
+}
+
+void Player::_ready_client() {
+  const bool owner = is_owner();
+  // 1. The scene's sets are the defaults clothes fall back to.
+  for (int i = 0; i < LAYER_COUNT; ++i)
+    if (AnimatedSprite2D* l = layer(i)) default_sprite_frames[size_t(i)] = l->get_sprite_frames();
+  // 2-3.
+  _apply_saved_appearance();
+  (void)_connect_to_weather_system();
+  // 4. Overlays start hidden.
+  for (const char* path : {"ui/faint", "ui/eyes", "ui/blood"})
+    if (auto* o = child<CanvasItem>(path)) o->set_visible(false);
+  if (auto* faint = child<CanvasItem>("ui/faint"))
+    if (faint->get_material()) faint->get_material()->set_shader_parameter("eye_closure", 0.0);
+  // 5-7.
+  if (Global* g = get_global(this)) g->register_player_status(this);
+  if (Label* tag = name_tag_.get()) {
+    if (!player_name_.empty()) tag->set_text(player_name_);
+    tag->set_font_color(player_color_);
+  }
+  print("🧍 Player{}spawnou em{}", get_name(), get_position().to_string());
+  // 8-9.
+  if (owner) (void)setup_moodle_system();
+  _build_animation_cache();
+  _last_aim_direction = Vector2();
+  _aim_dirty = false;
+  // 10. The life bar of the HUD.
+  if (owner) {
+    if (auto* bar = dynamic_cast<TextureProgressBar*>(first_in_group("life_bar"))) {
+      life_progress_bar_ = bar;
+      bar->set_min(0);
+      bar->set_max(100);
+      bar->set_value(health);
+    }
+  }
+  // 11.
+  if (auto* t = child<Timer>("timers/bleed_timer")) t->timeout.connect(this, &Player::_apply_bleed_damage);
+  if (auto* t = child<Timer>("timers/pre_sick")) t->timeout.connect(this, &Player::_on_pre_sick_timeout);
+  // 12.
+  if (owner) _find_missing_components();
+  // 13. The door probe at the feet.
+  if (auto* door = child<Area2D>("body/door_collision")) {
+    door->set_position(Vector2(0, 23));
+    door->set_monitoring(true);
+    door->set_monitorable(true);
+  }
+  // 16. Camera.
+  if (player_camera) {
+    if (owner) {
+      player_camera->set_enabled(true);
+      player_camera->make_current();
+    } else {
+      player_camera->set_enabled(false);
+    }
+  }
+  // 17. Remote copies keep the fixed-rate step; it returns at once there.
+  set_physics_process(true);
+  set_process(owner);
+  // 18.
+  _connect_hand_signals();
+  // 20. The attack press timers (the combat step drives them).
+  auto press = std::make_unique<Timer>(0.2, true);
+  press->set_name("short_press_timer");
+  short_press_timer_ = add_child(std::move(press));
+  auto charge = std::make_unique<Timer>(1.0, true);
+  charge->set_name("long_charge_timer");
+  long_charge_timer_ = add_child(std::move(charge));
+  // 21.
+  if (TextureProgressBar* bar = texture_progress_bar_.get()) {
+    bar->set_max(100.0);
+    bar->set_value(0.0);
+    bar->set_visible(false);
+  }
+  // 22. The fast tick runs on every copy; its handler returns on remote ones.
+  auto* fast = child<Timer>("timers/fast_update");
+  if (!fast) {
+    Node* timers = get_node_or_null("timers");
+    if (!timers) timers = create_child<Node>("timers");
+    fast = timers->create_child<Timer>();
+    fast->set_name("fast_update");
+  }
+  fast->set_wait_time(0.2);
+  if (!fast->timeout.is_connected(this, &Player::_on_fast_update_timeout))
+    fast->timeout.connect(this, &Player::_on_fast_update_timeout);
+  fast->start();
+  if (auto* slow = child<Timer>("timers/slow_update")) {
+    if (!slow->timeout.is_connected(this, &Player::_on_slow_update_timeout))
+      slow->timeout.connect(this, &Player::_on_slow_update_timeout);
+    if (slow->is_stopped()) slow->start();
+  }
+}
+
+void Player::_find_missing_components() {
+  if (!is_owner()) return;
+  player_body = get_node<PlayerBody>("body");
+  if (auto* cam = find_child_of_type<Camera2D>()) player_camera = cam;
+  if (fov_de_visao) return;
+  for (const char* path : {"body/view_fov", "body/FOV", "view_fov", "FOV"})
+    if (auto* light = child<PointLight2D>(path)) {
+      fov_de_visao = light;
+      return;
+    }
+  if (auto* light = dynamic_cast<PointLight2D*>(first_in_group("fov"))) {
+    fov_de_visao = light;
+    return;
+  }
+  if (player_body) {
+    print("ATENÇÃO: fov_de_visão não encontrado. Criando fallback.");
+    fov_de_visao = player_body->create_child<PointLight2D>("TempFOV");
+  }
+}
+
+void Player::_apply_saved_appearance() {
+  if (!is_owner() || !get_tree()) return;
+  auto* settings = get_tree()->get_root()->get_node<SettingsData>("SettingsData");
+  if (!settings) return;
+  if (AnimatedSprite2D* l = layer(HAIR)) l->set_modulate(settings->load_hair_color());
+  Color skin = settings->load_skin_color();
+  if (AnimatedSprite2D* l = layer(HEAD)) l->set_modulate(skin);
+  if (AnimatedSprite2D* l = layer(HANDS)) l->set_modulate(skin);
+}
+
+Routine<> Player::setup_moodle_system() {
+  co_await get_tree()->next_frame();
+  co_await get_tree()->next_frame();
+  if (!first_in_group("moodle_system"))
+    print("Aviso: Sistema de moodles não encontrado na cena");
+  else
+    print("Sistema de moodles encontrado e configurado");
+}
+
+Routine<> Player::_connect_to_weather_system() {
+  // The weather service arrives with the match scene; until the later step
+  // brings it, this waits a while and gives up quietly.
+  co_await get_tree()->next_frame();
+  while (is_inside_tree()) {
+    if (++_weather_connect_attempts > 120) {
+      print_warning("Weather system não encontrado após 120 tentativas.");
+      _weather_connect_attempts = 0;
+      co_return;
+    }
+    if (Node* weather = first_in_group("weather_system")) {
+      _weather_connect_attempts = 0;
+      _current_rain_intensity = float(weather->get("_current_rain").as_float(0.0));
+      co_return;
+    }
+    co_await get_tree()->next_frame();
+  }
+}
+
+// --- hand slots ---
+
+void Player::_connect_hand_signals() {
+  hand_slot = dynamic_cast<PlaceholderSlot*>(first_in_group("slot_hand_1"));
+  auto connect_slot = [this](PlaceholderSlot* slot) {
+    if (!slot) return;
+    if (!slot->on_hammer_hand.is_connected(this, &Player::_on_hammer_equipped))
+      slot->on_hammer_hand.connect(this, &Player::_on_hammer_equipped);
+    if (!slot->off_hammer_hand.is_connected(this, &Player::_on_hammer_unequipped))
+      slot->off_hammer_hand.connect(this, &Player::_on_hammer_unequipped);
+    if (!slot->on_shotgun_hand.is_connected(this, &Player::_on_shotgun_equipped))
+      slot->on_shotgun_hand.connect(this, &Player::_on_shotgun_equipped);
+    if (!slot->off_shotgun_hand.is_connected(this, &Player::_on_shotgun_unequipped))
+      slot->off_shotgun_hand.connect(this, &Player::_on_shotgun_unequipped);
+    std::string path = slot->item_path();
+    if (!PlaceholderSlot::is_weapon_item(path)) return;
+    std::string type = PlaceholderSlot::get_weapon_effects(path).get("weapon_type", "").as_string();
+    if (type == "Hammer") _on_hammer_equipped();
+    if (type == "Shotgun") _on_shotgun_equipped();
+  };
+  connect_slot(hand_slot);
+  connect_slot(dynamic_cast<PlaceholderSlot*>(first_in_group("slot_hand_2")));
+}
+
+void Player::_on_hammer_equipped() {
+  if (is_owner()) rpc("rpc_equip_hammer");
+}
+void Player::_on_hammer_unequipped() {
+  if (is_owner()) rpc("rpc_unequip_hammer");
+}
+void Player::_on_shotgun_equipped() {
+  if (is_owner()) rpc("rpc_equip_shotgun");
+}
+void Player::_on_shotgun_unequipped() {
+  if (is_owner()) rpc("rpc_unequip_shotgun");
+}
+
+// --- teardown ---
+
+void Player::_exit_tree() {
+  if (Global* g = get_global(this)) g->unregister_player_status(this);
+  for (const char* path : {"timers/bleed_timer", "timers/pre_sick"})
+    if (auto* t = child<Timer>(path)) t->stop();
+  if (Timer* t = short_press_timer_.get()) t->stop();
+  if (Timer* t = long_charge_timer_.get()) t->stop();
+}
+
+}  // namespace game

@@ -1,0 +1,296 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "engine/canvas/node_2d.h"
+#include "engine/core/color.h"
+#include "engine/core/routine.h"
+#include "engine/io/sprite_frames.h"
+
+namespace engine {
+class AnimatedSprite2D;
+class Camera2D;
+class Label;
+class Timer;
+class PointLight2D;
+class TextureProgressBar;
+}  // namespace engine
+
+namespace game {
+
+class PlayerBody;
+class PlaceholderSlot;
+
+// The survivor: one node per peer of a match, named after the peer id and
+// owned by that peer. Every peer holds a copy of every survivor; only the
+// owner's copy changes its state, the others show what the owner sends.
+//
+// One class over several sources: player.cpp (data, start-up, name tag,
+// hand signals), player_vitals.cpp (needs, ticks, damage, restores),
+// player_movement.cpp (the fixed-rate step), player_animation.cpp (layers
+// and animation choice), player_presentation.cpp (remote calls that show
+// things and the owner's state stream).
+class Player : public engine::Node2D {
+  HT_OBJECT(Player, engine::Node2D)
+ public:
+  // --- constants ---
+  static constexpr uint32_t BULLET_HITBOX_LAYER_MASK = 8;
+  static constexpr uint32_t DOOR_COLLISION_LAYER_MASK = 16777216;
+  static constexpr float speed = 60.0f;
+  static constexpr float JOYSTICK_DEADZONE = 0.25f;
+  static constexpr double ZOMBIE_HIT_SCREAM_WINDOW = 15.0;
+  static constexpr double AIM_WOBBLE_INTERVAL = 0.1;
+  static constexpr const char* SCENE_PATH = "player/player";
+  static constexpr const char* HAMMER_SPRITES = "player/sprites/weapons/hammer/hammer";
+  static constexpr const char* SHOTGUN_SPRITES = "player/sprites/weapons/shotgun/shotgun";
+  static constexpr const char* BACKPACK_WEAPON_SHOTGUN =
+      "player/sprites/backpack_weapon/backpack_weapon/backpack_weapon";
+  // Sprite sets that peers may name: only these, and only when the content
+  // library knows them.
+  static constexpr const char* SPRITE_SET_PREFIX = "player/sprites/";
+
+  // The ten layers, in the order every "play on all layers" visits them.
+  enum Layer {
+    LEGS,
+    BODY,
+    HEAD,
+    HAIR,
+    HEAD_OVERLAY,
+    SHOES,
+    HANDS,
+    BACKPACK,
+    BACKPACK_WEAPON,
+    WEAPONS,
+    LAYER_COUNT
+  };
+  static constexpr std::array<const char*, LAYER_COUNT> LAYER_NAMES = {
+      "legs",   "body", "head", "hair", "head_overlay", "shoes", "hands", "backpack", "backpack_weapon",
+      "weapons"};
+  static int layer_index(std::string_view name);
+
+  enum class ChargeState { NONE, SHORT_PRESS, CHARGING, FULLY_CHARGED };
+
+  Player();
+  ~Player() override;
+  static void _bind_members(engine::ClassInfo& info);
+  void _ready() override;
+  void _exit_tree() override;
+  void _physics_process(double delta) override;
+
+  // --- signals ---
+  engine::Signal<> player_died;
+  engine::Signal<> player_respawned;
+  engine::Signal<engine::Vector2> joystick_input_updated;
+  engine::Signal<> joystick_released;
+  engine::Signal<engine::Array> zombies_detected;
+  engine::Signal<bool> player_fainted_changed;
+
+  // --- status values (changed on the owner's copy only) ---
+  float health = 100, hunger = 100, thirst = 100, stamina = 120, immunity = 50, panic = 0;
+  float bleed = 0, tired = 100, pain = 100, wet = 0, medicated = 0, immunity_medicated = 0;
+  float sick = 0, pre_sick = 0, air_virus = 0, pre_drunk = 0, drunk_value = 0, weight = 0;
+  float damage = 20, weapon_damage = 0, panic_damage = 0, hunger_damage = 0, hunger_damage_buff = 0;
+  int panic_area = 0, panic_area_max = 12, last_panic_state = 0;
+  float panic_decay = 0.8f, recovery_sleeping_status = 0.4f, charged_damage_multiplier = 10.0f;
+  float get_blood() const { return blood_; }
+  void set_blood(float value);
+
+  // --- state flags ---
+  bool player_alive = true, is_dead = false, is_moving = false, is_sprinting = false, is_consuming = false;
+  bool is_fainted = false, sleeping = false, closing_eyes = false, is_closing_eyes = false;
+  bool is_sleep_fainting = false, is_blood_fainting = false, death_animation_played = false;
+  bool player_in_area = false, backpack_weapon_has_shotgun = false, is_using_joystick = false;
+  bool is_hammer_equipped = false, is_shotgun_equipped = false, attack_ip = false, is_pumping = false;
+  bool _is_inside_house = false, _pre_sick_accumulating = false, _air_virus_delivery_pending = false;
+  bool _air_virus_receiving_this_tick = false, _blood_visible = false, _screen_fx_active = false;
+  bool _drunk_fx_active = false, _aim_dirty = false;
+
+  engine::Vector2 previous_motion, joystick_input, charge_direction, _last_aim_direction;
+  ChargeState charge_state = ChargeState::NONE;
+  double charge_start_time = 0;
+  float _current_rain_intensity = 0, blood_cooldown_timer = 0;
+  int _weather_connect_attempts = 0;
+  float _last_saturation = 1, _last_brightness = 1, _last_contrast = 1;
+
+  // --- tuning (a scene may override each) ---
+  float sprint = 2, attack_slowdown_factor = 0.1f, attack_charged_animation_speed = 1.5f;
+  float attack_animation_speed = 2.0f, walk_animation_speed = 0.8f, run_animation_speed = 1.2f;
+  float animation_speed_multiplier = 1.0f, bleed_chance = 0.45f;
+  float camera_smoothing_when_moving = 5.0f, camera_smoothing_when_stopped = 10.0f;
+  float camera_smoothing_transition_speed = 20.0f;
+  float current_camera_smoothing = 0, target_camera_smoothing = 0;
+  bool debug_status = false;
+  // Steps between two state messages of the owner to the other peers.
+  int sync_interval_steps = 2;
+
+  // --- components ---
+  PlayerBody* player_body = nullptr;
+  engine::Camera2D* player_camera = nullptr;
+  engine::PointLight2D* fov_de_visao = nullptr;
+  PlaceholderSlot* hand_slot = nullptr;
+
+  // --- name tag ---
+  const std::string& get_player_name() const { return player_name_; }
+  void set_player_name(std::string name);
+  engine::Color get_player_color() const { return player_color_; }
+  void set_player_color(engine::Color color);
+
+  // --- flip of the layers (replicated to the other peers) ---
+  bool get_current_flip() const { return current_flip_; }
+  void set_current_flip(bool flip);
+
+  // --- roles ---
+  bool is_owner() const;
+  bool is_dedicated_server() const;
+
+  // --- animation cache and layers ---
+  void _build_animation_cache();
+  bool _has_anim(const std::string& layer, const std::string& animation) const;
+  bool has_anim(int layer, const std::string& animation) const;
+  engine::AnimatedSprite2D* layer(int index) const;
+  // The sets each layer had from the scene; clothes taken off fall back to them.
+  std::array<std::shared_ptr<engine::SpriteFrames>, LAYER_COUNT> default_sprite_frames;
+
+  // --- start-up pieces ---
+  void _ready_server();
+  void _ready_client();
+  void _connect_hand_signals();
+  void _on_hammer_equipped();
+  void _on_hammer_unequipped();
+  void _on_shotgun_equipped();
+  void _on_shotgun_unequipped();
+  engine::Routine<> setup_moodle_system();
+  engine::Routine<> _connect_to_weather_system();
+  void _find_missing_components();
+  void _apply_saved_appearance();
+
+  // --- vitals ---
+  void _on_slow_update_timeout();
+  void _on_fast_update_timeout();
+  void _on_pre_sick_timeout();
+  void _apply_bleed_damage();
+  void _update_damage_calculations();
+  void check_vital_status();
+  int calculate_hunger_damage() const;
+  int calculate_hunger_buff() const;
+  int calculate_panic_damage() const;
+  float get_hunger_knockback_multiplier() const;
+  void update_life_progress_bar();
+  void _update_drunk_ui();
+  void _update_blood_visibility();
+  void update_screen_effects();
+  void _start_pre_sick();
+  void _debug_print_status() const;
+  // Food, drink and medicine. Direct forms act on the owner only.
+  void restore_player_hunger(float amount);
+  void restore_player_thirst(float amount);
+  void restore_player_bleed(float amount);
+  void restore_player_medicated(float amount);
+  void restore_player_immunity_medicated(float amount);
+  void restore_player_pre_drunk(float amount);
+  void restore_player_pre_sick(float amount);
+  // Remote forms: any peer may send them; the owner applies checked amounts.
+  void rpc_restore_hunger(double amount);
+  void rpc_restore_thirst(double amount);
+  void rpc_restore_immunity_medicated(double amount);
+  void rpc_restore_pre_sick(double amount);
+  // Send the restore to the owner (the caller itself when it owns the player).
+  void remote_restore_hunger(float amount);
+  void remote_restore_thirst(float amount);
+  // The largest amount a peer may send in one restore.
+  static constexpr double MAX_REMOTE_RESTORE = 200.0;
+
+  // --- movement (fixed-rate step, owner only) ---
+  void _physics_client(double delta);
+  void _physics_server(double delta);
+  void player_movement(double delta, float movement_speed);
+  float get_adjusted_speed() const;
+  static float stamina_speed_factor(float stamina);
+  // Keys (x = right - left, y = down - up) to the ground plane.
+  static engine::Vector2 isometric_direction(float x, float y);
+  engine::Vector2 read_movement_input() const;
+  void update_wall_area_raycast_direction(engine::Vector2 motion);
+  void _on_virtual_joystick_2_analogic_chage(engine::Vector2 deflection);
+  void _on_virtual_joystick_analogic_released();
+  // Later steps replace these: combat, panic and the death sequence.
+  void update_panic(double delta) {}
+  void update_meele_raycast_direction() {}
+  void update_aim_raycast() {}
+  void player_die();
+
+  // --- animation choice ---
+  struct BaseAndFlip {
+    const char* anim_base;
+    bool flip;
+  };
+  static BaseAndFlip base_for_motion(engine::Vector2 motion);
+  BaseAndFlip get_base_animation_and_flip(engine::Vector2 motion) const;
+  std::string get_walk_animation(engine::Vector2 motion) const;
+  std::string get_run_animation(engine::Vector2 motion) const;
+  std::string get_idle_animation() const;
+  std::string get_shotgun_attack_animation(engine::Vector2 direction) const;
+  void play_parts_animation(const std::string& name, bool flip = false);
+  void update_animation(engine::Vector2 motion, float movement_speed = 0);
+  float get_tired_animation_speed() const;
+  void _update_camera_smoothing(double delta);
+  struct AnimationState {
+    std::string new_animation, body_animation;
+    bool flip = false;
+  };
+  AnimationState _compute_animation_state() const;
+  void _paint_body_parts(const std::string& new_animation, const std::string& body_animation, bool flip,
+                         float speed = -1);
+  void update_charge_animation() {}
+  void update_charge_animation_shotgun() {}
+  void apply_attack_speed(float factor = 1.0f, float base_speed = -1);
+  bool sprint_held() const;
+
+  // --- presentation and replication ---
+  void rpc_equip_hammer();
+  void rpc_unequip_hammer();
+  void rpc_equip_shotgun();
+  void rpc_unequip_shotgun();
+  void rpc_set_body_sprite(std::string path, engine::Color tint);
+  void rpc_set_head_sprite(std::string path, engine::Color tint);
+  void rpc_set_legs_sprite(std::string path, engine::Color tint);
+  void rpc_set_shoes_sprite(std::string path, engine::Color tint);
+  // The owner's position, velocity, animations, speed and flip, sent to the
+  // other peers every few steps.
+  void _sync_body_state(engine::Vector2 position, engine::Vector2 velocity, std::string animation,
+                        std::string body_animation, double speed_scale, bool flip);
+  void send_body_state();
+  // A sprite set named by a peer, or null when it is not known content of
+  // the player's kind.
+  static std::shared_ptr<engine::SpriteFrames> load_peer_sprite_set(const std::string& path);
+  bool apply_layer_sprite(int layer, const std::string& path, engine::Color tint);
+  // Whether the running call came from this survivor's owner (or is a direct call).
+  bool from_owner(const char* what) const;
+
+ private:
+  void fill_pending_defaults();
+  void set_weapon_layer(const char* sprites, bool visible);
+  engine::Node* first_in_group(std::string_view group) const;
+  template <class T>
+  T* child(std::string_view path) const;
+
+  float blood_ = 100;
+  std::string player_name_;
+  engine::Color player_color_ = engine::Color(1, 1, 1, 1);
+  bool current_flip_ = false;
+  std::array<engine::Ref<engine::AnimatedSprite2D>, LAYER_COUNT> layers_{};
+  std::array<std::unordered_set<std::string>, LAYER_COUNT> animation_cache_{};
+  std::array<bool, LAYER_COUNT> cached_{};
+  engine::Ref<engine::TextureProgressBar> life_progress_bar_;
+  engine::Ref<engine::Label> name_tag_;
+  engine::Ref<engine::Timer> long_charge_timer_;
+  engine::Ref<engine::Timer> short_press_timer_;
+  engine::Ref<engine::TextureProgressBar> texture_progress_bar_;
+  int steps_since_sync_ = 0;
+  bool server_copy_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,157 @@
+// What other peers see of a survivor: equipment and clothing calls from its
+// owner, and the owner's stream of position and animation.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/canvas/animated_sprite_2d.h"
+#include "engine/core/log.h"
+#include "engine/core/multiplayer.h"
+#include "engine/io/content.h"
+#include "game/player/player.h"
+#include "game/player/player_body.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+std::string sprite_set_file(const std::string& path) {
+  return path.ends_with(".sprites.json") ? path : path + ".sprites.json";
+}
+std::shared_ptr<SpriteFrames> load_own_sprite_set(const char* path) {
+  return content().load_sprite_frames(sprite_set_file(path));
+}
+}  // namespace
+
+bool Player::from_owner(const char* what) const {
+  // The engine checks calls that arrive; a copy that calls its own owner-only
+  // method runs it here first, so check that case too. 0: a direct call.
+  MultiplayerApi* mp = get_multiplayer();
+  int sender = mp ? mp->get_remote_sender_id() : 0;
+  if (sender == 0 || sender == get_multiplayer_authority()) return true;
+  print_warning("[Player] {} recusado: peer {} não é o dono de {}", what, sender, get_name());
+  return false;
+}
+
+std::shared_ptr<SpriteFrames> Player::load_peer_sprite_set(const std::string& path) {
+  std::string key = ContentLibrary::normalize(path);
+  if (key.empty() || !key.starts_with(SPRITE_SET_PREFIX)) {
+    print_error("[Player] conjunto de sprites recusado: \"{}\"", path);
+    return nullptr;
+  }
+  std::string file = sprite_set_file(key);
+  if (!content().is_known(file) && !content().is_known(key)) {
+    print_error("[Player] conjunto de sprites desconhecido: \"{}\"", path);
+    return nullptr;
+  }
+  auto frames =
+      content().is_known(file) ? content().load_sprite_frames(file) : content().load_sprite_frames(key);
+  if (!frames) print_error("[Player] falha ao carregar conjunto de sprites: \"{}\"", path);
+  return frames;
+}
+
+bool Player::apply_layer_sprite(int index, const std::string& path, Color tint) {
+  if (is_dedicated_server()) return false;
+  AnimatedSprite2D* l = layer(index);
+  if (!l) return false;
+  std::shared_ptr<SpriteFrames> frames;
+  if (path.empty()) {
+    frames = default_sprite_frames[size_t(index)];
+    tint = Color(1, 1, 1, 1);
+  } else {
+    frames = load_peer_sprite_set(path);
+    if (!frames) return false;  // the old look stays
+  }
+  std::string current = l->get_animation();
+  int frame = l->get_frame();
+  l->set_sprite_frames(frames);
+  l->set_modulate(tint);
+  _build_animation_cache();
+  // Keep the layer in step with the body.
+  if (has_anim(index, current)) {
+    l->play(current);
+    l->set_frame(frame);
+  }
+  return true;
+}
+
+void Player::rpc_set_body_sprite(std::string path, Color tint) {
+  if (from_owner("rpc_set_body_sprite")) apply_layer_sprite(BODY, path, tint);
+}
+void Player::rpc_set_head_sprite(std::string path, Color tint) {
+  if (from_owner("rpc_set_head_sprite")) apply_layer_sprite(HEAD, path, tint);
+}
+void Player::rpc_set_legs_sprite(std::string path, Color tint) {
+  if (from_owner("rpc_set_legs_sprite")) apply_layer_sprite(LEGS, path, tint);
+}
+void Player::rpc_set_shoes_sprite(std::string path, Color tint) {
+  if (from_owner("rpc_set_shoes_sprite")) apply_layer_sprite(SHOES, path, tint);
+}
+
+void Player::set_weapon_layer(const char* sprites, bool visible) {
+  // The host's late-join replay needs the flags even where nothing is drawn.
+  if (is_dedicated_server()) return;
+  AnimatedSprite2D* w = layer(WEAPONS);
+  if (!w) return;
+  w->set_sprite_frames(sprites ? load_own_sprite_set(sprites) : nullptr);
+  w->set_visible(visible && w->get_sprite_frames());
+  _build_animation_cache();
+  if (w->is_visible()) {
+    w->set_flip_h(current_flip_);
+    AnimatedSprite2D* body = layer(BODY);
+    std::string anim = body ? body->get_animation() : std::string();
+    if (!has_anim(WEAPONS, anim)) anim = "idle_down";
+    if (has_anim(WEAPONS, anim)) w->play(anim);
+  }
+}
+
+void Player::rpc_equip_hammer() {
+  if (!from_owner("rpc_equip_hammer")) return;
+  is_hammer_equipped = true;
+  set_weapon_layer(HAMMER_SPRITES, true);
+}
+
+void Player::rpc_unequip_hammer() {
+  if (!from_owner("rpc_unequip_hammer")) return;
+  is_hammer_equipped = false;
+  if (!is_shotgun_equipped) set_weapon_layer(nullptr, false);
+}
+
+void Player::rpc_equip_shotgun() {
+  if (!from_owner("rpc_equip_shotgun")) return;
+  is_shotgun_equipped = true;
+  set_weapon_layer(SHOTGUN_SPRITES, true);
+}
+
+void Player::rpc_unequip_shotgun() {
+  if (!from_owner("rpc_unequip_shotgun")) return;
+  is_shotgun_equipped = false;
+  if (is_hammer_equipped)
+    set_weapon_layer(HAMMER_SPRITES, true);
+  else
+    set_weapon_layer(nullptr, false);
+}
+
+void Player::send_body_state() {
+  if (!player_body || is_dedicated_server()) return;
+  AnimatedSprite2D* legs = layer(LEGS);
+  AnimatedSprite2D* body = layer(BODY);
+  rpc("_sync_body_state", player_body->get_position(), player_body->get_velocity(),
+      legs ? legs->get_animation() : std::string(), body ? body->get_animation() : std::string(),
+      body ? body->get_speed_scale() : 1.0, current_flip_);
+}
+
+void Player::_sync_body_state(Vector2 position, Vector2 velocity, std::string animation,
+                              std::string body_animation, double speed_scale, bool flip) {
+  // Only the remote copies follow the stream; the engine already checked
+  // that the owner sent it.
+  if (is_owner() || !player_body || !from_owner("_sync_body_state")) return;
+  player_body->set_position(position);
+  player_body->set_velocity(velocity);
+  if (is_dedicated_server()) return;
+  if (!std::isfinite(speed_scale)) speed_scale = 1.0;
+  // Names that no layer holds are simply not played.
+  _paint_body_parts(animation, body_animation, flip, float(std::clamp(speed_scale, 0.05, 4.0)));
+  set_current_flip(flip);
+}
+
+}  // namespace game

@@ -1,0 +1,145 @@
+#include "game/player/player_scene.h"
+
+#include <string>
+
+#include "engine/canvas/animated_sprite_2d.h"
+#include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/label.h"
+#include "engine/canvas/point_light_2d.h"
+#include "engine/canvas/shader_material.h"
+#include "engine/core/timer.h"
+#include "engine/io/content.h"
+#include "engine/physics/area_2d.h"
+#include "engine/physics/circle_shape_2d.h"
+#include "engine/physics/collision_shape_2d.h"
+#include "engine/ui/progress_bar.h"
+#include "game/player/placeholder_slot.h"
+#include "game/player/player.h"
+#include "game/player/player_body.h"
+#include "game/player/player_camera.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+// The layers in drawing order (back to front); the code visits them in its
+// own fixed order by name.
+constexpr const char* DRAW_ORDER[] = {"shoes", "legs", "body",         "backpack", "hands",
+                                      "head",  "hair", "head_overlay", "weapons",  "backpack_weapon"};
+
+// Sets that the scene gives a layer; head_overlay, backpack, backpack_weapon
+// and weapons start without one.
+const char* default_set(std::string_view layer) {
+  if (layer == "body") return "player/sprites/body/default/body.sprites.json";
+  if (layer == "head") return "player/sprites/head/default/head.sprites.json";
+  if (layer == "hair") return "player/sprites/hair/default/hair.sprites.json";
+  if (layer == "legs") return "player/sprites/legs/default/legs.sprites.json";
+  if (layer == "shoes") return "player/sprites/shoes/default/shoes.sprites.json";
+  if (layer == "hands") return "player/sprites/hands/default/hands.sprites.json";
+  return nullptr;
+}
+
+Timer* add_timer(Node* parent, const char* name, double seconds, bool one_shot, bool autostart) {
+  auto* t = parent->create_child<Timer>(seconds, one_shot, autostart);
+  t->set_name(name);
+  return t;
+}
+
+Node2D* add_overlay(Node* ui, const char* name, const char* shader) {
+  auto* o = ui->create_child<Node2D>(name);
+  if (shader) o->set_material(std::make_shared<ShaderMaterial>(shader));
+  return o;
+}
+}  // namespace
+
+std::unique_ptr<Player> build_player_scene() {
+  auto player = std::make_unique<Player>();
+  auto* body = player->create_child<PlayerBody>("body");
+  for (const char* name : DRAW_ORDER) {
+    auto* layer = body->create_child<AnimatedSprite2D>(name);
+    if (const char* set = default_set(name)) {
+      if (auto frames = content().load_sprite_frames(set)) {
+        layer->set_sprite_frames(frames);
+        layer->play("idle_down");
+      }
+    }
+    std::string_view n = name;
+    if (n == "weapons" || n == "backpack_weapon" || n == "backpack" || n == "head_overlay")
+      layer->set_visible(false);
+  }
+  // Players on layer 1; they collide with solid tiles (layer 8).
+  body->set_collision_layer(layer_bit(1));
+  body->set_collision_mask(layer_bit(8));
+  body->add_shape(std::make_shared<CircleShape2D>(6.0f), Vector2(0, 23));
+  // The door probe: doors look for it on layer 25.
+  auto* door = body->create_child<Area2D>("door_collision");
+  door->set_collision_layer(Player::DOOR_COLLISION_LAYER_MASK);
+  door->set_collision_mask(0);
+  door->add_to_group("wall_raycast");
+  door->add_shape(std::make_shared<CircleShape2D>(8.0f))->set_name("wall_area_raycast_collision");
+  auto* fire = body->create_child<PointLight2D>("fire_light");
+  fire->set_enabled(false);
+  fire->set_color(Color(1, 0.7f, 0.3f, 1));
+  // The field of view belongs to the vision step, which switches it on.
+  auto* fov = body->create_child<PointLight2D>("view_fov");
+  fov->set_enabled(false);
+  auto* bars = body->create_child<Node2D>("progress_bar");
+  bars->set_position(Vector2(0, -40));
+  auto* tag = bars->create_child<Label>("name_tag_label");
+  tag->set_horizontal_alignment(HAlign::CENTER);
+  tag->set_font_size(10);
+  tag->set_outline_size(2);
+  tag->set_outline_color(Color(0, 0, 0, 1));
+  tag->set_position(Vector2(-40, -12));
+  tag->set_size(Vector2(80, 12));
+  bars->create_child<TextureProgressBar>("bar")->set_step(0);
+
+  player->create_child<PlayerCamera>("camera");
+
+  auto* ui = player->create_child<CanvasLayer>("ui");
+  add_overlay(ui, "blood", "player/shaders/screen_fx");
+  add_overlay(ui, "faint", "player/shaders/eye_closure");
+  add_overlay(ui, "eyes", "player/shaders/eye_closure");
+  add_overlay(ui, "drunk", nullptr)->set_visible(false);
+  auto* hands = ui->create_child<Node2D>("hand_container");
+  auto* hand_1 = hands->create_child<Node2D>("hand_1");
+  hand_1->create_child<PlaceholderSlot>("slot_hand_1", SlotType::Hand)->add_to_group("slot_hand_1");
+  auto* hand_2 = hands->create_child<Node2D>("hand_2");
+  hand_2->create_child<PlaceholderSlot>("slot_hand_2", SlotType::Hand2)->add_to_group("slot_hand_2");
+  auto* inventory = ui->create_child<Node2D>("inventory_container")->create_child<Node2D>("inventory");
+  auto* node = inventory->create_child<Node2D>("inventory_node");
+  auto* grid = node->create_child<Node2D>("GridContainer");
+  grid->create_child<PlaceholderSlot>("slot");
+  for (int i = 2; i <= 6; ++i) grid->create_child<PlaceholderSlot>("slot" + std::to_string(i));
+  // The backpack's slots show only once a backpack is worn.
+  for (int i = 7; i <= 9; ++i)
+    grid->create_child<PlaceholderSlot>("slot" + std::to_string(i) + "_backpack", SlotType::BACKPACK_SLOT)
+        ->set_visible(false);
+  node->create_child<Node2D>("GridContainer4")
+      ->create_child<PlaceholderSlot>("slot_gun_slot", SlotType::GUN_SLOT)
+      ->add_to_group("slot_gun_slot");
+  auto* life = ui->create_child<TextureProgressBar>("life_bar");
+  life->set_step(0);
+  life->add_to_group("life_bar");
+  player->create_child<CanvasLayer>("debug_ui");
+
+  auto* timers = player->create_child<Node>("timers");
+  add_timer(timers, "fast_update", 0.2, false, false);
+  add_timer(timers, "slow_update", 1.0, false, false);
+  add_timer(timers, "bleed_timer", 1.0, false, false);
+  add_timer(timers, "pre_sick", 10.0, true, false);
+  add_timer(timers, "faint_sleep_try", 5.0, false, false);
+  player->create_child<Node>("sounds");
+
+  // Every copy knows its own parts, so hits on other survivors find them.
+  player->player_body = body;
+  player->player_camera = player->get_node<PlayerCamera>("camera");
+  player->fov_de_visao = fov;
+  return player;
+}
+
+void register_player_scene() {
+  content().register_scene(Player::SCENE_PATH, [] { return std::unique_ptr<Node>(build_player_scene()); });
+}
+
+}  // namespace game

@@ -1,0 +1,98 @@
+#include "engine/canvas/label.h"
+#include "engine/input/input_events.h"
+#include "engine/io/image.h"
+#include "engine/io/texture.h"
+#include "game/player/player_camera.h"
+#include "tests/game/player/player_fixture.h"
+
+using namespace game;
+
+namespace {
+PickupRecord item(const char* path) {
+  PickupRecord r;
+  r.texture = engine::Texture::from_image(engine::Image::create(1, 1), path);
+  return r;
+}
+PlaceholderSlot* slot(player_test::OfflinePlayer& w, const char* path) {
+  return w.player->get_node<PlaceholderSlot>(std::string("ui/") + path);
+}
+const char* HAND = "hand_container/hand_1/slot_hand_1";
+const char* GUN = "inventory_container/inventory/inventory_node/GridContainer4/slot_gun_slot";
+const char* GRID = "inventory_container/inventory/inventory_node/GridContainer/";
+}  // namespace
+
+TEST(PlayerPickup, ShotgunGoesToTheHandThenTheGunSlotNeverTheGrid) {
+  player_test::OfflinePlayer w;
+  PlayerBody* b = w.body();
+  ASSERT_TRUE(b->add_item_inventory(item(PlaceholderSlot::SHOTGUN_TEXTURE)));
+  EXPECT_EQ(slot(w, HAND)->item_path(), PlaceholderSlot::SHOTGUN_TEXTURE);
+  ASSERT_TRUE(b->add_item_inventory(item(PlaceholderSlot::SHOTGUN_TEXTURE)));
+  EXPECT_FALSE(slot(w, GUN)->is_empty());
+  EXPECT_FALSE(b->add_item_inventory(item(PlaceholderSlot::SHOTGUN_TEXTURE)));
+  EXPECT_TRUE(slot(w, (std::string(GRID) + "slot").c_str())->is_empty());
+}
+
+TEST(PlayerPickup, OtherItemsTakeTheFirstVisibleEmptySlotWithDefaults) {
+  player_test::OfflinePlayer w;
+  PlayerBody* b = w.body();
+  ASSERT_TRUE(b->add_item_inventory(item("itens/textures/food/chips.png")));  // the hand
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(b->add_item_inventory(item("itens/textures/food/chips.png")));
+  PlaceholderSlot* first = slot(w, (std::string(GRID) + "slot").c_str());
+  EXPECT_EQ(first->amount, 1);
+  EXPECT_EQ(first->item_id, -1);
+  EXPECT_EQ(first->get_node<engine::Label>("durability")->get_text(), "0");
+  // The backpack slots are hidden: no room left.
+  EXPECT_FALSE(b->add_item_inventory(item("itens/textures/food/chips.png")));
+}
+
+TEST(PlayerPickup, FaintedSleepingOrDeadSurvivorsPickNothingUp) {
+  for (int which = 0; which < 3; ++which) {
+    player_test::OfflinePlayer w;
+    Player& p = *w.player;
+    (which == 0 ? p.is_fainted : which == 1 ? p.sleeping : p.is_dead) = true;
+    EXPECT_FALSE(w.body()->add_item_inventory(item("itens/textures/food/chips.png")));
+  }
+}
+
+TEST(PlayerCameraZoom, StepsLockAndReturn) {
+  player_test::OfflinePlayer w;
+  auto* cam = w.player->get_node<PlayerCamera>("camera");
+  ASSERT_TRUE(cam);
+  // SettingsData writes the key as false, so the closest zoom is 2.
+  EXPECT_FLOAT_EQ(cam->min_zoom, 2.0f);
+  struct Step {
+    float step, want;
+  } steps[] = {{-1, 2}, {1, 3}, {1, 6}, {1, 6}, {-1, 3}, {-1, 2}, {-1, 2}};
+  for (const Step& s : steps) {
+    cam->adjust_zoom_smooth(s.step);
+    EXPECT_FLOAT_EQ(cam->target_zoom, s.want);
+  }
+  int reached = 0, must_close = 0;
+  cam->zoom_completo_atingido.connect([&] { ++reached; });
+  cam->painel_deve_fechar.connect([&] { ++must_close; });
+  cam->abrir_painel_zoom();
+  w.tree.advance(0.4);
+  EXPECT_GE(reached, 1);
+  EXPECT_NEAR(cam->get_zoom().x, 6.0f, 1e-3);
+  engine::InputEventMouseButton wheel(engine::MouseButton::WHEEL_DOWN, true, {});
+  w.tree.push_input(wheel);
+  EXPECT_EQ(must_close, 1);
+  EXPECT_FLOAT_EQ(cam->target_zoom, 6.0f);
+  cam->adjust_zoom_smooth(-1);
+  EXPECT_FLOAT_EQ(cam->target_zoom, 3.0f);
+}
+
+TEST(PlayerCameraZoom, LookAheadOnlyAfterTwoSecondsOfMovement) {
+  player_test::OfflinePlayer w;
+  auto* cam = w.player->get_node<PlayerCamera>("camera");
+  w.body()->set_velocity(engine::Vector2(60, 0));
+  for (int i = 0; i < 119; ++i) cam->update_look_ahead(1.0 / 60.0);
+  EXPECT_FALSE(cam->_look_ahead_active);
+  cam->update_look_ahead(1.0 / 60.0);
+  cam->update_look_ahead(1.0 / 60.0);
+  EXPECT_TRUE(cam->_look_ahead_active);
+  w.body()->set_velocity(engine::Vector2());
+  cam->update_look_ahead(1.0 / 60.0);
+  EXPECT_FALSE(cam->_look_ahead_active);
+  EXPECT_FLOAT_EQ(cam->_movement_timer, 0.0f);
+}
