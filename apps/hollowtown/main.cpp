@@ -10,6 +10,7 @@
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
+#include "game/lobby/ui/lobby_ui_scenes.h"
 
 using namespace engine;
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   tree.rng().randomize();
   ContentLibrary& lib = content();
   TileSetLoader::install(lib);
+  game::register_lobby_ui_scenes(lib);
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
