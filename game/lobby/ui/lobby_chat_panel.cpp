@@ -3,6 +3,8 @@
 #include "engine/canvas/rich_text_label.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
+#include "engine/ui/margin_container.h"
+#include "engine/ui/text_label.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/ui/lobby_ui_kit.h"
 #include "game/lobby/ui/rich_text_box.h"
@@ -42,7 +44,17 @@ RichTextBox* LobbyChatPanel::get_area() const {
 std::unique_ptr<LobbyChatPanel> LobbyChatPanel::build(Kind kind, std::string name) {
   auto p = std::make_unique<LobbyChatPanel>(kind, std::move(name));
   p->add_theme_constant_override("separation", 8);
-  auto* area = p->create_child<RichTextBox>(p->node_name(AREA));
+  auto* caption = p->create_child<TextLabel>("Caption");
+  caption->set_text(kind == Kind::LOBBY ? "Lobby chat" : "Global chat");
+  caption->set_font_size(26);
+  caption->set_font_color(Color(0.75f, 0.75f, 0.78f, 1));
+  auto* frame = p->create_child<PanelContainer>("ChatFrame");
+  auto look = std::make_shared<StyleBoxFlat>(Color(0.07f, 0.07f, 0.08f, 1));
+  look->corner_radius = 6;
+  look->set_content_margin_all(10);
+  frame->add_theme_stylebox_override("panel", look);
+  frame->set_v_size_flags(Control::SIZE_EXPAND_FILL);
+  auto* area = frame->create_child<RichTextBox>(p->node_name(AREA));
   area->set_default_font_size(24);
   area->set_v_size_flags(Control::SIZE_EXPAND_FILL);
   area->set_clip_contents(true);

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/timer.h"
 #include "engine/core/tween.h"
 #include "engine/io/content.h"
 #include "engine/io/json.h"
@@ -110,6 +111,15 @@ void LobbyMenu::_ready() {
   set_connection_status("Not connected");
 
   connect_lobby_signals();
+  // The lobby server tells nobody about new lobbies: while the list is on
+  // screen it is asked again now and then, so it stays current by itself.
+  auto* refresh = create_child<Timer>(LIST_REFRESH_SECONDS, false, true);
+  refresh->set_name("ListRefreshTimer");
+  refresh->timeout.connect(this, [this] {
+    Control* box = ctl("LobbyListBox");
+    LobbySystem* l = lobby();
+    if (l && box && box->is_visible_in_tree() && l->_is_web_socket_connected()) l->lobbies_get();
+  });
   build_communication_mode_controls();
   build_player_limit_controls();
 }
@@ -244,7 +254,7 @@ void LobbyMenu::_render_user_list(const Array& users) {
     if (!d || !d->has("username") || (l && l->is_official_user(u))) continue;
     auto id = id_of(u);
     Color c = id && l ? l->get_player_color(*id) : WHITE;
-    auto* line = list->create_child<RichTextBox>("User");
+    auto* line = list->create_child<RichTextBox>("User" + std::to_string(list->get_child_count()));
     line->set_fit_content(true);
     line->set_wrap(false);
     line->set_default_font_size(30);

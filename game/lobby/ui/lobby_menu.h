@@ -36,6 +36,7 @@ class LobbyMenu : public engine::Panel {
   static constexpr const char* VOICE_ICON = "ui/voice_icon.png";
   static constexpr int USERNAME_MAX = 14;
   static constexpr int BOTS_MAX = 12;
+  static constexpr double LIST_REFRESH_SECONDS = 5.0;
   enum CommunicationMode : int64_t { TEXT_ONLY = 0, TEXT_AND_VOICE = 1, VOICE_ONLY = 2 };
 
   LobbyMenu();

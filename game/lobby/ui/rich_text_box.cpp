@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/canvas/font.h"
+#include "engine/ui/ui_painter.h"
 
 namespace game {
 using namespace engine;
@@ -174,6 +175,23 @@ void RichTextBox::_gui_input(const GuiEvent& e) {
   if (e.button == MOUSE_BUTTON_WHEEL_UP) set_v_scroll(before - step);
   if (e.button == MOUSE_BUTTON_WHEEL_DOWN) set_v_scroll(before + step);
   if (get_v_scroll() != before) accept_event();
+}
+
+void RichTextBox::_draw_ui(UiPainter& p) const {
+  float top = fit_content_ ? 0.0f : get_v_scroll();
+  float height = get_size().y;
+  for (const Line& line : get_lines()) {
+    float y = line.y - top;
+    if (y + line.height < 0) continue;
+    if (y > height) break;
+    for (const Run& r : line.runs) {
+      if (r.span.text.empty()) continue;
+      // Runs of one line share its bottom, whatever their sizes.
+      float h = Font::get(r.span.bold).get_line_height(r.span.font_size);
+      p.text(Vector2(r.x, y + line.height - h), r.span.text, r.span.font_size, r.span.color, 0,
+             Color(0, 0, 0, 1), r.span.bold);
+    }
+  }
 }
 
 }  // namespace game

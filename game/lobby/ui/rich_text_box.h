@@ -42,6 +42,7 @@ class RichTextBox : public engine::Control {
 
   engine::Vector2 get_minimum_size() const override;
   void _gui_input(const engine::GuiEvent& e) override;
+  void _draw_ui(engine::UiPainter& p) const override;
 
   struct Run {
     engine::RichTextSpan span;
