@@ -7,6 +7,7 @@
 #include "engine/ui/base_button.h"
 #include "engine/ui/control.h"
 #include "game/lobby/lobby_system.h"
+#include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
 
 namespace game {
@@ -17,7 +18,11 @@ void ErrorScreen::_bind_members(ClassInfo& info) {
   info.bind_field("button_fade_duration", &ErrorScreen::button_fade_duration);
 }
 
-ErrorScreen::ErrorScreen(std::string name) : MenuScreen(std::move(name)) {}
+ErrorScreen::ErrorScreen(std::string name) : MenuScreen(std::move(name)) {
+  // Above the loading screen too: a loading that was running when the match
+  // broke carries on until it ends by itself, and must not hide the message.
+  set_layer(LoadingScreen::LAYER + 5);
+}
 
 void ErrorScreen::_ready() {
   MenuScreen::_ready();
