@@ -2,6 +2,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine/audio/audio_server.h"
+#include "engine/backend/game_window.h"
+#include "engine/backend/sfml_audio_output.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
@@ -10,6 +13,9 @@
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
+#include "game/player/player_scene.h"
+#include "game/world/world.h"
+#include "game/world/world_scene.h"
 
 using namespace engine;
 
@@ -45,6 +51,10 @@ int main(int argc, char** argv) {
   tree.rng().randomize();
   ContentLibrary& lib = content();
   TileSetLoader::install(lib);
+  // Real scenes first; the lobby's placeholders fill only what is missing.
+  game::WorldScene::register_content(lib);
+  game::World::register_scene();
+  game::register_player_scene();
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
@@ -54,6 +64,15 @@ int main(int argc, char** argv) {
   // request ends the game.
   if (!server) tree.quit_requested.connect([&tree] { tree.quit(0); });
   tree.change_scene_to_file(START_SCENE);
+  std::unique_ptr<GameWindow> window;
+  std::unique_ptr<SfmlAudioOutput> speakers;
+  uint64_t window_config_seen = 0;
+  if (!headless) {
+    window = std::make_unique<GameWindow>(tree);
+    speakers = std::make_unique<SfmlAudioOutput>();
+    AudioServer::of(&tree)->set_output(speakers.get());
+    speakers->start();
+  }
   print("hollowtown {} started ({}), data in {}", VERSION, os::get_display_server_name(),
         os::get_user_data_dir().string());
 
@@ -67,7 +86,20 @@ int main(int argc, char** argv) {
     auto now = clock::now();
     double delta = std::chrono::duration<double>(now - last).count();
     last = now;
+    if (window) {
+      // The settings' resolution preset, applied when it changes.
+      const os::WindowConfig& wc = os::get_window_config();
+      if (wc.revision != window_config_seen) {
+        window_config_seen = wc.revision;
+        window->apply_resolution_preset(wc.content_size.x >= 1920 ? "1920x1080" : "1280x720");
+      }
+      window->poll_events();
+    }
     tree.iteration(delta);
+    if (window) {
+      if (!window->is_open()) tree.quit(0);
+      window->draw();
+    }
     if (max_frames >= 0 && ++frames >= max_frames) break;
     std::this_thread::sleep_until(next);
     next += frame;

@@ -47,6 +47,10 @@ bool SceneTree::change_scene_to_file(const std::string& path) {
   return true;
 }
 
+void SceneTree::call_deferred_change_scene(std::string path) {
+  queue_deferred(nullptr, [this, path = std::move(path)] { change_scene_to_file(path); });
+}
+
 void SceneTree::change_scene_to_node(std::unique_ptr<Node> scene) {
   pending_scene_ = std::move(scene);
   scene_change_pending_ = true;

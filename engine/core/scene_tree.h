@@ -76,6 +76,9 @@ class SceneTree {
   // root's other children (services) stay.
   bool change_scene_to_file(const std::string& path);
   void change_scene_to_node(std::unique_ptr<Node> scene);
+  // Changes the scene at the end of this frame, from anywhere (the caller may
+  // be freed by the change).
+  void call_deferred_change_scene(std::string path);
 
   // --- frames ---
   // One frame of `delta` seconds: 0..n physics steps, then the idle frame.

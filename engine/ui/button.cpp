@@ -1,8 +1,10 @@
 #include "engine/ui/button.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/io/texture.h"
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
@@ -122,6 +124,83 @@ bool TextureButton::has_point(Vector2 local) const {
 Vector2 TextureButton::get_minimum_size() const {
   if (ignore_texture_size || !texture_normal) return {};
   return texture_normal->get_size().to_vector2();
+}
+
+}  // namespace engine
+
+// --- drawing ---
+
+namespace engine {
+
+void Button::draw_background(UiPainter& p) const {
+  Rect2 r(Vector2(), get_size());
+  p.style_box(*get_current_style(), r);
+  if (!flat_) draw_focus_ring(p, r);
+}
+
+void Button::draw_caption(UiPainter& p, Rect2 content) const {
+  int fs = get_theme_font_size();
+  Color fc = get_current_font_color();
+  float text_w = text_.empty() ? 0 : measure_text(text_, fs).x;
+  Vector2 is = icon_ ? icon_->get_size().to_vector2() : Vector2();
+  float gap = icon_ && !text_.empty() ? float(get_theme_constant("h_separation")) : 0;
+  float total = is.x + gap + text_w;
+  float x = align_ == HAlign::LEFT     ? content.position.x
+            : align_ == HAlign::CENTER ? content.position.x + (content.size.x - total) * 0.5f
+                                       : content.end().x - total;
+  x = std::floor(x);
+  if (icon_) {
+    Color ic = is_disabled() ? Color(1, 1, 1, 0.5f) : Color(1, 1, 1, 1);
+    float y = std::floor(content.position.y + (content.size.y - is.y) * 0.5f);
+    p.texture(icon_, Rect2(Vector2(x, y), is), {}, ic);
+    x += is.x + gap;
+  }
+  if (!text_.empty())
+    p.text_in_rect(Rect2(x, content.position.y, text_w, content.size.y), text_, fs, fc, HAlign::LEFT,
+                   VAlign::CENTER, get_theme_constant("outline_size"), get_theme_color("font_outline_color"));
+}
+
+void Button::_draw_ui(UiPainter& p) const {
+  draw_background(p);
+  draw_caption(p, get_theme_stylebox("normal")->content_rect(Rect2(Vector2(), get_size())));
+}
+
+void CheckBox::_draw_ui(UiPainter& p) const {
+  Rect2 r(Vector2(), get_size());
+  p.style_box(*get_current_style(), r);
+  Rect2 content = get_theme_stylebox("normal")->content_rect(r);
+  Rect2 box(std::floor(content.position.x),
+            std::floor(content.position.y + (content.size.y - BOX_SIZE) * 0.5f), BOX_SIZE, BOX_SIZE);
+  DrawMode mode = get_draw_mode();
+  bool on = is_pressed();
+  bool hover = mode == DrawMode::HOVER || mode == DrawMode::HOVER_PRESSED;
+  float alpha = is_disabled() ? 0.45f : 1.0f;
+  Color accent = get_theme_color("accent_color");
+  StyleBoxFlat look(on ? accent : get_theme_color("check_box_color"));
+  look.corner_radius = 4;
+  look.set_border_width_all(on ? 0 : 1);
+  look.border_color = hover ? accent : get_theme_color("check_border_color");
+  p.style_box(look, box, Color(1, 1, 1, alpha));
+  if (on) {
+    auto at = [&](float fx, float fy) { return box.position + Vector2(fx, fy) * BOX_SIZE; };
+    Color tick = get_theme_color("check_color");
+    tick.a *= alpha;
+    p.polyline({at(0.22f, 0.52f), at(0.42f, 0.72f), at(0.8f, 0.3f)}, tick, 3);
+  }
+  draw_focus_ring(p, box, 2);
+  float gap = float(get_theme_constant("h_separation"));
+  draw_caption(
+      p, Rect2(box.end().x + gap, content.position.y, content.end().x - box.end().x - gap, content.size.y));
+}
+
+void TextureButton::_draw_ui(UiPainter& p) const {
+  auto t = get_current_texture();
+  Rect2 r(Vector2(), get_size());
+  auto dest = [&](const std::shared_ptr<const Texture>& tex) {
+    return ignore_texture_size ? r : Rect2(Vector2(), tex->get_size().to_vector2());
+  };
+  if (t) p.texture(t, dest(t));
+  if (texture_focused && has_focus()) p.texture(texture_focused, dest(texture_focused));
 }
 
 }  // namespace engine

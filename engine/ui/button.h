@@ -15,6 +15,7 @@ class Texture;
 class Button : public BaseButton {
   HT_OBJECT(Button, BaseButton)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit Button(std::string text = "", std::string name = "Button");
   static void _bind_members(ClassInfo& info);
   void set_text(std::string t);
@@ -31,6 +32,12 @@ class Button : public BaseButton {
   Color get_current_font_color() const;
   Vector2 get_minimum_size() const override;
 
+ protected:
+  // The state's box and the focus ring over the whole rect.
+  void draw_background(UiPainter& p) const;
+  // Icon and caption in `content`, placed by the alignment.
+  void draw_caption(UiPainter& p, Rect2 content) const;
+
  private:
   std::string text_;
   std::shared_ptr<const Texture> icon_;
@@ -42,6 +49,7 @@ class Button : public BaseButton {
 class CheckBox : public Button {
   HT_OBJECT(CheckBox, Button)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit CheckBox(std::string text = "", std::string name = "CheckBox");
   static constexpr float BOX_SIZE = 20;
   Vector2 get_minimum_size() const override;
@@ -52,6 +60,7 @@ class CheckBox : public Button {
 class TextureButton : public BaseButton {
   HT_OBJECT(TextureButton, BaseButton)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit TextureButton(std::string name = "TextureButton") : BaseButton(std::move(name)) {}
   std::shared_ptr<const Texture> texture_normal, texture_pressed, texture_hover, texture_disabled,
       texture_focused;

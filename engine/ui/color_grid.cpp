@@ -1,6 +1,7 @@
 #include "engine/ui/color_grid.h"
 
 #include "engine/ui/button.h"
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
@@ -55,6 +56,24 @@ int ColorGrid::get_selected() const {
 
 void ColorGrid::select_no_signal(int i) {
   if (BaseButton* b = get_swatch(i)) b->set_pressed_no_signal(true);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void ColorGrid::_draw_ui(UiPainter& p) const {
+  // A ring around the chosen swatch, drawn under the swatches so it frames them.
+  int sel = get_selected();
+  if (sel < 0) return;
+  BaseButton* b = get_swatch(sel);
+  if (!b || !b->is_visible()) return;
+  Rect2 r = b->get_rect().grow(4);
+  StyleBoxFlat ring(Color(0, 0, 0, 0));
+  ring.corner_radius = 6;
+  ring.set_border_width_all(2);
+  ring.border_color = get_theme_color("selection_color");
+  p.style_box(ring, r);
 }
 
 }  // namespace engine

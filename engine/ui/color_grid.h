@@ -16,6 +16,7 @@ class ButtonGroup;
 class ColorGrid : public GridContainer {
   HT_OBJECT(ColorGrid, GridContainer)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit ColorGrid(std::string name = "ColorGrid");
   static void _bind_members(ClassInfo& info);
   void set_colors(const std::vector<Color>& colors, Vector2 swatch_size = Vector2(85, 85),

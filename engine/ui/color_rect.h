@@ -8,6 +8,7 @@ namespace engine {
 class ColorRect : public Control {
   HT_OBJECT(ColorRect, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit ColorRect(std::string name = "ColorRect", Color c = Color(1, 1, 1, 1))
       : Control(std::move(name)), color_(c) {}
   static void _bind_members(ClassInfo& info);

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/ui/control.h"
 
 namespace engine {
+
+class Texture;
 
 // A hue ring around a saturation-value square. Dragging on either changes
 // the colour continuously (color_changed on every move).
 class ColorWheel : public Control {
   HT_OBJECT(ColorWheel, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit ColorWheel(std::string name = "ColorWheel");
   static void _bind_members(ClassInfo& info);
   // Sets without a signal.
@@ -31,6 +36,9 @@ class ColorWheel : public Control {
   void drag_to(Vector2 local);
   float h_ = 0, s_ = 0, v_ = 1, a_ = 1;
   float ring_width_ = 40;
+  // The hue ring, made once for the size it is drawn at.
+  mutable std::shared_ptr<Texture> ring_texture_;
+  mutable Vector2i ring_key_;
   Drag drag_ = Drag::NONE;
 };
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/viewport.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/gui_manager.h"
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
@@ -216,14 +219,89 @@ Rect2 Control::get_global_rect() const {
   return r;
 }
 
+Transform2D Control::get_screen_transform() const {
+  Transform2D g = get_global_transform();
+  const CanvasItem* top = this;
+  while (CanvasItem* p = top->get_parent_item()) top = p;
+  // Mirrors the frame builder: inside a canvas layer the layer's transform
+  // (and that of canvas items above plain nodes) applies, unless a top-level
+  // item cut the chain; in the world the camera applies to everything.
+  bool cut = top->is_top_level();
+  Transform2D above;
+  for (const Node* n = top->get_parent(); n; n = n->get_parent()) {
+    if (auto* layer = dynamic_cast<const CanvasLayer*>(n))
+      return cut ? g : layer->get_transform() * above * g;
+    if (auto* ci = dynamic_cast<const CanvasItem*>(n); ci && !cut) {
+      above = ci->get_transform() * above;
+      if (ci->is_top_level()) cut = true;
+    }
+  }
+  if (Viewport* vp = Viewport::find(this)) return vp->get_canvas_transform() * g;
+  return g;
+}
+
+Rect2 Control::get_screen_rect() const {
+  Transform2D t = get_screen_transform();
+  Vector2 c[4] = {t.xform({0, 0}), t.xform({rect_.size.x, 0}), t.xform({0, rect_.size.y}),
+                  t.xform(rect_.size)};
+  Rect2 r(c[0], Vector2());
+  for (int i = 1; i < 4; ++i) r = r.expand(c[i]);
+  return r;
+}
+
 bool Control::to_local(Vector2 canvas_point, Vector2& out) const {
   Transform2D inv;
-  if (!get_global_transform().affine_inverse(inv)) return false;
+  if (!get_screen_transform().affine_inverse(inv)) return false;
   out = inv.xform(canvas_point);
   return true;
 }
 
 bool Control::has_point(Vector2 local) const { return Rect2(Vector2(), rect_.size).has_point(local); }
+
+// --- drawing ---
+
+bool Control::get_clip_rect(Rect2& out) const {
+  bool clipped = false;
+  Transform2D inv;
+  bool have_inv = false;
+  for (const Control* c = this; c; c = c->get_parent_control()) {
+    if (!c->clip_contents_) continue;
+    Rect2 r(Vector2(), c->rect_.size);
+    if (c != this) {
+      // The ancestor's rect in this control's space.
+      if (!have_inv) {
+        if (!get_global_transform().affine_inverse(inv)) return false;
+        have_inv = true;
+      }
+      Transform2D t = inv * c->get_global_transform();
+      Vector2 p[4] = {t.xform({0, 0}), t.xform({r.size.x, 0}), t.xform({0, r.size.y}), t.xform(r.size)};
+      r = Rect2(p[0], Vector2());
+      for (int i = 1; i < 4; ++i) r = r.expand(p[i]);
+    }
+    out = clipped ? rect_intersection(out, r) : r;
+    clipped = true;
+  }
+  return clipped;
+}
+
+void Control::_draw(DrawList& list) const {
+  Rect2 clip;
+  bool clipped = get_clip_rect(clip);
+  UiPainter p(list, clip, clipped);
+  // Wholly clipped controls draw nothing (their children decide for themselves).
+  if (clipped && !p.visible(Rect2(Vector2(), rect_.size).grow(8))) return;
+  _draw_ui(p);
+}
+
+void Control::draw_focus_ring(UiPainter& p, Rect2 around, float grow) const {
+  if (!is_focus_visible()) return;
+  p.style_box(*get_theme_stylebox("focus"), around.grow(grow));
+}
+
+bool Control::is_focus_visible() const {
+  GuiManager* g = GuiManager::find(this);
+  return g && g->get_focus_owner() == this && g->is_focus_visible();
+}
 
 // --- minimum size ---
 
@@ -343,19 +421,21 @@ void Control::add_theme_font_size_override(const std::string& name, int v) {
 template <class T, class F>
 bool Control::lookup_theme(const std::string& name, F get, T& out) const {
   // The class chain, most derived first, with the type variation in front.
-  std::vector<std::string> types;
-  if (!theme_type_.empty()) types.push_back(theme_type_);
-  for (const ClassInfo* ci = &get_class_info(); ci; ci = ci->parent()) {
-    types.emplace_back(ci->name());
-    if (types.back() == "Control") break;
+  // Looked up several times per control per frame: no allocation here.
+  const char* types[16];
+  size_t n = 0;
+  if (!theme_type_.empty()) types[n++] = theme_type_.c_str();
+  for (const ClassInfo* ci = &get_class_info(); ci && n < 16; ci = ci->parent()) {
+    types[n++] = ci->name();
+    if (std::string_view(ci->name()) == "Control") break;
   }
   for (const Control* c = this; c; c = dynamic_cast<const Control*>(c->get_parent())) {
     if (!c->theme_) continue;
-    for (const auto& t : types)
-      if (get(*c->theme_, t, name, out)) return true;
+    for (size_t i = 0; i < n; ++i)
+      if (get(*c->theme_, types[i], name, out)) return true;
   }
-  for (const auto& t : types)
-    if (get(Theme::get_default(), t, name, out)) return true;
+  for (size_t i = 0; i < n; ++i)
+    if (get(Theme::get_default(), types[i], name, out)) return true;
   return false;
 }
 
@@ -365,7 +445,7 @@ std::shared_ptr<StyleBox> Control::get_theme_stylebox(const std::string& name) c
   std::shared_ptr<StyleBox> out;
   lookup_theme(
       name,
-      [](const Theme& th, const std::string& t, const std::string& n, std::shared_ptr<StyleBox>& o) {
+      [](const Theme& th, std::string_view t, const std::string& n, std::shared_ptr<StyleBox>& o) {
         if (!th.has_stylebox(t, n)) return false;
         o = th.get_stylebox(t, n);
         return true;
@@ -384,7 +464,7 @@ Color Control::get_theme_color(const std::string& name) const {
   Color out(1, 1, 1, 1);
   lookup_theme(
       name,
-      [](const Theme& th, const std::string& t, const std::string& n, Color& o) {
+      [](const Theme& th, std::string_view t, const std::string& n, Color& o) {
         return th.get_color(t, n, o);
       },
       out);
@@ -397,7 +477,7 @@ int Control::get_theme_constant(const std::string& name) const {
   int out = 0;
   lookup_theme(
       name,
-      [](const Theme& th, const std::string& t, const std::string& n, int& o) {
+      [](const Theme& th, std::string_view t, const std::string& n, int& o) {
         return th.get_constant(t, n, o);
       },
       out);
@@ -410,7 +490,7 @@ int Control::get_theme_font_size(const std::string& name) const {
   int out = 16;
   lookup_theme(
       name,
-      [](const Theme& th, const std::string& t, const std::string& n, int& o) {
+      [](const Theme& th, std::string_view t, const std::string& n, int& o) {
         return th.get_font_size(t, n, o);
       },
       out);

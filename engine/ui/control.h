@@ -13,6 +13,7 @@
 namespace engine {
 
 class GuiManager;
+class UiPainter;
 
 enum Side : uint8_t { SIDE_LEFT = 0, SIDE_TOP = 1, SIDE_RIGHT = 2, SIDE_BOTTOM = 3 };
 
@@ -78,7 +79,14 @@ class Control : public CanvasItem {
   void set_pivot_offset(Vector2 p) { pivot_ = p; }
   Vector2 get_pivot_offset() const { return pivot_; }
   Transform2D get_transform() const override;
-  // Canvas point to this control's space; false when the transform collapses.
+  // This control's space to the canvas the pointer moves on: its canvas
+  // layer's offset and scale (or the camera, for controls in the world)
+  // over the global transform, as the canvas draws it.
+  Transform2D get_screen_transform() const;
+  // The bounding rect on that canvas.
+  Rect2 get_screen_rect() const;
+  // Canvas point (as get_screen_transform) to this control's space; false
+  // when the transform collapses.
   bool to_local(Vector2 canvas_point, Vector2& out) const;
   // Containers place their children with this.
   void _set_layout_rect(Rect2 r);
@@ -149,6 +157,16 @@ class Control : public CanvasItem {
   // Width and height of a single line of `text` at `font_size`.
   Vector2 measure_text(std::string_view text, int font_size) const;
 
+  // --- drawing ---
+  // Works out the clip (this control's and its clipping ancestors' rects)
+  // and hands a painter to _draw_ui. Controls draw in local space.
+  void _draw(DrawList& list) const final;
+  virtual void _draw_ui(UiPainter& p) const {}
+  // Whether focus should be shown (keyboard navigation put it here).
+  bool is_focus_visible() const;
+  // The local rect where drawing still shows, or false when nothing clips.
+  bool get_clip_rect(Rect2& out) const;
+
   // --- drag and drop (override, or forward to functions) ---
   virtual Variant _get_drag_data(Vector2 local);
   virtual bool _can_drop_data(Vector2 local, const Variant& data);
@@ -207,6 +225,8 @@ class Control : public CanvasItem {
   void _clear_accepted() { accepted_ = false; }
 
  protected:
+  // The theme's "focus" box around the rect, when the focus is visible here.
+  void draw_focus_ring(UiPainter& p, Rect2 around, float grow = 3) const;
   // Sets the rect without touching anchors; emits resized when it changed.
   void apply_rect(Rect2 r);
   std::string theme_type() const;

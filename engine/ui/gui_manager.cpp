@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/font.h"
 #include "engine/canvas/viewport.h"
 #include "engine/core/log.h"
-#include "engine/input/input_events.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input_events.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/utf8.h"
 
@@ -66,8 +67,9 @@ void GuiManager::_enter_tree() {
   if (!overlay_) {
     auto overlay = std::make_unique<Control>("Overlay");
     overlay->set_mouse_filter(Control::MouseFilter::IGNORE);
-    overlay->set_z_index(4096);
-    overlay_ = add_child(std::move(overlay));
+    auto layer = std::make_unique<CanvasLayer>("OverlayLayer");
+    layer->set_layer(OVERLAY_LAYER);
+    overlay_ = add_child(std::move(layer))->add_child(std::move(overlay));
   }
 }
 
@@ -100,8 +102,32 @@ Vector2 GuiManager::estimate_text_size(std::string_view text, int font_size) {
           std::ceil(float(lines) * float(font_size) * 1.25f)};
 }
 
+Vector2 GuiManager::font_text_size(std::string_view text, int font_size) {
+  const Font& font = Font::get(false);
+  float widest = 0;
+  int lines = 1;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    widest = std::max(widest, font.get_string_width(text.substr(start, nl - start), font_size));
+    if (nl == std::string_view::npos) break;
+    ++lines;
+    start = nl + 1;
+  }
+  return {std::ceil(widest), float(lines) * font.get_line_height(font_size)};
+}
+
 Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
-  return measurer_ ? measurer_(text, font_size) : estimate_text_size(text, font_size);
+  if (measurer_) return measurer_(text, font_size);
+  std::string key = std::to_string(font_size);
+  key += '|';
+  key += text;
+  auto it = measured_.find(key);
+  if (it != measured_.end()) return it->second;
+  if (measured_.size() > 8192) measured_.clear();
+  Vector2 size = font_text_size(text, font_size);
+  measured_.emplace(std::move(key), size);
+  return size;
 }
 
 // --- hit testing ---
@@ -236,6 +262,7 @@ void GuiManager::route_gui_event(GuiEvent& ev) {
         Control* t = find_control_at(ev.position);
         if (!t) return;
         captured_ = t;
+        focus_visible_ = false;
         update_hover(t);
         if (t->get_focus_mode() != Control::FocusMode::NONE && focus_.get() != t) t->grab_focus();
         if (ev.button == MOUSE_BUTTON_LEFT) {
@@ -338,7 +365,10 @@ void GuiManager::handle_key(GuiEvent& ev) {
     }
   }
   if (!moved) return;
-  if (to) to->grab_focus();
+  if (to) {
+    focus_visible_ = true;
+    to->grab_focus();
+  }
   tree->set_input_as_handled();
 }
 
@@ -397,13 +427,13 @@ Control* GuiManager::find_focus_neighbor(Control* from, Side side) const {
   }
   static constexpr Vector2 dirs[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
   Vector2 dir = dirs[side];
-  Rect2 fr = from->get_global_rect();
+  Rect2 fr = from->get_screen_rect();
   Vector2 origin = fr.get_center();
   Control* best = nullptr;
   float best_score = 0;
   for (Control* c : focusable_in_order()) {
     if (c == from) continue;
-    Vector2 d = c->get_global_rect().get_center() - origin;
+    Vector2 d = c->get_screen_rect().get_center() - origin;
     float along = d.dot(dir);
     if (along <= 0.5f) continue;
     float across = std::abs(d.cross(dir));
@@ -642,14 +672,9 @@ void GuiManager::layout() {
     if (auto* c = dynamic_cast<Control*>(n); c && !c->get_parent_control()) {
       roots.emplace_back(c);
     }
-    for (int i = 0; i < n->get_child_count(); ++i) {
-      Node* ch = n->get_child(i);
-      // Controls under a control are reached by layout_subtree.
-      if (dynamic_cast<Control*>(n) && dynamic_cast<Control*>(ch) &&
-          !static_cast<Control*>(ch)->is_top_level())
-        continue;
-      find_roots(ch);
-    }
+    // Top-level controls deep inside others (popups) are roots of their own,
+    // so the whole tree is searched.
+    for (int i = 0; i < n->get_child_count(); ++i) find_roots(n->get_child(i));
   };
   find_roots(root);
   for (auto& r : roots) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -59,6 +60,9 @@ class GuiManager : public Node {
 
   // --- focus ---
   Control* get_focus_owner() const { return focus_.get(); }
+  // True when keyboard navigation moved the focus last (buttons then show a
+  // focus ring); a pointer press turns it off.
+  bool is_focus_visible() const { return focus_visible_; }
   void set_focus(Control* c);
   void release_focus(Control* c);
   // The next or previous control that takes keyboard focus, in tree order,
@@ -110,10 +114,15 @@ class GuiManager : public Node {
   using TextMeasurer = std::function<Vector2(std::string_view text, int font_size)>;
   void set_text_measurer(TextMeasurer m) { measurer_ = std::move(m); }
   Vector2 measure_text(std::string_view text, int font_size) const;
-  // Headless estimate: 0.6 em a code point, 1.25 em a line.
+  // The game face's metrics (DejaVu Sans, the face the backend draws):
+  // widest line by the line height times the lines.
+  static Vector2 font_text_size(std::string_view text, int font_size);
+  // Fixed estimate: 0.6 em a code point, 1.25 em a line.
   static Vector2 estimate_text_size(std::string_view text, int font_size);
-  // Controls drawn above everything: drag preview, tooltip.
+  // Controls drawn above everything (drag preview, tooltip), in a canvas
+  // layer of their own above the game's.
   Control* get_overlay() const { return overlay_.get(); }
+  static constexpr int OVERLAY_LAYER = 1000;
 
   // --- layout ---
   // Minimum sizes bottom-up, then rects top-down, for every control.
@@ -161,9 +170,12 @@ class GuiManager : public Node {
   std::string tooltip_text_;
   double hover_time_ = 0;
   bool tooltip_visible_ = false;
+  bool focus_visible_ = false;
   Ref<Control> overlay_;
   std::unique_ptr<Clipboard> clipboard_;
   TextMeasurer measurer_;
+  // Sizes of recent texts: every layout pass asks for each caption again.
+  mutable std::unordered_map<std::string, Vector2> measured_;
   std::function<std::unique_ptr<Control>(const std::string&)> make_tooltip_;
   ActionEventFactory make_action_;
   int hook_ = 0;

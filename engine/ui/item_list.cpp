@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/io/texture.h"
+#include "engine/ui/gui_manager.h"
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
@@ -156,6 +158,62 @@ void ItemList::_gui_input(const GuiEvent& e) {
     item_selected.emit(to);
   }
   accept_event();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void ItemList::_draw_ui(UiPainter& p) const {
+  Rect2 r(Vector2(), get_size());
+  auto panel = get_theme_stylebox("panel");
+  p.style_box(*panel, r);
+  Rect2 inner = panel->content_rect(r);
+  UiPainter rows = p.clipped_to(inner);
+  int hovered = -1;
+  if (is_hovered())
+    if (GuiManager* g = GuiManager::find(this)) {
+      Vector2 local;
+      if (to_local(g->get_mouse_position(), local)) hovered = get_item_at_position(local);
+    }
+  int fs = get_theme_font_size();
+  float pad = float(get_theme_constant("h_padding"));
+  auto selected_box = get_theme_stylebox("selected");
+  auto hovered_box = get_theme_stylebox("hovered");
+  int first = scroll_ * columns_;
+  int last = std::min(int(items_.size()), first + (visible_rows() + 1) * columns_);
+  for (int i = first; i < last; ++i) {
+    const Item& it = items_[size_t(i)];
+    Rect2 row = get_item_rect(i);
+    if (!rows.visible(row)) continue;
+    Rect2 back(row.position + Vector2(0, 1), row.size - Vector2(0, 2));
+    if (it.selected)
+      rows.style_box(*selected_box, back);
+    else if (i == hovered && !it.disabled)
+      rows.style_box(*hovered_box, back);
+    float x = row.position.x + pad;
+    if (it.icon) {
+      Vector2 is = it.icon->get_size().to_vector2();
+      rows.texture(it.icon, Rect2(Vector2(x, std::floor(row.position.y + (row.size.y - is.y) * 0.5f)), is),
+                   {}, Color(1, 1, 1, it.disabled ? 0.5f : 1.0f));
+      x += is.x + float(get_theme_constant("h_separation"));
+    }
+    Color c = get_theme_color(it.disabled   ? "font_disabled_color"
+                              : it.selected ? "font_selected_color"
+                                            : "font_color");
+    if (!it.text.empty())
+      rows.text_in_rect(Rect2(x, row.position.y, row.end().x - x - pad, row.size.y), it.text, fs, c,
+                        HAlign::LEFT, VAlign::CENTER);
+  }
+  int total_rows = (int(items_.size()) + columns_ - 1) / columns_;
+  int max = total_rows - visible_rows();
+  if (max > 0) {
+    float track = r.size.y - 8;
+    float thumb = std::max(16.0f, track * float(visible_rows()) / float(total_rows));
+    float y = 4 + (track - thumb) * float(scroll_) / float(max);
+    p.rounded_rect(Rect2(r.size.x - 7, y, 4, thumb), 2, Color(1, 1, 1, 0.25f));
+  }
+  draw_focus_ring(p, r, 2);
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@ class Texture;
 class ItemList : public Control {
   HT_OBJECT(ItemList, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   enum class SelectMode : uint8_t { SINGLE, MULTI };
   explicit ItemList(std::string name = "ItemList");
   static void _bind_members(ClassInfo& info);
@@ -61,6 +62,12 @@ class ItemList : public Control {
     bool disabled = false;
   };
   float row_height() const;
+
+ public:
+  // A row's height: the font's line (or the tallest icon) plus the separation.
+  float get_row_height() const { return row_height(); }
+
+ private:
   int visible_rows() const;
   std::vector<Item> items_;
   SelectMode mode_ = SelectMode::SINGLE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/ui/gui_manager.h"
+#include "engine/ui/ui_painter.h"
 #include "engine/ui/utf8.h"
 
 namespace engine {
@@ -152,12 +153,25 @@ float LineEdit::prefix_width(int n) const {
   return measure_text(u32_to_utf8(std::u32string_view(shown).substr(0, size_t(n))), get_theme_font_size()).x;
 }
 
+void LineEdit::update_scroll() const {
+  auto style = get_theme_stylebox("normal");
+  float view =
+      std::max(0.0f, get_size().x - style->get_minimum_size().x - float(get_theme_constant("caret_width")));
+  float caret = prefix_width(caret_);
+  float total = prefix_width(int(text_.size()));
+  if (caret - scroll_x_ > view) scroll_x_ = caret - view;
+  if (caret < scroll_x_) scroll_x_ = caret;
+  scroll_x_ = std::clamp(scroll_x_, 0.0f, std::max(0.0f, total - view));
+}
+
 float LineEdit::get_caret_x() const {
-  return get_theme_stylebox("normal")->get_margin(StyleBox::LEFT) + prefix_width(caret_);
+  update_scroll();
+  return get_theme_stylebox("normal")->get_margin(StyleBox::LEFT) - scroll_x_ + prefix_width(caret_);
 }
 
 int LineEdit::column_at(float x) const {
-  float left = get_theme_stylebox("normal")->get_margin(StyleBox::LEFT);
+  update_scroll();
+  float left = get_theme_stylebox("normal")->get_margin(StyleBox::LEFT) - scroll_x_;
   int best = 0;
   float best_d = 1e30f;
   for (int i = 0; i <= int(text_.size()); ++i) {
@@ -266,6 +280,57 @@ void LineEdit::_gui_input(const GuiEvent& e) {
       return;
   }
   accept_event();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void LineEdit::_draw_ui(UiPainter& p) const {
+  Rect2 r(Vector2(), get_size());
+  auto style = get_theme_stylebox("normal");
+  p.style_box(*style, r);
+  Rect2 content = style->content_rect(r);
+  UiPainter inside = p.clipped_to(content.grow(1));
+  update_scroll();
+  int fs = get_theme_font_size();
+  float lh = measure_text("M", fs).y;
+  float x0 = content.position.x - scroll_x_;
+  float y = std::floor(content.position.y + (content.size.y - lh) * 0.5f);
+  if (has_selection()) {
+    float a = prefix_width(get_selection_from()), b = prefix_width(get_selection_to());
+    inside.rect(Rect2(x0 + a, y, b - a, lh), get_theme_color("selection_color"));
+  }
+  bool empty = text_.empty();
+  Color c = empty       ? get_theme_color("font_placeholder_color")
+            : editable_ ? get_theme_color("font_color")
+                        : get_theme_color("font_disabled_color");
+  std::string shown = get_display_text();
+  if (empty) {
+    if (!shown.empty()) inside.text(Vector2(x0, y), shown, fs, c);
+  } else {
+    // Drawn in pieces cut at the caret and the selection, each placed by the
+    // layout's metrics, so the caret and the selection sit on the letters
+    // the backend's glyphs show.
+    std::u32string chars = secret_ ? std::u32string(text_.size(), U'*') : text_;
+    int cuts[4] = {0, get_selection_from(), get_selection_to(), caret_};
+    std::sort(cuts, cuts + 4);
+    int n = int(chars.size());
+    for (int i = 0; i < 4; ++i) {
+      int a = cuts[i], b = i + 1 < 4 ? cuts[i + 1] : n;
+      if (b <= a) continue;
+      inside.text(Vector2(x0 + prefix_width(a), y),
+                  u32_to_utf8(std::u32string_view(chars).substr(size_t(a), size_t(b - a))), fs, c);
+    }
+  }
+  if (has_focus()) {
+    if (editable_) {
+      float cx = std::floor(x0 + prefix_width(caret_));
+      inside.rect(Rect2(cx, y + lh * 0.1f, float(get_theme_constant("caret_width")), lh * 0.8f),
+                  get_theme_color("caret_color"));
+    }
+    p.style_box(*get_theme_stylebox("focus"), r);
+  }
 }
 
 }  // namespace engine

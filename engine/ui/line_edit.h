@@ -12,6 +12,7 @@ namespace engine {
 class LineEdit : public Control {
   HT_OBJECT(LineEdit, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit LineEdit(std::string name = "LineEdit");
   static void _bind_members(ClassInfo& info);
 
@@ -66,6 +67,9 @@ class LineEdit : public Control {
   int column_at(float x) const;
   void changed();
   float prefix_width(int n) const;
+  // Keeps the caret inside the box: the text slides left as it grows.
+  void update_scroll() const;
+  mutable float scroll_x_ = 0;
   std::u32string text_;
   std::string placeholder_;
   int max_length_ = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/ui_painter.h"
+
 namespace engine {
 
 namespace {
@@ -51,6 +53,18 @@ Vector2 PanelContainer::get_minimum_size() const {
 void PanelContainer::sort() {
   Rect2 r = get_theme_stylebox("panel")->content_rect(Rect2(Vector2(), get_size()));
   for (Control* k : get_layout_children()) fit_child_in_rect(k, r);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void PanelContainer::_draw_ui(UiPainter& p) const {
+  p.style_box(*get_theme_stylebox("panel"), Rect2(Vector2(), get_size()));
+}
+
+void Panel::_draw_ui(UiPainter& p) const {
+  p.style_box(*get_theme_stylebox("panel"), Rect2(Vector2(), get_size()));
 }
 
 }  // namespace engine

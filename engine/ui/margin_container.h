@@ -32,6 +32,7 @@ class CenterContainer : public Container {
 class PanelContainer : public Container {
   HT_OBJECT(PanelContainer, Container)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit PanelContainer(std::string name = "PanelContainer") : Container(std::move(name)) {
     set_mouse_filter(MouseFilter::STOP);
   }
@@ -45,6 +46,7 @@ class PanelContainer : public Container {
 class Panel : public Control {
   HT_OBJECT(Panel, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit Panel(std::string name = "Panel") : Control(std::move(name)) {}
 };
 

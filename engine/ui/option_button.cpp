@@ -4,10 +4,12 @@
 
 #include "engine/ui/item_list.h"
 #include "engine/ui/popup_panel.h"
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
 OptionButton::OptionButton(std::string name) : Button("", std::move(name)) {
+  set_alignment(HAlign::LEFT);
   auto popup = std::make_unique<PopupPanel>("Popup");
   auto list = std::make_unique<ItemList>("List");
   list_ = popup->add_child(std::move(list));
@@ -74,10 +76,30 @@ ItemList* OptionButton::get_popup_list() const { return list_.get(); }
 
 void OptionButton::show_popup() {
   if (!popup_) return;
-  Rect2 r = get_global_rect();
+  // The popup is top-level: it sits on the canvas where the button shows,
+  // at the button's scale, however the screen above is scaled.
+  Transform2D st = get_screen_transform();
+  float scale = std::max(0.01f, st.x.length());
+  Rect2 r = get_screen_rect();
+  float rows = float(std::min<size_t>(items_.size(), MAX_VISIBLE_ITEMS));
   list_->set_custom_minimum_size(
-      Vector2(r.size.x, float(items_.size()) * (measure_text("M", get_theme_font_size()).y + 2) + 8));
-  popup_->popup(Rect2(Vector2(r.position.x, r.end().y), Vector2(r.size.x, 0)));
+      Vector2(get_size().x,
+              rows * list_->get_row_height() + list_->get_theme_stylebox("panel")->get_minimum_size().y));
+  popup_->set_scale(Vector2(scale, scale));
+  popup_->popup(Rect2(Vector2(r.position.x, r.end().y + 2 * scale), Vector2(get_size().x, 0)));
+}
+
+void OptionButton::_draw_ui(UiPainter& p) const {
+  draw_background(p);
+  Rect2 content = get_theme_stylebox("normal")->content_rect(Rect2(Vector2(), get_size()));
+  float arrow = measure_text("M", get_theme_font_size()).x * 2;
+  draw_caption(p, Rect2(content.position, Vector2(content.size.x - arrow, content.size.y)));
+  // A small downward triangle at the right.
+  float w = 12, h = 7;
+  Vector2 c(content.end().x - arrow * 0.5f + 4, content.position.y + content.size.y * 0.5f);
+  Color ac = get_draw_mode() == DrawMode::HOVER ? get_theme_color("font_hover_color")
+                                                : get_theme_color("arrow_color");
+  p.polygon({c + Vector2(-w / 2, -h / 2), c + Vector2(w / 2, -h / 2), c + Vector2(0, h / 2)}, ac);
 }
 
 void OptionButton::_pressed() { show_popup(); }

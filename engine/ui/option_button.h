@@ -12,7 +12,10 @@ class PopupPanel;
 class OptionButton : public Button {
   HT_OBJECT(OptionButton, Button)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit OptionButton(std::string name = "OptionButton");
+  // Longer lists scroll inside the popup.
+  static constexpr size_t MAX_VISIBLE_ITEMS = 10;
   static void _bind_members(ClassInfo& info);
   // `id` -1 takes the index.
   void add_item(std::string text, int id = -1);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/io/texture.h"
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
@@ -71,6 +72,35 @@ void TextureProgressBar::get_progress_rects(Rect2& dest, Rect2& source) const {
       source.size.y *= r;
       break;
   }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void ProgressBar::_draw_ui(UiPainter& p) const {
+  Rect2 r(Vector2(), get_size());
+  p.style_box(*get_theme_stylebox("background"), r);
+  Rect2 fill = get_fill_rect();
+  if (fill.size.x >= 1 && fill.size.y >= 1) p.style_box(*get_theme_stylebox("fill"), fill);
+  if (show_percentage_)
+    p.text_in_rect(r, get_percentage_text(), get_theme_font_size(), get_theme_color("font_color"),
+                   HAlign::CENTER, VAlign::CENTER, get_theme_constant("outline_size"),
+                   get_theme_color("font_outline_color"));
+}
+
+void TextureProgressBar::_draw_ui(UiPainter& p) const {
+  Rect2 full(Vector2(), get_size());
+  auto own = [&](const std::shared_ptr<const Texture>& t) {
+    return nine_patch_stretch ? full : Rect2(Vector2(), t->get_size().to_vector2());
+  };
+  if (texture_under) p.texture(texture_under, own(texture_under), {}, tint_under);
+  if (texture_progress) {
+    Rect2 dest, source;
+    get_progress_rects(dest, source);
+    if (dest.size.x > 0 && dest.size.y > 0) p.texture(texture_progress, dest, source, tint_progress);
+  }
+  if (texture_over) p.texture(texture_over, own(texture_over), {}, tint_over);
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@ class Texture;
 class ProgressBar : public Range {
   HT_OBJECT(ProgressBar, Range)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit ProgressBar(std::string name = "ProgressBar");
   void set_show_percentage(bool on) { show_percentage_ = on; }
   bool is_percentage_shown() const { return show_percentage_; }
@@ -28,6 +29,7 @@ class ProgressBar : public Range {
 class TextureProgressBar : public Range {
   HT_OBJECT(TextureProgressBar, Range)
  public:
+  void _draw_ui(UiPainter& p) const override;
   enum class FillMode : uint8_t { LEFT_TO_RIGHT, RIGHT_TO_LEFT, TOP_TO_BOTTOM, BOTTOM_TO_TOP };
   explicit TextureProgressBar(std::string name = "TextureProgressBar");
   std::shared_ptr<const Texture> texture_under, texture_progress, texture_over;

@@ -1,6 +1,9 @@
 #include "engine/ui/slider.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
@@ -87,6 +90,43 @@ void Slider::_gui_input(const GuiEvent& e) {
       accept_event();
     }
   }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Slider::_draw_ui(UiPainter& p) const {
+  Vector2 size = get_size();
+  float g = float(get_theme_constant("grabber_size"));
+  float thick = float(get_theme_constant("track_thickness"));
+  float at = get_grabber_offset();
+  float alpha = editable_ ? 1.0f : 0.5f;
+  Color tint(1, 1, 1, alpha);
+  Rect2 track, fill;
+  Vector2 grab;
+  if (vertical_) {
+    float x = std::floor((size.x - thick) * 0.5f);
+    track = Rect2(x, 0, thick, size.y);
+    fill = Rect2(x, at, thick, size.y - at);
+    grab = Vector2(size.x * 0.5f, at);
+  } else {
+    float y = std::floor((size.y - thick) * 0.5f);
+    track = Rect2(0, y, size.x, thick);
+    fill = Rect2(0, y, at, thick);
+    grab = Vector2(at, size.y * 0.5f);
+  }
+  p.style_box(*get_theme_stylebox("slider"), track, tint);
+  if (fill.size.x > 0 && fill.size.y > 0) p.style_box(*get_theme_stylebox("grabber_area"), fill, tint);
+  bool hot = dragging_ || is_hovered();
+  Color gc = get_theme_color(hot ? "grabber_hover_color" : "grabber_color");
+  gc.a *= alpha;
+  p.circle(grab + Vector2(0, 1.5f), g * 0.5f + 1, Color(0, 0, 0, 0.35f * alpha));
+  p.circle(grab, g * 0.5f, gc);
+  Color accent = get_theme_color("accent_color");
+  accent.a *= alpha;
+  p.circle(grab, g * 0.2f, accent);
+  if (is_focus_visible() || dragging_) p.ring(grab, g * 0.5f + 3, 2, accent);
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@ namespace engine {
 class Slider : public Range {
   HT_OBJECT(Slider, Range)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit Slider(bool vertical = false, std::string name = "Slider");
   static void _bind_members(ClassInfo& info);
   bool is_vertical() const { return vertical_; }

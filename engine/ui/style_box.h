@@ -48,6 +48,10 @@ class StyleBoxFlat : public StyleBox {
   float border_width[4] = {0, 0, 0, 0};
   float corner_radius = 0;  // all four corners
   bool draw_center = true;
+  // A soft shadow under the box, grown by `shadow_size` and moved by the offset.
+  Color shadow_color{0, 0, 0, 0};
+  float shadow_size = 0;
+  Vector2 shadow_offset;
   void set_border_width_all(float w) {
     for (float& b : border_width) b = w;
   }
@@ -62,6 +66,7 @@ class StyleBoxTexture : public StyleBox {
   std::shared_ptr<const Texture> texture;
   float texture_margin[4] = {0, 0, 0, 0};
   Color modulate{1, 1, 1, 1};
+  bool nearest = false;  // pixel art keeps hard edges
 
  protected:
   float default_margin(Side s) const override { return texture_margin[s]; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/ui_painter.h"
 #include "engine/ui/utf8.h"
 
 namespace engine {
@@ -11,6 +12,9 @@ TextEdit::TextEdit(std::string name) : Control(std::move(name)) {
   set_focus_mode(FocusMode::ALL);
   set_clip_contents(true);
   set_default_cursor_shape(CursorShape::IBEAM);
+  // A new height shows more or fewer lines: keep following the end, or
+  // keep the scroll within its new limit.
+  resized.connect(this, [this] { set_v_scroll(follow_ ? get_max_v_scroll() : scroll_); });
 }
 
 void TextEdit::_bind_members(ClassInfo& info) {
@@ -208,6 +212,46 @@ void TextEdit::_gui_input(const GuiEvent& e) {
       return;
   }
   accept_event();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void TextEdit::_draw_ui(UiPainter& p) const {
+  Rect2 r(Vector2(), get_size());
+  auto style = get_theme_stylebox("normal");
+  p.style_box(*style, r);
+  Rect2 content = style->content_rect(r);
+  UiPainter inside = p.clipped_to(content);
+  int fs = get_theme_font_size();
+  float lh = get_line_height();
+  int visible = get_visible_line_count();
+  Color c = get_theme_color("font_color");
+  for (int i = scroll_; i < int(lines_.size()) && i <= scroll_ + visible; ++i) {
+    float y = content.position.y + lh * float(i - scroll_);
+    if (!lines_[size_t(i)].empty())
+      inside.text(Vector2(content.position.x, y), u32_to_utf8(lines_[size_t(i)]), fs, c);
+  }
+  if (has_focus()) {
+    if (editable_ && caret_line_ >= scroll_ && caret_line_ < scroll_ + visible) {
+      const std::u32string& l = lines_[size_t(caret_line_)];
+      float cx = content.position.x +
+                 measure_text(u32_to_utf8(std::u32string_view(l).substr(0, size_t(caret_col_))), fs).x;
+      float y = content.position.y + lh * float(caret_line_ - scroll_);
+      inside.rect(Rect2(std::floor(cx), y + lh * 0.1f, float(get_theme_constant("caret_width")), lh * 0.8f),
+                  get_theme_color("caret_color"));
+    }
+    p.style_box(*get_theme_stylebox("focus"), r);
+  }
+  // A thin bar on the right shows where the view sits in a long text.
+  int max = get_max_v_scroll();
+  if (max > 0) {
+    float track = r.size.y - 8;
+    float thumb = std::max(16.0f, track * float(visible) / float(lines_.size()));
+    float y = 4 + (track - thumb) * float(scroll_) / float(max);
+    p.rounded_rect(Rect2(r.size.x - 7, y, 4, thumb), 2, get_theme_color("scroll_color"));
+  }
 }
 
 }  // namespace engine

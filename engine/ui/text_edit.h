@@ -12,6 +12,7 @@ namespace engine {
 class TextEdit : public Control {
   HT_OBJECT(TextEdit, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit TextEdit(std::string name = "TextEdit");
   static void _bind_members(ClassInfo& info);
 

@@ -1,7 +1,10 @@
 #include "engine/ui/text_label.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
+
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
@@ -70,6 +73,33 @@ Vector2 TextLabel::get_minimum_size() const {
   }
   if (text_.empty()) return Vector2(0, measure_text("M", fs).y) + style;
   return measure_text(text_, fs) + style;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void TextLabel::_draw_ui(UiPainter& p) const {
+  Rect2 r(Vector2(), get_size());
+  auto style = get_theme_stylebox("normal");
+  p.style_box(*style, r);
+  Rect2 content = style->content_rect(r);
+  int fs = get_font_size();
+  float lh = measure_text("M", fs).y;
+  std::vector<std::string> lines = get_lines();
+  float total = lh * float(lines.size());
+  float y = v_align_ == VAlign::TOP      ? content.position.y
+            : v_align_ == VAlign::CENTER ? content.position.y + (content.size.y - total) * 0.5f
+                                         : content.end().y - total;
+  Color c = get_font_color();
+  int outline = get_theme_constant("outline_size");
+  Color oc = get_theme_color("font_outline_color");
+  for (const std::string& line : lines) {
+    if (!line.empty())
+      p.text_in_rect(Rect2(content.position.x, std::floor(y), content.size.x, lh), line, fs, c, h_align_,
+                     VAlign::TOP, outline, oc);
+    y += lh;
+  }
 }
 
 }  // namespace engine

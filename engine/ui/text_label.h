@@ -13,6 +13,7 @@ namespace engine {
 class TextLabel : public Control {
   HT_OBJECT(TextLabel, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   TextLabel();
   explicit TextLabel(std::string name);
   static void _bind_members(ClassInfo& info);

@@ -5,6 +5,7 @@
 
 #include "engine/io/texture.h"
 #include "engine/ui/color_rect.h"
+#include "engine/ui/ui_painter.h"
 
 namespace engine {
 
@@ -52,6 +53,28 @@ Rect2 TextureRect::get_draw_rect() const {
     }
   }
   return Rect2(Vector2(), size);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void ColorRect::_draw_ui(UiPainter& p) const { p.rect(Rect2(Vector2(), get_size()), color_); }
+
+void TextureRect::_draw_ui(UiPainter& p) const {
+  if (!texture_) return;
+  Rect2 full(Vector2(), get_size());
+  Vector2 ts = texture_->get_size().to_vector2();
+  if (ts.x <= 0 || ts.y <= 0) return;
+  // What overflows the rect (covered, keep at a larger size) is cut off.
+  UiPainter inside = p.clipped_to(full);
+  if (stretch_ == StretchMode::TILE) {
+    for (float y = 0; y < full.size.y; y += ts.y)
+      for (float x = 0; x < full.size.x; x += ts.x)
+        inside.texture(texture_, Rect2(Vector2(x, y), ts), {}, Color(1, 1, 1, 1), flip_h_, flip_v_);
+    return;
+  }
+  inside.texture(texture_, get_draw_rect(), {}, Color(1, 1, 1, 1), flip_h_, flip_v_);
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@ class Texture;
 class TextureRect : public Control {
   HT_OBJECT(TextureRect, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   enum class StretchMode : uint8_t {
     SCALE,
     TILE,

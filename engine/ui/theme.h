@@ -24,7 +24,9 @@ class Theme {
   void set_font_size(std::string_view type, std::string_view name, int v);
   bool get_font_size(std::string_view type, std::string_view name, int& out) const;
 
-  // The built-in look: dark flat boxes, light text, 16 px font.
+  // The accent of the built-in look: a warm amber.
+  static constexpr Color ACCENT{0.95f, 0.62f, 0.2f, 1};
+  // The built-in look: dark translucent panels, light 20 px text, amber accent.
   static const Theme& get_default();
 
  private:

@@ -16,6 +16,7 @@ class Texture;
 class TouchScreenButton : public Control {
   HT_OBJECT(TouchScreenButton, Control)
  public:
+  void _draw_ui(UiPainter& p) const override;
   explicit TouchScreenButton(std::string name = "TouchScreenButton");
   static void _bind_members(ClassInfo& info);
   std::shared_ptr<const Texture> texture_normal, texture_pressed;

@@ -13,7 +13,7 @@ void PlaceholderWorld::_bind_members(ClassInfo& info) {
   info.bind_method("add_player_to_game", &PlaceholderWorld::add_player_to_game);
   // Only the match's host may send every client to the server-closed screen.
   info.bind_rpc("force_server_close_screen", &PlaceholderWorld::force_server_close_screen,
-                {RpcCaller::HOST, true, RpcTransfer::RELIABLE});
+                {RpcCaller::HOST, false, RpcTransfer::RELIABLE});
 }
 
 PlaceholderWorld::PlaceholderWorld() : Node2D("World") {
@@ -43,9 +43,9 @@ void PlaceholderWorld::add_player_to_game(int64_t peer_id) {
 void PlaceholderWorld::force_server_close_screen() {
   auto* mode = get_tree()->get_root()->get_node<GameMode>("GameMode");
   if (mode && mode->is_server) return;
-  print("[World] servidor fechado");
-  std::string path = "menu/ERROR/server_close";
-  call_deferred([this, path] { get_tree()->change_scene_to_file(path); });
+  print("[World] Servidor dedicado solicitou fechamento suave.");
+  if (LobbySystem* l = get_lobby_system(this)) l->user_disconnect();
+  get_tree()->call_deferred_change_scene("menu/ERROR/server_close");
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +20,20 @@ class XvfbDisplay {
     return display;
   }
   XvfbDisplay() {
+    // A server that dies while starting (seen under heavy parallel load) is
+    // started again.
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
+  }
+  ~XvfbDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ok() const { return !display_.empty(); }
+
+ private:
+  void start() {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -36,23 +51,32 @@ class XvfbDisplay {
       close(fds[0]);
       return;
     }
-    char buf[32] = {0};
-    ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
+    std::string num;
+    char c = 0;
+    for (;;) {
+      ssize_t n = read(fds[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') break;
+      num += c;
+    }
     close(fds[0]);
-    if (n <= 0) return;
-    std::string num(buf, size_t(n));
-    while (!num.empty() && (num.back() == '\n' || num.back() == ' ')) num.pop_back();
+    // The socket must exist and the server still run before anyone connects.
+    std::string sock = "/tmp/.X11-unix/X" + num;
+    bool up = !num.empty();
+    for (int i = 0; up && i < 200 && access(sock.c_str(), F_OK) != 0; ++i) usleep(10000);
+    up = up && access(sock.c_str(), F_OK) == 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+    if (!up) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return;
+    }
     display_ = ":" + num;
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   }
-  ~XvfbDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool ok() const { return !display_.empty(); }
+
+ public:
   const std::string& display() const { return display_; }
 
  private:

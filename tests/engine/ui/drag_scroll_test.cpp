@@ -114,6 +114,7 @@ TEST(ScrollContainer, WheelAndDragStayWithinLimits) {
   scroll->set_size({200, 100});
   scroll->set_scroll_step(40);
   auto* list = scroll->create_child<VBoxContainer>();
+  list->add_theme_constant_override("separation", 4);
   for (int i = 0; i < 5; ++i) {
     auto* row = list->create_child<Control>("Row");
     row->set_custom_minimum_size({150, 56});

@@ -98,7 +98,8 @@ TEST_F(EditTest, TextEditFollowsTheEndAndScrollsWithinLimits) {
   auto* log = tree.get_root()->create_child<TextEdit>();
   log->set_editable(false);
   log->set_scroll_following(true);
-  // 16 px font: 20 px lines; 100 px less the 12 px margins holds 4 lines.
+  // 16 px DejaVu: 19 px lines; 100 px less the 12 px margins holds 4 lines.
+  log->add_theme_font_size_override("font_size", 16);
   log->set_size({300, 100});
   tree.advance_frames(1);
   for (int i = 0; i < 10; ++i) log->append_text((i ? "\nlinha " : "linha ") + std::to_string(i));
