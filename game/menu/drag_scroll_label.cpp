@@ -6,6 +6,7 @@
 #include "engine/canvas/rich_text_label.h"
 #include "engine/core/log.h"
 #include "engine/io/os.h"
+#include "engine/ui/ui_painter.h"
 
 namespace game {
 using namespace engine;
@@ -212,24 +213,25 @@ void DragScrollLabel::_gui_input(const GuiEvent& e) {
   }
 }
 
-void DragScrollLabel::_draw(DrawList& list) const {
+void DragScrollLabel::_draw_ui(UiPainter& painter) const {
   layout();
   Vector2 size = get_size();
+  UiPainter p = painter.clipped_to(Rect2(Vector2(), size));
   for (const Line& line : lines_) {
     float top = line.y - scroll_;
-    // Whole lines only: the box shows no cut glyphs at its edges.
-    if (top < 0 || top + line.height > size.y) continue;
+    // The painter leaves out lines cut by the box's edges.
+    if (top + line.height < 0 || top > size.y) continue;
     for (const Run& r : line.runs) {
-      list.add_text(Vector2(r.x, top), r.text, r.font_size, r.color, r.bold);
-      if (r.link >= 0) {
-        float under = top + line.height * 0.92f;
-        list.add_line(Vector2(r.x, under), Vector2(r.x + r.width, under), r.color, 1.5f);
+      float advance = p.text(Vector2(r.x, top), r.text, r.font_size, r.color, 0, Color(0, 0, 0, 1), r.bold);
+      if (r.link >= 0 && top >= 0 && top + line.height <= size.y) {
+        float under = top + line.height * 0.9f;
+        p.rect(Rect2(Vector2(r.x, under), Vector2(advance, 2)), r.color);
       }
     }
   }
-  list.add_rect(Rect2(Vector2(size.x - SCROLL_BAR_WIDTH, 0), Vector2(SCROLL_BAR_WIDTH, size.y)),
-                Color(1, 1, 1, 0.10f));
-  list.add_rect(thumb_rect(), Color(1, 1, 1, 0.45f));
+  p.rounded_rect(Rect2(Vector2(size.x - SCROLL_BAR_WIDTH, 0), Vector2(SCROLL_BAR_WIDTH, size.y)), 4,
+                 Color(1, 1, 1, 0.10f));
+  p.rounded_rect(thumb_rect(), 4, Color(1, 1, 1, 0.45f));
 }
 
 }  // namespace game

@@ -52,7 +52,7 @@ class DragScrollLabel : public engine::Control {
   engine::Signal<std::string> meta_clicked;
 
   void _gui_input(const engine::GuiEvent& event) override;
-  void _draw(engine::DrawList& list) const override;
+  void _draw_ui(engine::UiPainter& painter) const override;
   void _enter_tree() override {
     Control::_enter_tree();
     dirty_ = true;

@@ -266,9 +266,28 @@ void MainMenu::_update_colors_based_on_position(double delta) {
 void MainMenu::set_label(BaseButton* b, const std::string& text) {
   if (auto* label = b->get_node<TextLabel>("label")) {
     label->set_text(text);
+    sharpen_label(b, label);
   } else if (auto* button = dynamic_cast<Button*>(b)) {
     button->set_text(text);
   }
+}
+
+void MainMenu::sharpen_label(BaseButton* b, TextLabel* label) {
+  // The label grows with its button; drawn at the grown size and scaled back,
+  // its glyphs stay sharp instead of being a small font magnified.
+  if (!label->has_meta("design_size")) {
+    label->set_meta("design_size", Variant(label->get_size()));
+    label->set_meta("design_font", Variant(int64_t(label->get_font_size())));
+    label->set_meta("design_outline", Variant(int64_t(label->get_theme_constant("outline_size"))));
+  }
+  float s = std::max(b->get_scale().x, 0.01f);
+  Vector2 size = label->get_meta("design_size").as_vector2();
+  int font = int(label->get_meta("design_font").as_int());
+  label->set_scale(Vector2(1 / s, 1 / s));
+  label->set_size(size * s);
+  label->set_font_size(std::max(1, int(std::lround(font * s))));
+  label->add_theme_constant_override(
+      "outline_size", int(std::lround(double(label->get_meta("design_outline").as_int()) * s)));
 }
 
 void MainMenu::_update_button_texts() {

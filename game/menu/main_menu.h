@@ -11,6 +11,7 @@
 
 namespace engine {
 class BaseButton;
+class TextLabel;
 class Tween;
 }  // namespace engine
 
@@ -114,6 +115,7 @@ class MainMenu : public engine::Control {
   engine::Routine<> open_sequence(engine::BaseButton* pressed);
   engine::Routine<> _reset_to_carousel_with_animation();
   void set_label(engine::BaseButton* b, const std::string& text);
+  void sharpen_label(engine::BaseButton* b, engine::TextLabel* label);
   engine::Vector2 screen_center() const;
 
   std::array<engine::Ref<engine::BaseButton>, 5> button_order_;

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/node_2d.h"
+#include "engine/io/image.h"
 #include "engine/ui/button.h"
 #include "engine/ui/color_rect.h"
 #include "engine/ui/margin_container.h"
@@ -97,12 +98,18 @@ std::unique_ptr<Node> make_main_menu() {
   auto* backdrop = menu->create_child<CanvasLayer>("backdrop");
   backdrop->set_layer(-10);
   backdrop->add_to_group("main_menu");
-  auto* sky = backdrop->create_child<ColorRect>("sky", Color(0.075f, 0.085f, 0.10f, 1));
+  // A night sky falling to a warm haze at the horizon.
+  auto sky_image = Image::create(1, 256);
+  for (int y = 0; y < 256; ++y) {
+    float t = float(y) / 255;
+    sky_image->set_pixel(0, y, Color(0.06f, 0.07f, 0.09f, 1).lerp(Color(0.17f, 0.13f, 0.10f, 1), t * t));
+  }
+  auto* sky = backdrop->create_child<TextureRect>("sky");
+  sky->set_texture(Texture::from_image(sky_image, "menu/backdrop_sky"));
+  sky->set_ignore_texture_size(true);
+  sky->set_stretch_mode(TextureRect::StretchMode::SCALE);
   sky->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
   sky->set_mouse_filter(Control::MouseFilter::IGNORE);
-  auto* glow = backdrop->create_child<FittedFrame>("glow");
-  auto* haze = place<ColorRect>(glow, Rect2(0, 700, 1920, 380), "haze", Color(0.16f, 0.13f, 0.10f, 0.55f));
-  haze->set_mouse_filter(Control::MouseFilter::IGNORE);
   // The animated background (the menu chunk and its actors) goes here.
   menu->create_child<Node2D>("background")->add_to_group("main_menu");
 
@@ -176,7 +183,7 @@ std::unique_ptr<Node> make_error_screen(const ErrorText& t) {
   place<ColorRect>(panel, Rect2(0, 0, 1920, 1080), "shade", Color(0.06f, 0.06f, 0.07f, 1))
       ->set_mouse_filter(Control::MouseFilter::IGNORE);
   Panel* d = dialog(panel, Rect2(460, 290, 1000, 500));
-  place<ColorRect>(d, Rect2(0, 0, 1000, 10), "stripe", Color(0.72f, 0.2f, 0.17f, 1))
+  place<ColorRect>(d, Rect2(40, 24, 920, 4), "stripe", Color(0.72f, 0.2f, 0.17f, 1))
       ->set_mouse_filter(Control::MouseFilter::IGNORE);
   text(d, "mark", Rect2(0, 40, 1000, 90), "!", 80, Color(0.86f, 0.3f, 0.24f, 1));
   auto* title = text(d, "message", Rect2(60, 140, 880, 110), t.title, 40, INK);
@@ -240,7 +247,7 @@ std::unique_ptr<Node> make_info_screen(const char* title, const char* markup) {
   auto* panel = place<Control>(screen.get(), Rect2(0, 0, 1920, 1080), "panel");
   panel->set_mouse_filter(Control::MouseFilter::IGNORE);
   // Dims the menu behind and keeps its clicks off it.
-  place<ColorRect>(panel, Rect2(0, 0, 1920, 1080), "shade", Color(0, 0, 0, 0.55f));
+  place<ColorRect>(panel, Rect2(0, 0, 1920, 1080), "shade", Color(0, 0, 0, 0.72f));
   Panel* d = dialog(panel, Rect2(360, 110, 1200, 860));
   text(d, "title", Rect2(0, 30, 1200, 70), title, 48, AMBER);
   auto* body = place<DragScrollLabel>(d, Rect2(70, 120, 1060, 580), "text");
