@@ -13,6 +13,7 @@
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
+#include "game/lobby/ui/lobby_ui_scenes.h"
 #include "game/player/player_scene.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   game::WorldScene::register_content(lib);
   game::World::register_scene();
   game::register_player_scene();
+  game::register_lobby_ui_scenes(lib);
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
