@@ -29,6 +29,8 @@ void usage() {
 }
 }  // namespace
 
+int run(bool headless, long max_frames);
+
 int main(int argc, char** argv) {
   os::set_cmdline(argc, argv);
   if (os::has_arg("--help") || os::has_arg("-h")) {
@@ -47,6 +49,15 @@ int main(int argc, char** argv) {
   if (std::string f = os::get_arg_value("--frames"); !f.empty()) max_frames = std::strtol(f.c_str(), nullptr, 10);
 
   os::install_quit_signal_handlers();
+  int exit_code = run(headless, max_frames);
+  // Library threads (GStreamer's teardown, SFML's audio) may still be winding
+  // down: skip the static destructors rather than race them at exit.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(exit_code);
+}
+
+int run(bool headless, long max_frames) {
   SceneTree tree;
   tree.use_real_clock(true);
   tree.rng().randomize();

@@ -96,10 +96,12 @@ TEST(TwoPeerMatch, BothSurvivorsSeeEachOtherMove) {
   ASSERT_TRUE(pump({&host, &guest}, [&] {
     return host.body_of(guest.id())->get_global_position().distance_to(seen_before) > 30.0f;
   }, 10));
-  Vector2 own = guest.body_of(guest.id())->get_global_position();
-  Vector2 seen = host.body_of(guest.id())->get_global_position();
-  EXPECT_LT(own.distance_to(seen), 40.0f);
-  // Only the owner moves its survivor: the host's copy of its own stayed put.
-  EXPECT_LT(guest.body_of(host.id())->get_global_position().distance_to(host.body_of(host.id())->get_global_position()),
-            1.0f);
+  Input::of(&guest.tree)->action_release("move_right");
+  // Once the streams settle, each copy stands where its owner put it.
+  auto gap = [](PlayerBody* a, PlayerBody* b) { return a->get_global_position().distance_to(b->get_global_position()); };
+  EXPECT_TRUE(pump({&host, &guest}, [&] {
+    return gap(guest.body_of(guest.id()), host.body_of(guest.id())) < 1.0f &&
+           gap(host.body_of(host.id()), guest.body_of(host.id())) < 1.0f;
+  }, 10)) << gap(guest.body_of(guest.id()), host.body_of(guest.id())) << " "
+          << gap(host.body_of(host.id()), guest.body_of(host.id()));
 }
