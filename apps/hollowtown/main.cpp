@@ -13,6 +13,7 @@
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
+#include "game/menu/menu_scenes.h"
 #include "game/lobby/ui/lobby_ui_scenes.h"
 #include "game/player/player_scene.h"
 #include "game/world/world.h"
@@ -68,10 +69,12 @@ int run(bool headless, long max_frames) {
   game::World::register_scene();
   game::register_player_scene();
   game::register_lobby_ui_scenes(lib);
+  game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
   game::install_lobby_services(tree);
+  game::install_menu_services(tree);
   bool server = tree.get_root()->get_node<game::GameMode>("GameMode")->is_server;
   // The dedicated server shuts down through its bootstrap; elsewhere a quit
   // request ends the game.
