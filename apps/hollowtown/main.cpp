@@ -84,10 +84,15 @@ int run(bool headless, long max_frames) {
   std::unique_ptr<SfmlAudioOutput> speakers;
   uint64_t window_config_seen = 0;
   if (!headless) {
-    window = std::make_unique<GameWindow>(tree);
-    speakers = std::make_unique<SfmlAudioOutput>();
-    AudioServer::of(&tree)->set_output(speakers.get());
-    speakers->start();
+    // The window opens at the size of the settings' resolution preset.
+    window = std::make_unique<GameWindow>(tree, "Hollowtown", os::get_window_config().content_size);
+    if (SfmlAudioOutput::device_available()) {
+      speakers = std::make_unique<SfmlAudioOutput>();
+      AudioServer::of(&tree)->set_output(speakers.get());
+      speakers->start();
+    } else {
+      print_warning("no sound device: the game runs silent");
+    }
   }
   print("hollowtown {} started ({}), data in {}", VERSION, os::get_display_server_name(),
         os::get_user_data_dir().string());

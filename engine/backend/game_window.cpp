@@ -1,5 +1,7 @@
 #include "engine/backend/game_window.h"
 
+#include <algorithm>
+
 #include "engine/backend/sfml_events.h"
 #include "engine/canvas/viewport.h"
 #include "engine/core/scene_tree.h"
@@ -10,6 +12,10 @@ namespace engine {
 
 GameWindow::GameWindow(SceneTree& tree, std::string title, Vector2i size)
     : tree_(tree), window_(sf::VideoMode(unsigned(size.x), unsigned(size.y)), title, sf::Style::Default) {
+  // Centred on the desktop, and never above or left of it: without a window
+  // manager nobody else places it.
+  sf::VideoMode desk = sf::VideoMode::getDesktopMode();
+  window_.setPosition(sf::Vector2i(std::max(0, (int(desk.width) - size.x) / 2), std::max(0, (int(desk.height) - size.y) / 2)));
   window_.setVerticalSyncEnabled(false);
   window_.setKeyRepeatEnabled(true);
   Viewport::of(&tree_)->set_window_size(size);

@@ -4,7 +4,17 @@
 
 #include "engine/core/log.h"
 
+#include <AL/alc.h>
+
 namespace engine {
+
+bool SfmlAudioOutput::device_available() {
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (!device) return false;
+  alcCloseDevice(device);
+  return true;
+}
+
 
 SfmlAudioOutput::SfmlAudioOutput() { initialize(2, AudioServer::MIX_RATE); }
 

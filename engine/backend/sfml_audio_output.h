@@ -18,6 +18,9 @@ class SfmlAudioOutput : public AudioOutput, private sf::SoundStream {
  public:
   SfmlAudioOutput();
   ~SfmlAudioOutput() override;
+  // Whether a sound device can be opened at all; without one the game runs
+  // silent instead of failing every sound call.
+  static bool device_available();
   void write(const float* stereo, int frames) override;
   void start() { play(); }
 

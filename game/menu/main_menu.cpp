@@ -379,6 +379,9 @@ void MainMenu::_show_overlay(const std::string& scene_path, const std::string& c
   }
   Node* overlay = add_child_node(std::move(made));
   current_overlay_ = overlay;
+  // The title sits on the carousel's layer, above the world an overlay
+  // draws in: it goes away while an overlay is open.
+  set_carousel_text_visible(false);
   Signal<>* closed = nullptr;
   if (const SignalInfo* info = overlay->get_class_info().find_signal(close_signal))
     closed = dynamic_cast<Signal<>*>(info->get(overlay));
@@ -397,8 +400,14 @@ void MainMenu::_on_overlay_closed() {
   _reset_to_carousel_with_animation().is_valid();
 }
 
+void MainMenu::set_carousel_text_visible(bool on) {
+  for (const char* name : {"carousel/frame/title", "carousel/frame/subtitle"})
+    if (auto* item = dynamic_cast<CanvasItem*>(get_node_or_null(name))) item->set_visible(on);
+}
+
 Routine<> MainMenu::_reset_to_carousel_with_animation() {
   settings_open = false;
+  set_carousel_text_visible(true);
   for (auto& r : button_order_) {
     BaseButton* b = r.get();
     if (!b) continue;

@@ -92,6 +92,7 @@ class MainMenu : public engine::Control {
   void _on_button_pressed(engine::BaseButton* button);
   void _show_overlay(const std::string& scene_path, const std::string& close_signal);
   void _on_overlay_closed();
+  void set_carousel_text_visible(bool on);
   void _update_scaled_values();
   void _on_resized();
   void _position_buttons();
