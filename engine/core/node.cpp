@@ -132,29 +132,17 @@ int Node::get_index() const {
 }
 
 Node* Node::get_node_or_null(const NodePath& path) const {
+  const auto& names = path.names();
   const Node* cur = this;
+  size_t first = 0;
   if (path.is_absolute()) {
-    if (!tree_) return nullptr;
-    cur = nullptr;
-    const auto& names = path.names();
-    if (names.empty()) return nullptr;
-    Node* root = tree_->get_root();
-    if (names[0] != root->get_name()) return nullptr;
-    cur = root;
-    for (size_t i = 1; i < names.size() && cur; ++i) {
-      const std::string& n = names[i];
-      if (n == ".") continue;
-      if (n == "..") {
-        cur = cur->parent_;
-        continue;
-      }
-      auto it = cur->child_names_.find(n);
-      cur = it == cur->child_names_.end() ? nullptr : it->second;
-    }
-    return const_cast<Node*>(cur);
+    // "/root/..." starts at the tree's root, whose name is the first part.
+    if (!tree_ || names.empty() || names[0] != tree_->get_root()->get_name()) return nullptr;
+    cur = tree_->get_root();
+    first = 1;
   }
-  for (const std::string& n : path.names()) {
-    if (!cur) return nullptr;
+  for (size_t i = first; i < names.size() && cur; ++i) {
+    const std::string& n = names[i];
     if (n == ".") continue;
     if (n == "..") {
       cur = cur->parent_;

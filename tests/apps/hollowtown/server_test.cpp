@@ -17,6 +17,7 @@
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 
 extern char** environ;
@@ -70,11 +71,7 @@ int wait_exit(pid_t pid, double seconds) {
 struct Client {
   explicit Client(const Harness& h) {
     install_core_services(tree, {::testing::TempDir() + "ht_server_client.cfg"});
-    LobbyConfig c;
-    c.server = "127.0.0.1:" + std::to_string(h.port());
-    c.secret_key = Harness::kSecret;
-    c.ca_file = game::lobby_server::testing::TestCertificate::shared().cert_file;
-    c.official_key = OFFICIAL_KEY;
+    LobbyConfig c = game::testing::harness_config(h, OFFICIAL_KEY);
     install_lobby_services(tree, &c);
     content().install(tree);
     lobby = tree.get_root()->get_node<LobbySystem>("LobbySystem");

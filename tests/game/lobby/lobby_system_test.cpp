@@ -12,6 +12,7 @@
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/lobby_system.h"
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 
 using namespace engine;
@@ -23,11 +24,8 @@ namespace {
 struct Peer {
   explicit Peer(const Harness& h, const std::string& tag, std::string secret = Harness::kSecret) {
     install_core_services(tree, {::testing::TempDir() + "ht_lobby_" + tag + ".cfg"});
-    LobbyConfig c;
-    c.server = "127.0.0.1:" + std::to_string(h.port());
+    LobbyConfig c = game::testing::harness_config(h, "TEST-OFFICIAL-KEY-123");
     c.secret_key = std::move(secret);
-    c.ca_file = game::lobby_server::testing::TestCertificate::shared().cert_file;
-    c.official_key = "TEST-OFFICIAL-KEY-123";
     install_lobby_services(tree, &c);
     content().install(tree);
     lobby = tree.get_root()->get_node<LobbySystem>("LobbySystem");

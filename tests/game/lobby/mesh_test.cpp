@@ -13,6 +13,7 @@
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/lobby_system.h"
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 
 using namespace engine;
@@ -37,10 +38,7 @@ class FakeWorld : public Node {
 struct MeshPeer {
   MeshPeer(const Harness& h, const std::string& tag) {
     install_core_services(tree, {::testing::TempDir() + "ht_mesh_" + tag + ".cfg"});
-    LobbyConfig c;
-    c.server = "127.0.0.1:" + std::to_string(h.port());
-    c.secret_key = Harness::kSecret;
-    c.ca_file = game::lobby_server::testing::TestCertificate::shared().cert_file;
+    LobbyConfig c = game::testing::harness_config(h);
     install_lobby_services(tree, &c);
     lobby = tree.get_root()->get_node<LobbySystem>("LobbySystem");
     lobby->signal_client_connection_started.connect([this] {

@@ -12,6 +12,7 @@
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 #include "tests/game/menu/menu_fixture.h"
 
@@ -26,10 +27,7 @@ struct Game {
   Game(const Harness& h, const std::string& tag) {
     register_scenes();
     install_core_services(tree, {::testing::TempDir() + "ht_menu_" + tag + ".cfg"});
-    LobbyConfig c;
-    c.server = "127.0.0.1:" + std::to_string(h.port());
-    c.secret_key = Harness::kSecret;
-    c.ca_file = game::lobby_server::testing::TestCertificate::shared().cert_file;
+    LobbyConfig c = game::testing::harness_config(h);
     install_lobby_services(tree, &c);
     install_menu_services(tree);
     content().install(tree);

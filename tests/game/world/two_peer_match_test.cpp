@@ -16,6 +16,7 @@
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 
 using namespace engine;
@@ -27,10 +28,7 @@ namespace {
 struct Game {
   Game(const Harness& h, const std::string& tag) {
     install_core_services(tree, {::testing::TempDir() + "ht_two_" + tag + ".cfg"});
-    LobbyConfig c;
-    c.server = "127.0.0.1:" + std::to_string(h.port());
-    c.secret_key = Harness::kSecret;
-    c.ca_file = game::lobby_server::testing::TestCertificate::shared().cert_file;
+    LobbyConfig c = game::testing::harness_config(h);
     install_lobby_services(tree, &c);
     content().install(tree);
     lobby = tree.get_root()->get_node<LobbySystem>("LobbySystem");

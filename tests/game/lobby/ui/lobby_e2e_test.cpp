@@ -9,6 +9,7 @@
 #include "game/lobby/ui/lobby_player_row.h"
 #include "game/lobby/ui/rich_text_box.h"
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 #include "tests/game/lobby/ui/lobby_ui_fixture.h"
 
@@ -20,10 +21,7 @@ using Harness = game::lobby_server::testing::LobbyServerHarness;
 
 namespace {
 LobbyConfig config_for(const Harness& h) {
-  LobbyConfig c;
-  c.server = "127.0.0.1:" + std::to_string(h.port());
-  c.secret_key = Harness::kSecret;
-  c.ca_file = game::lobby_server::testing::TestCertificate::shared().cert_file;
+  LobbyConfig c = game::testing::harness_config(h);
   return c;
 }
 
