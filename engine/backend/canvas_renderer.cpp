@@ -1,6 +1,7 @@
 #include "engine/backend/canvas_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/canvas/canvas_item.h"
@@ -310,7 +311,10 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   Viewport* vp = Viewport::of(&tree);
   sf::Vector2u size = target.getSize();
   vp->set_window_size(Vector2i(int(size.x), int(size.y)));
+  using Clock = std::chrono::steady_clock;
+  auto t0 = Clock::now();
   build_canvas_frame(tree, frame_);
+  auto t1 = Clock::now();
   target.setView(target.getDefaultView());
   target.clear(sf::Color::Black);
   float scale = vp->get_content_scale_factor();
@@ -340,6 +344,9 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   // Forget textures whose resources are gone.
   for (auto it = textures_.begin(); it != textures_.end();)
     it = it->second->source.expired() ? textures_.erase(it) : std::next(it);
+  auto t2 = Clock::now();
+  build_ms_ = std::chrono::duration<double, std::milli>(t1 - t0).count();
+  submit_ms_ = std::chrono::duration<double, std::milli>(t2 - t1).count();
 }
 
 std::shared_ptr<Image> CanvasRenderer::render_to_image(SceneTree& tree, Vector2i size) {
