@@ -65,6 +65,7 @@ class CanvasRenderer {
   const sf::Texture* batch_texture_ = nullptr;
   const sf::Shader* batch_shader_ = nullptr;
   const sf::Texture* batch_light_ = nullptr;
+  bool batch_opaque_ = false;  // drawn without blending
   int draw_calls_ = 0;
   double build_ms_ = 0, submit_ms_ = 0;
 };

@@ -45,9 +45,9 @@ std::shared_ptr<Texture> diamonds() {
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 32; ++x) {
         float dx = std::abs(float(x) + 0.5f - 16) / 16, dy = std::abs(float(y) + 0.5f - 8) / 8;
-        Color c(0.25f + 0.05f * float(t), 0.5f, 0.3f, 1);
-        img->set_pixel(t * 32 + x, y,
-                       dx + dy <= 1 ? c * (((x / 4 + y / 4) % 2) ? 1.0f : 0.85f) : Color(0, 0, 0, 0));
+        float shade = ((x / 4 + y / 4) % 2) ? 1.0f : 0.85f;
+        Color c((0.25f + 0.05f * float(t)) * shade, 0.5f * shade, 0.3f * shade, 1);
+        img->set_pixel(t * 32 + x, y, dx + dy < 1 ? c : Color(0, 0, 0, 0));
       }
   return Texture::from_image(img, "bench_floor.png");
 }
