@@ -54,6 +54,15 @@ struct DrawCommand {
   std::shared_ptr<const QuadBatch> quads;  // QUADS
 };
 
+// A part of an item that takes its own place among y-sorted siblings: its
+// commands [first, first + count) sort at `sort_point` (item space), ties
+// broken by `bias` and then by the order the parts were made.
+struct DrawPiece {
+  Vector2 sort_point;
+  double bias = 0;
+  size_t first = 0, count = 0;
+};
+
 class DrawList {
  public:
   void add_texture_rect(std::shared_ptr<const Texture> texture, Rect2 dest, Rect2 source = {},

@@ -504,7 +504,18 @@ void TileMapLayer::_draw(DrawList& list) const {
         if (r->texture.get() == k.first && r->diamonds == k.second) list.add_quads(r);
 }
 
-void TileMapLayer::draw_cells(DrawList& list, const Transform2D& inv) const {
+bool TileMapLayer::_draw_pieces(DrawList& list, std::vector<DrawPiece>& pieces) const {
+  if (!is_y_sort_enabled()) return false;
+  if (!enabled_ || !tile_set_ || used_count_ == 0) return true;
+  Transform2D xf = get_global_transform(), inv;
+  if (!xf.affine_inverse(inv)) return true;
+  if (resolved_version_ != tile_set_->get_version()) resolve_palette();
+  update_looks();
+  draw_cells(list, inv, &pieces);
+  return true;
+}
+
+void TileMapLayer::draw_cells(DrawList& list, const Transform2D& inv, std::vector<DrawPiece>* pieces) const {
   float margin_x = 0, margin_y = 0;
   for (size_t i = 1; i < looks_.size(); ++i) {
     const Look& l = looks_[i];
@@ -545,7 +556,13 @@ void TileMapLayer::draw_cells(DrawList& list, const Transform2D& inv) const {
     Vector2 centre = IsoCell::to_local(it->cell, get_tile_size());
     Rect2 dest(centre.x - tile.x * 0.5f + l.offset.x, centre.y + tile.y * 0.5f - l.region.size.y + l.offset.y,
                l.region.size.x, l.region.size.y);
+    size_t first = list.commands().size();
     list.add_texture_rect(l.texture, dest, l.region, l.modulate, l.flip_h, l.flip_v);
+    if (pieces) {
+      const TileData* data = palette_[it->palette].data;
+      float origin = data ? float(data->get_y_sort_origin()) : 0.0f;
+      pieces->push_back({centre + Vector2(0, origin), y_sort_bias_, first, 1});
+    }
   }
 }
 

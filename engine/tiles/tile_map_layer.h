@@ -146,6 +146,14 @@ class TileMapLayer : public Node2D {
   // by i + j with the same result, and art inside its diamond never
   // overlaps, so such a layer draws all its quads of one texture together.
   void _draw(DrawList& list) const override;
+  // Y-sorted, the layer's cells in view sort one by one among the y-sorted
+  // parent's other items, each at its cell's centre moved down by the
+  // tile's y-sort origin; cells sorting level with another item follow it
+  // in tree order, and cells of layers at one spot follow the layers' sort
+  // bias (the stacking order of a wall, its decals and its door).
+  bool _draw_pieces(DrawList& list, std::vector<DrawPiece>& pieces) const override;
+  void set_y_sort_bias(double bias) { y_sort_bias_ = bias; }
+  double get_y_sort_bias() const { return y_sort_bias_; }
 
   void _enter_tree() override;
   void _exit_tree() override;
@@ -178,7 +186,7 @@ class TileMapLayer : public Node2D {
   };
   // False when a look changed, which drops every cached chunk.
   bool update_looks() const;
-  void draw_cells(DrawList& list, const Transform2D& inv) const;
+  void draw_cells(DrawList& list, const Transform2D& inv, std::vector<DrawPiece>* pieces = nullptr) const;
   struct Chunk {
     std::array<uint16_t, CHUNK_CELLS> cells{};
     int used = 0;
@@ -236,6 +244,7 @@ class TileMapLayer : public Node2D {
   std::unordered_set<Vector2i> pending_scenes_;
   bool scene_flush_queued_ = false;
 
+  double y_sort_bias_ = 0;
   int rendering_quadrant_size_ = 16;
   int physics_quadrant_size_ = 16;
   bool enabled_ = true;
