@@ -13,6 +13,8 @@
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
+#include "game/menu/menu_scenes.h"
+#include "game/lobby/ui/lobby_ui_scenes.h"
 #include "game/player/player_scene.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
@@ -27,6 +29,8 @@ void usage() {
   print("usage: hollowtown [--headless] [--server] [--data-dir DIR] [--frames N] [--version]");
 }
 }  // namespace
+
+int run(bool headless, long max_frames);
 
 int main(int argc, char** argv) {
   os::set_cmdline(argc, argv);
@@ -46,6 +50,15 @@ int main(int argc, char** argv) {
   if (std::string f = os::get_arg_value("--frames"); !f.empty()) max_frames = std::strtol(f.c_str(), nullptr, 10);
 
   os::install_quit_signal_handlers();
+  int exit_code = run(headless, max_frames);
+  // Library threads (GStreamer's teardown, SFML's audio) may still be winding
+  // down: skip the static destructors rather than race them at exit.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(exit_code);
+}
+
+int run(bool headless, long max_frames) {
   SceneTree tree;
   tree.use_real_clock(true);
   tree.rng().randomize();
@@ -55,10 +68,13 @@ int main(int argc, char** argv) {
   game::WorldScene::register_content(lib);
   game::World::register_scene();
   game::register_player_scene();
+  game::register_lobby_ui_scenes(lib);
+  game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
   game::install_lobby_services(tree);
+  game::install_menu_services(tree);
   bool server = tree.get_root()->get_node<game::GameMode>("GameMode")->is_server;
   // The dedicated server shuts down through its bootstrap; elsewhere a quit
   // request ends the game.

@@ -272,30 +272,28 @@ void Node::mark_tree_dirty() const {
   if (tree_) tree_->_processing_changed();
 }
 
+// The tree rebuilds its callback lists only when a switch really changes.
+template <class T>
+static bool change(T& field, T value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 void Node::set_process(bool on) {
-  if (process_on_ == on) return;
-  process_on_ = on;
-  mark_tree_dirty();
+  if (change(process_on_, on)) mark_tree_dirty();
 }
 void Node::set_physics_process(bool on) {
-  if (physics_on_ == on) return;
-  physics_on_ = on;
-  mark_tree_dirty();
+  if (change(physics_on_, on)) mark_tree_dirty();
 }
 void Node::set_process_input(bool on) {
-  if (input_on_ == on) return;
-  input_on_ = on;
-  mark_tree_dirty();
+  if (change(input_on_, on)) mark_tree_dirty();
 }
 void Node::set_process_unhandled_input(bool on) {
-  if (unhandled_on_ == on) return;
-  unhandled_on_ = on;
-  mark_tree_dirty();
+  if (change(unhandled_on_, on)) mark_tree_dirty();
 }
 void Node::set_process_mode(ProcessMode mode) {
-  if (process_mode_ == mode) return;
-  process_mode_ = mode;
-  mark_tree_dirty();
+  if (change(process_mode_, mode)) mark_tree_dirty();
 }
 
 bool Node::can_process() const {

@@ -108,11 +108,47 @@ struct PromiseBase {
 };
 }  // namespace detail
 
+namespace detail {
+// What both forms of Routine share: the handle to the control block and
+// awaiting another routine's end.
+template <class T>
+class RoutineHandle {
+ public:
+  bool is_valid() const { return bool(state_); }
+  bool is_done() const { return state_ && state_->done; }
+  bool is_cancelled() const { return state_ && state_->cancelled; }
+  bool is_running() const { return state_ && state_->is_live(); }
+  void cancel() {
+    if (state_) routine_cancel(state_);
+  }
+
+  bool await_ready() const noexcept { return !state_ || state_->done; }
+  // The awaiting routine resumes when this one finishes, and dies with it.
+  template <class H>
+  bool await_suspend(H h) {
+    auto& me = h.promise().state;
+    if (state_->cancelled) {
+      routine_cancel(me);
+      routine_suspend(*me);
+      return true;
+    }
+    routine_suspend(*me);
+    state_->continuation = me;
+    return true;
+  }
+
+ protected:
+  RoutineHandle() = default;
+  explicit RoutineHandle(std::shared_ptr<RoutineResult<T>> st) : state_(std::move(st)) {}
+  std::shared_ptr<RoutineResult<T>> state_;
+};
+}  // namespace detail
+
 // A coroutine owned by its object. It starts at once, runs until its first
 // wait, and is destroyed (never resumed) once its owner leaves the tree or is
 // freed, or the signal it waits on dies.
 template <class T = void>
-class [[nodiscard]] Routine {
+class [[nodiscard]] Routine : public detail::RoutineHandle<T> {
  public:
   struct promise_type : detail::PromiseBase<T> {
     using detail::PromiseBase<T>::PromiseBase;
@@ -127,38 +163,16 @@ class [[nodiscard]] Routine {
   };
 
   Routine() = default;
-  bool is_valid() const { return bool(state_); }
-  bool is_done() const { return state_ && state_->done; }
-  bool is_cancelled() const { return state_ && state_->cancelled; }
-  bool is_running() const { return state_ && state_->is_live(); }
-  void cancel() {
-    if (state_) routine_cancel(state_);
-  }
   // The result once done (T's default otherwise).
-  T result() const { return state_ && state_->value ? *state_->value : T{}; }
-
-  bool await_ready() const noexcept { return !state_ || state_->done; }
-  template <class H>
-  bool await_suspend(H h) {
-    auto& me = h.promise().state;
-    if (state_->cancelled) {
-      routine_cancel(me);
-      detail::routine_suspend(*me);
-      return true;
-    }
-    detail::routine_suspend(*me);
-    state_->continuation = me;
-    return true;
-  }
+  T result() const { return this->state_ && this->state_->value ? *this->state_->value : T{}; }
   T await_resume() { return result(); }
 
  private:
-  explicit Routine(std::shared_ptr<detail::RoutineResult<T>> st) : state_(std::move(st)) {}
-  std::shared_ptr<detail::RoutineResult<T>> state_;
+  explicit Routine(std::shared_ptr<detail::RoutineResult<T>> st) : detail::RoutineHandle<T>(std::move(st)) {}
 };
 
 template <>
-class [[nodiscard]] Routine<void> {
+class [[nodiscard]] Routine<void> : public detail::RoutineHandle<void> {
  public:
   struct promise_type : detail::PromiseBase<void> {
     using detail::PromiseBase<void>::PromiseBase;
@@ -170,32 +184,10 @@ class [[nodiscard]] Routine<void> {
   };
 
   Routine() = default;
-  bool is_valid() const { return bool(state_); }
-  bool is_done() const { return state_ && state_->done; }
-  bool is_cancelled() const { return state_ && state_->cancelled; }
-  bool is_running() const { return state_ && state_->is_live(); }
-  void cancel() {
-    if (state_) routine_cancel(state_);
-  }
-
-  bool await_ready() const noexcept { return !state_ || state_->done; }
-  template <class H>
-  bool await_suspend(H h) {
-    auto& me = h.promise().state;
-    if (state_->cancelled) {
-      routine_cancel(me);
-      detail::routine_suspend(*me);
-      return true;
-    }
-    detail::routine_suspend(*me);
-    state_->continuation = me;
-    return true;
-  }
   void await_resume() {}
 
  private:
-  explicit Routine(std::shared_ptr<detail::RoutineResult<void>> st) : state_(std::move(st)) {}
-  std::shared_ptr<detail::RoutineResult<void>> state_;
+  explicit Routine(std::shared_ptr<detail::RoutineResult<void>> st) : detail::RoutineHandle<void>(std::move(st)) {}
 };
 
 // co_await on a wait list (the tree's next idle or physics frame).
@@ -210,6 +202,29 @@ struct WaitListAwaiter {
   void await_resume() const noexcept {}
 };
 
+namespace detail {
+// Resumes the waiting routine from inside `signal`'s next emission, keeping
+// its first argument in `*value` (true for a signal without arguments). The
+// routine dies if the signal does first.
+template <class Stored, class... A>
+void wake_on_signal(Signal<A...>* signal, const std::shared_ptr<RoutineState>& st, uint32_t seq,
+                    std::optional<Stored>* value) {
+  using First = std::tuple_element_t<0, std::tuple<A..., void>>;
+  signal->connect_awaiter(
+      [st, seq, value](const A&... args) {
+        // The frame holding `value` exists only while the wait is current.
+        if (!st->is_live() || st->wait_seq != seq) return;
+        if constexpr (std::is_void_v<First>) {
+          value->emplace(true);
+        } else {
+          value->emplace(std::get<0>(std::forward_as_tuple(args...)));
+        }
+        routine_resume(st, seq);
+      },
+      [st] { routine_cancel(st); });
+}
+}  // namespace detail
+
 // co_await signal: resumes inside the emission and gives its first argument.
 template <class... A>
 struct SignalAwaiter {
@@ -222,20 +237,7 @@ struct SignalAwaiter {
   template <class H>
   void await_suspend(H h) {
     std::shared_ptr<RoutineState> st = h.promise().state;
-    uint32_t seq = detail::routine_suspend(*st);
-    SignalAwaiter* self = this;
-    signal->connect_awaiter(
-        [st, seq, self](const A&... args) {
-          // The frame holding `self` exists only while the wait is current.
-          if (!st->is_live() || st->wait_seq != seq) return;
-          if constexpr (std::is_void_v<First>) {
-            self->value.emplace(true);
-          } else {
-            self->value.emplace(std::get<0>(std::forward_as_tuple(args...)));
-          }
-          routine_resume(st, seq);
-        },
-        [st] { routine_cancel(st); });
+    detail::wake_on_signal(signal, st, detail::routine_suspend(*st), &value);
   }
   auto await_resume() {
     if constexpr (std::is_void_v<First>) {

@@ -250,18 +250,7 @@ struct SignalOrTimeoutAwaiter {
   void await_suspend(H h) {
     std::shared_ptr<RoutineState> st = h.promise().state;
     uint32_t seq = detail::routine_suspend(*st);
-    SignalOrTimeoutAwaiter* self = this;
-    signal->connect_awaiter(
-        [st, seq, self](const A&... args) {
-          if (!st->is_live() || st->wait_seq != seq) return;
-          if constexpr (std::is_void_v<First>) {
-            self->value.emplace(true);
-          } else {
-            self->value.emplace(std::get<0>(std::forward_as_tuple(args...)));
-          }
-          routine_resume(st, seq);
-        },
-        [st] { routine_cancel(st); });
+    detail::wake_on_signal(signal, st, seq, &value);
     tree->create_timer(seconds)->timeout.connect([st, seq] { routine_resume(st, seq); });
   }
   std::optional<Stored> await_resume() { return std::move(value); }

@@ -35,19 +35,9 @@ struct VariantCast<bool> {
   }
 };
 
+// Integers and enumerations travel as ints.
 template <class T>
-struct VariantCast<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static constexpr VariantType type = VariantType::INT;
-  static Variant to(T v) { return Variant(int64_t(v)); }
-  static bool from(const Variant& v, T& out) {
-    if (!v.is(VariantType::INT)) return false;
-    out = T(v.as_int());
-    return true;
-  }
-};
-
-template <class T>
-struct VariantCast<T, std::enable_if_t<std::is_enum_v<T>>> {
+struct VariantCast<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
   static constexpr VariantType type = VariantType::INT;
   static Variant to(T v) { return Variant(int64_t(v)); }
   static bool from(const Variant& v, T& out) {

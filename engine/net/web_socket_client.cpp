@@ -239,7 +239,9 @@ struct WebSocketClient::Impl {
       if (!c->live) return;
       writing = false;
       if (ec) return fail(c, "write", ec);
-      outgoing.pop_front();
+      if (!outgoing.empty()) outgoing.pop_front();
+      // A close asked for while this frame was on its way goes out now.
+      if (close_pending) return start_close(c);
       write_next(c);
     });
   }
@@ -274,7 +276,13 @@ struct WebSocketClient::Impl {
       abandon();
       return;
     }
-    outgoing.clear();
+    // The frame being written stays until its write completes: the write
+    // still reads from it.
+    if (writing && !outgoing.empty()) {
+      outgoing.erase(outgoing.begin() + 1, outgoing.end());
+    } else {
+      outgoing.clear();
+    }
     close_pending = true;
     state = State::CLOSING;
     if (!writing) start_close(conn);

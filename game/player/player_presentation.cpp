@@ -135,7 +135,9 @@ void Player::send_body_state() {
   if (!player_body || is_dedicated_server()) return;
   AnimatedSprite2D* legs = layer(LEGS);
   AnimatedSprite2D* body = layer(BODY);
-  rpc("_sync_body_state", player_body->get_position(), player_body->get_velocity(),
+  // World coordinates: each peer places a new survivor's root at a spawn
+  // point of its own choosing, so a position relative to it would differ.
+  rpc("_sync_body_state", player_body->get_global_position(), player_body->get_velocity(),
       legs ? legs->get_animation() : std::string(), body ? body->get_animation() : std::string(),
       body ? body->get_speed_scale() : 1.0, current_flip_);
 }
@@ -145,7 +147,7 @@ void Player::_sync_body_state(Vector2 position, Vector2 velocity, std::string an
   // Only the remote copies follow the stream; the engine already checked
   // that the owner sent it.
   if (is_owner() || !player_body || !from_owner("_sync_body_state")) return;
-  player_body->set_position(position);
+  player_body->set_global_position(position);
   player_body->set_velocity(velocity);
   if (is_dedicated_server()) return;
   if (!std::isfinite(speed_scale)) speed_scale = 1.0;

@@ -7,7 +7,7 @@
 #include "engine/io/content.h"
 #include "engine/io/image.h"
 #include "tests/game/player/player_fixture.h"
-#include "tests/game/player/xvfb_display.h"
+#include "tests/engine/backend/xvfb_display.h"
 
 using namespace engine;
 

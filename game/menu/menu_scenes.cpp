@@ -1,0 +1,279 @@
+#include "game/menu/menu_scenes.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_stream_player.h"
+#include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/node_2d.h"
+#include "engine/io/image.h"
+#include "engine/ui/button.h"
+#include "engine/ui/color_rect.h"
+#include "engine/ui/margin_container.h"
+#include "engine/ui/progress_bar.h"
+#include "engine/ui/style_box.h"
+#include "engine/ui/text_label.h"
+#include "engine/ui/texture_rect.h"
+#include "game/menu/community_screen.h"
+#include "game/menu/credits_screen.h"
+#include "game/menu/drag_scroll_label.h"
+#include "game/menu/error_screen.h"
+#include "game/menu/fitted_frame.h"
+#include "game/menu/global_loading.h"
+#include "game/menu/loading_screen.h"
+#include "game/menu/main_menu.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+const Color INK(0.92f, 0.90f, 0.86f, 1);
+const Color MUTED(0.62f, 0.62f, 0.64f, 1);
+const Color AMBER(0.95f, 0.68f, 0.25f, 1);
+
+template <class T, class... A>
+T* place(Node* parent, Rect2 rect, A&&... args) {
+  auto* c = parent->create_child<T>(std::forward<A>(args)...);
+  c->set_position(rect.position);
+  c->set_size(rect.size);
+  return c;
+}
+
+TextLabel* text(Node* parent, const char* name, Rect2 rect, std::string s, int size, Color color,
+                HAlign align = HAlign::CENTER) {
+  auto* l = place<TextLabel>(parent, rect, name);
+  l->set_text(std::move(s));
+  l->set_font_size(size);
+  l->set_font_color(color);
+  l->set_horizontal_alignment(align);
+  l->set_vertical_alignment(VAlign::CENTER);
+  l->set_mouse_filter(Control::MouseFilter::IGNORE);
+  return l;
+}
+
+std::shared_ptr<StyleBoxFlat> box(Color bg, Color border, float border_width, float radius) {
+  auto s = std::make_shared<StyleBoxFlat>(bg);
+  s->border_color = border;
+  s->set_border_width_all(border_width);
+  s->corner_radius = radius;
+  return s;
+}
+
+Panel* dialog(Node* parent, Rect2 rect) {
+  auto* p = place<Panel>(parent, rect, "dialog");
+  p->add_theme_stylebox_override("panel",
+                                 box(Color(0.1f, 0.1f, 0.1f, 0.96f), Color(0.35f, 0.35f, 0.35f, 1), 3, 12));
+  return p;
+}
+
+// The shared sounds of every screen: "sfx/Press", "sfx/Release", "sfx/Open1".."Open5".
+void add_sfx(Node* screen) {
+  Node* sfx = screen->create_child<Node>("sfx");
+  auto add = [&](const std::string& name) {
+    auto* p = sfx->create_child<AudioStreamPlayer>(name);
+    p->set_stream(content().load_audio("audio/ui/" + name + ".wav"));
+  };
+  add("Press");
+  add("Release");
+  for (int k = 1; k <= 5; ++k) add("Open" + std::to_string(k));
+}
+
+Button* close_button(Node* parent, Rect2 rect, const char* caption, MenuScreen* screen) {
+  auto* b = place<Button>(parent, rect, caption, "close_button");
+  b->set_font_size(30);
+  b->set_focus_mode(Control::FocusMode::NONE);
+  // What the scene file would connect.
+  b->button_down.connect(screen, [screen] { screen->_on_close_button_button_down(); });
+  b->button_up.connect(screen, [screen] { screen->_on_close_button_button_up(); });
+  return b;
+}
+
+// --- the main menu ---
+
+std::unique_ptr<Node> make_main_menu() {
+  auto menu = std::make_unique<MainMenu>();
+  // Everything that shows joins "main_menu", so the loading screen can hide
+  // the menu while the root, the multiplayer overlay and the match world
+  // under it stay visible.
+  auto* backdrop = menu->create_child<CanvasLayer>("backdrop");
+  backdrop->set_layer(-10);
+  backdrop->add_to_group("main_menu");
+  // A night sky falling to a warm haze at the horizon.
+  auto sky_image = Image::create(1, 256);
+  for (int y = 0; y < 256; ++y) {
+    float t = float(y) / 255;
+    sky_image->set_pixel(0, y, Color(0.06f, 0.07f, 0.09f, 1).lerp(Color(0.17f, 0.13f, 0.10f, 1), t * t));
+  }
+  auto* sky = backdrop->create_child<TextureRect>("sky");
+  sky->set_texture(Texture::from_image(sky_image, "menu/backdrop_sky"));
+  sky->set_ignore_texture_size(true);
+  sky->set_stretch_mode(TextureRect::StretchMode::SCALE);
+  sky->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  sky->set_mouse_filter(Control::MouseFilter::IGNORE);
+  // The animated background (the menu chunk and its actors) goes here.
+  menu->create_child<Node2D>("background")->add_to_group("main_menu");
+
+  auto* carousel = menu->create_child<CanvasLayer>("carousel");
+  carousel->set_layer(1);
+  carousel->add_to_group("main_menu");
+  auto* frame = carousel->create_child<FittedFrame>("frame");
+  text(frame, "title", Rect2(0, 48, 1920, 110), "HOLLOWTOWN", 84, INK);
+  text(frame, "subtitle", Rect2(0, 150, 1920, 40), "the dead walk here now", 26, MUTED);
+  text(frame, "version", Rect2(1600, 1030, 300, 36), "v0.5.0", 20, MUTED, HAlign::RIGHT);
+  const char* pictures[5] = {"community", "play", "customization", "settings", "credits"};
+  for (size_t i = 0; i < MainMenu::BUTTONS.size(); ++i) {
+    auto* b = place<Button>(carousel, Rect2(0, 0, 64, 78), "", MainMenu::BUTTONS[i].node);
+    auto* pic = place<TextureRect>(b, Rect2(0, 0, 64, 64), "picture");
+    pic->set_texture(content().load_texture(std::string("ui/carousel/") + pictures[i] + ".png"));
+    pic->set_ignore_texture_size(true);
+    pic->set_stretch_mode(TextureRect::StretchMode::SCALE);
+    pic->set_mouse_filter(Control::MouseFilter::IGNORE);
+    auto* label = text(b, "label", Rect2(-24, 63, 112, 15), i == 1 ? "Play" : "", 10, INK);
+    label->set_outline(2, Color(0, 0, 0, 0.85f));
+  }
+  return menu;
+}
+
+// --- the loading screen ---
+
+std::unique_ptr<Node> make_loading_screen() {
+  auto screen = std::make_unique<LoadingScreen>();
+  auto* panel = screen->create_child<ColorRect>("panel", Color(0.05f, 0.05f, 0.06f, 1));
+  panel->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  auto* content_frame = panel->create_child<FittedFrame>("content");
+  text(content_frame, "title", Rect2(0, 430, 1920, 70), "Loading...", 44, INK);
+  auto* bar = place<TextureProgressBar>(content_frame, Rect2(704, 530, 512, 24), "progress_bar");
+  bar->texture_under = content().load_texture("ui/loading_bar_under.png");
+  bar->texture_progress = content().load_texture("ui/loading_bar_fill.png");
+  bar->set_min(0);
+  bar->set_max(100);
+  bar->set_step(0);
+  text(content_frame, "hint", Rect2(0, 590, 1920, 40), "Keep the noise down. They hear everything.", 24,
+       MUTED);
+  return screen;
+}
+
+// --- error screens ---
+
+struct ErrorText {
+  const char* path;
+  const char* name;
+  const char* title;
+  const char* message;
+  const char* hint;
+};
+
+const ErrorText ERRORS[] = {
+    {ErrorScreen::CONNECTION_LOST, "connection_lost", "Connection lost.",
+     "The link to the match or to the lobby server broke.",
+     "Back at the main menu you can start or join a new match."},
+    {ErrorScreen::ACK_TIMEOUT, "ACK_TIMEOUT", "Synchronisation timed out.",
+     "The host could not bring this game up to date in time.", "Back at the main menu you can join again."},
+    {ErrorScreen::SERVER_CLOSE, "server_close", "The server was closed.",
+     "The match's server is shutting down.", "Back at the main menu you can find another match."},
+    {ErrorScreen::UPDATE_GAME, "update_game", "A new version is available. Please update the game.",
+     "The lobby server only accepts the newest version of Hollowtown.",
+     "Update the game, then connect again."},
+};
+
+std::unique_ptr<Node> make_error_screen(const ErrorText& t) {
+  auto screen = std::make_unique<ErrorScreen>(t.name);
+  auto* panel = place<Control>(screen.get(), Rect2(0, 0, 1920, 1080), "panel");
+  panel->set_mouse_filter(Control::MouseFilter::IGNORE);
+  place<ColorRect>(panel, Rect2(0, 0, 1920, 1080), "shade", Color(0.06f, 0.06f, 0.07f, 1))
+      ->set_mouse_filter(Control::MouseFilter::IGNORE);
+  Panel* d = dialog(panel, Rect2(460, 290, 1000, 500));
+  place<ColorRect>(d, Rect2(40, 24, 920, 4), "stripe", Color(0.72f, 0.2f, 0.17f, 1))
+      ->set_mouse_filter(Control::MouseFilter::IGNORE);
+  text(d, "mark", Rect2(0, 40, 1000, 90), "!", 80, Color(0.86f, 0.3f, 0.24f, 1));
+  auto* title = text(d, "message", Rect2(60, 140, 880, 110), t.title, 40, INK);
+  title->set_autowrap(true);
+  auto* detail = text(d, "detail", Rect2(60, 250, 880, 50), t.message, 26, MUTED);
+  detail->set_autowrap(true);
+  text(d, "hint", Rect2(60, 300, 880, 40), t.hint, 22, MUTED);
+  close_button(d, Rect2(320, 380, 360, 80), "Main menu", screen.get());
+  add_sfx(screen.get());
+  return screen;
+}
+
+// --- community and credits ---
+
+const char* COMMUNITY_TEXT =
+    "[font_size=32][b]Survive together[/b][/font_size]\n"
+    "Hollowtown is played with others: find a lobby from the Play button,\n"
+    "or meet other survivors in the places below.\n"
+    "\n"
+    "[b]News and updates[/b]\n"
+    "[url]https://hollowtown.example/news[/url]\n"
+    "\n"
+    "[b]Community forum[/b]\n"
+    "[url]https://hollowtown.example/community[/url]\n"
+    "\n"
+    "[b]Report a bug[/b]\n"
+    "[url]https://hollowtown.example/bugs[/url]\n"
+    "\n"
+    "Be kind in chat. Everybody is somebody's last survivor.";
+
+const char* CREDITS_TEXT =
+    "[font_size=36][b]Hollowtown[/b][/font_size]\n"
+    "A small town, one long night, and the dead that walk it.\n"
+    "\n"
+    "[color=#f2ad40][b]Design and programming[/b][/color]\n"
+    "The Hollowtown team\n"
+    "\n"
+    "[color=#f2ad40][b]Art, sound and music[/b][/color]\n"
+    "Made by the game's own content generator:\n"
+    "every tile, sprite, sound and the music track\n"
+    "\n"
+    "[color=#f2ad40][b]Built with[/b][/color]\n"
+    "SFML  [url]https://www.sfml-dev.org[/url]\n"
+    "GStreamer  [url]https://gstreamer.freedesktop.org[/url]\n"
+    "Boost.Beast  [url]https://www.boost.org[/url]\n"
+    "OpenSSL  [url]https://www.openssl.org[/url]\n"
+    "DejaVu fonts  [url]https://dejavu-fonts.github.io[/url]\n"
+    "GoogleTest  [url]https://github.com/google/googletest[/url]\n"
+    "\n"
+    "[color=#f2ad40][b]Testing[/b][/color]\n"
+    "Everybody who stayed up one more night\n"
+    "\n"
+    "[color=#f2ad40][b]Thanks[/b][/color]\n"
+    "To the players who keep the lights on in Hollowtown.\n"
+    "\n"
+    "Drag the text to scroll.";
+
+template <class Screen>
+std::unique_ptr<Node> make_info_screen(const char* title, const char* markup) {
+  auto screen = std::make_unique<Screen>();
+  auto* panel = place<Control>(screen.get(), Rect2(0, 0, 1920, 1080), "panel");
+  panel->set_mouse_filter(Control::MouseFilter::IGNORE);
+  // Dims the menu behind and keeps its clicks off it.
+  place<ColorRect>(panel, Rect2(0, 0, 1920, 1080), "shade", Color(0, 0, 0, 0.72f));
+  Panel* d = dialog(panel, Rect2(360, 110, 1200, 860));
+  text(d, "title", Rect2(0, 30, 1200, 70), title, 48, AMBER);
+  auto* body = place<DragScrollLabel>(d, Rect2(70, 120, 1060, 580), "text");
+  body->set_default_font_size(28);
+  body->set_default_color(INK);
+  body->set_text(markup);
+  close_button(d, Rect2(420, 740, 360, 80), "Close", screen.get());
+  add_sfx(screen.get());
+  return screen;
+}
+
+}  // namespace
+
+void register_menu_scenes(ContentLibrary& lib) {
+  lib.register_scene(MainMenu::SCENE, [] { return make_main_menu(); });
+  lib.register_scene(LoadingScreen::SCENE, [] { return make_loading_screen(); });
+  for (const ErrorText& t : ERRORS) lib.register_scene(t.path, [&t] { return make_error_screen(t); });
+  lib.register_scene(CommunityScreen::SCENE,
+                     [] { return make_info_screen<CommunityScreen>("Community", COMMUNITY_TEXT); });
+  lib.register_scene(CreditsScreen::SCENE,
+                     [] { return make_info_screen<CreditsScreen>("Credits", CREDITS_TEXT); });
+}
+
+void install_menu_services(SceneTree& tree) {
+  if (!tree.get_root()->get_node_or_null(GlobalLoading::NODE_NAME))
+    tree.get_root()->create_child<GlobalLoading>();
+}
+
+}  // namespace game
