@@ -1,6 +1,7 @@
 #include "engine/backend/canvas_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/canvas/canvas_item.h"
@@ -100,6 +101,7 @@ const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Textu
 void CanvasRenderer::flush(sf::RenderTarget& target) {
   if (vertices_.getVertexCount() == 0) return;
   states_.texture = batch_texture_;
+  states_.blendMode = batch_opaque_ ? sf::BlendNone : sf::BlendAlpha;
   target.draw(vertices_, states_);
   ++draw_calls_;
   vertices_.clear();
@@ -129,10 +131,11 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
     vertices_.append(v[2]);
     vertices_.append(v[3]);
   };
-  auto use_texture = [&](const sf::Texture* t) {
-    if (t != batch_texture_) {
+  auto use_texture = [&](const sf::Texture* t, bool opaque = false) {
+    if (t != batch_texture_ || opaque != batch_opaque_) {
       flush(target);
       batch_texture_ = t;
+      batch_opaque_ = opaque;
     }
   };
   sf::Vector2f w0(0.5f, 0.5f), w1(1.5f, 1.5f);
@@ -189,6 +192,71 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       }
       break;
     }
+    case DrawCommand::Kind::QUADS: {
+      const QuadBatch& b = *c.quads;
+      const sf::Texture* t = texture_for(b.texture, c.nearest);
+      // Diamonds go without blending only where they land on whole pixels,
+      // which a pure translation gives once snapped the way nearest
+      // sampling of the quad would place its texels.
+      const float* m = view.getMatrix();
+      bool shift_only =
+          xf.x == Vector2(1, 0) && xf.y == Vector2(0, 1) && m[0] == 1 && m[1] == 0 && m[4] == 0 && m[5] == 1;
+      // Halfway offsets put texel edges on pixel centres, where rounding is
+      // the driver's: those frames blend.
+      Vector2 total(m[12] + xf.origin.x, m[13] + xf.origin.y);
+      auto clear_of_half = [](float v) { return std::abs(v - std::floor(v) - 0.5f) > 0.01f; };
+      bool diamonds = b.diamonds && shift_only && col.a == 255 && !t->isSmooth() && clear_of_half(total.x) &&
+                      clear_of_half(total.y);
+      use_texture(t, diamonds);
+      Color tint = c.color * color;
+      if (xf.x != Vector2(1, 0) || xf.y != Vector2(0, 1)) {
+        for (const QuadBatch::Quad& q : b.quads) {
+          Rect2 r = q.dest;
+          col = to_sf(q.color * tint);
+          push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y),
+                    {q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1});
+        }
+        break;
+      }
+      Transform2D at = xf;
+      if (diamonds) {
+        Vector2 snapped(std::ceil(total.x - 0.5f), std::ceil(total.y - 0.5f));
+        at.origin = xf.origin + (snapped - total);
+      }
+      float cl = cull.left - at.origin.x, cr = cl + cull.width;
+      float ct = cull.top - at.origin.y, cb = ct + cull.height;
+      for (const QuadBatch::Quad& q : b.quads) {
+        const Rect2& r = q.dest;
+        if (r.position.x > cr || r.position.x + r.size.x < cl || r.position.y > cb ||
+            r.position.y + r.size.y < ct)
+          continue;
+        sf::Color qc = q.color == Color(1, 1, 1, 1) ? to_sf(tint) : to_sf(q.color * tint);
+        float x0 = r.position.x + at.origin.x, y0 = r.position.y + at.origin.y;
+        float x1 = x0 + r.size.x, y1 = y0 + r.size.y;
+        if (diamonds) {
+          float xm = (x0 + x1) * 0.5f, ym = (y0 + y1) * 0.5f;
+          float um = (q.u0 + q.u1) * 0.5f, vm = (q.v0 + q.v1) * 0.5f;
+          sf::Vertex top({xm, y0}, qc, {um, q.v0}), right({x1, ym}, qc, {q.u1, vm});
+          sf::Vertex bottom({xm, y1}, qc, {um, q.v1}), left({x0, ym}, qc, {q.u0, vm});
+          vertices_.append(top);
+          vertices_.append(right);
+          vertices_.append(bottom);
+          vertices_.append(top);
+          vertices_.append(bottom);
+          vertices_.append(left);
+        } else {
+          sf::Vertex a({x0, y0}, qc, {q.u0, q.v0}), bb({x1, y0}, qc, {q.u1, q.v0});
+          sf::Vertex cc({x1, y1}, qc, {q.u1, q.v1}), d({x0, y1}, qc, {q.u0, q.v1});
+          vertices_.append(a);
+          vertices_.append(bb);
+          vertices_.append(cc);
+          vertices_.append(a);
+          vertices_.append(cc);
+          vertices_.append(d);
+        }
+      }
+      break;
+    }
     case DrawCommand::Kind::TEXT: {
       if (!fonts_ok_ || c.text.empty()) break;
       flush(target);
@@ -217,7 +285,10 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
 
 void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint,
                                  const sf::Transform& view) {
-  sf::Vector2u size = target.getSize();
+  // Light changes slowly across the screen: a half-size buffer, smoothed
+  // when the lit pass reads it, costs a quarter of the fill.
+  sf::Vector2u full = target.getSize();
+  sf::Vector2u size((full.x + 1) / 2, (full.y + 1) / 2);
   auto& rt = light_buffers_[mask];
   if (!rt || rt->getSize() != size) {
     rt = std::make_unique<sf::RenderTexture>();
@@ -225,7 +296,10 @@ void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const 
       rt.reset();
       return;
     }
+    rt->setSmooth(true);
   }
+  sf::Transform to_buffer;
+  to_buffer.scale(float(size.x) / float(full.x), float(size.y) / float(full.y));
   rt->clear(to_sf(Color(tint.r, tint.g, tint.b, 1)));
   for (const DrawLight& l : frame_.lights) {
     if ((l.cull_mask & mask) == 0) continue;
@@ -242,7 +316,7 @@ void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const 
     }
     light_shader_->setUniform("texture", sf::Shader::CurrentTexture);
     light_shader_->setUniform("light_color", sf::Glsl::Vec4(l.color.r, l.color.g, l.color.b, 1));
-    sf::RenderStates st(sf::BlendAdd, view, t, light_shader_.get());
+    sf::RenderStates st(sf::BlendAdd, to_buffer * view, t, light_shader_.get());
     rt->draw(quad, st);
     ++draw_calls_;
   }
@@ -310,7 +384,10 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   Viewport* vp = Viewport::of(&tree);
   sf::Vector2u size = target.getSize();
   vp->set_window_size(Vector2i(int(size.x), int(size.y)));
+  using Clock = std::chrono::steady_clock;
+  auto t0 = Clock::now();
   build_canvas_frame(tree, frame_);
+  auto t1 = Clock::now();
   target.setView(target.getDefaultView());
   target.clear(sf::Color::Black);
   float scale = vp->get_content_scale_factor();
@@ -340,6 +417,9 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   // Forget textures whose resources are gone.
   for (auto it = textures_.begin(); it != textures_.end();)
     it = it->second->source.expired() ? textures_.erase(it) : std::next(it);
+  auto t2 = Clock::now();
+  build_ms_ = std::chrono::duration<double, std::milli>(t1 - t0).count();
+  submit_ms_ = std::chrono::duration<double, std::milli>(t2 - t1).count();
 }
 
 std::shared_ptr<Image> CanvasRenderer::render_to_image(SceneTree& tree, Vector2i size) {

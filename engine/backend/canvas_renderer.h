@@ -30,6 +30,10 @@ class CanvasRenderer {
   const CanvasFrame& last_frame() const { return frame_; }
   // Draw calls of the last frame (batches, texts, lights).
   int get_draw_calls() const { return draw_calls_; }
+  // Wall time of the last render: building the frame from the tree, then
+  // handing it to GL (the driver may fill pixels later, at present).
+  double get_build_ms() const { return build_ms_; }
+  double get_submit_ms() const { return submit_ms_; }
 
  private:
   struct Batch;
@@ -61,7 +65,9 @@ class CanvasRenderer {
   const sf::Texture* batch_texture_ = nullptr;
   const sf::Shader* batch_shader_ = nullptr;
   const sf::Texture* batch_light_ = nullptr;
+  bool batch_opaque_ = false;  // drawn without blending
   int draw_calls_ = 0;
+  double build_ms_ = 0, submit_ms_ = 0;
 };
 
 }  // namespace engine

@@ -22,6 +22,7 @@ struct Ctx {
 struct Builder {
   CanvasFrame& out;
   std::vector<std::pair<int, std::vector<DrawItem>*>> layer_lists;
+  std::vector<DrawPiece> pieces_;
 
   std::vector<DrawItem>* layer_list(int index) {
     for (auto& [i, l] : layer_lists)
@@ -33,6 +34,74 @@ struct Builder {
     return layer_lists.back().second;
   }
 
+  // One place in a y-sorted parent's order: a child visited whole, or one
+  // piece (or the own drawing) of a nested y-sorted item.
+  struct Entry {
+    double y;
+    Node* node = nullptr;
+    DrawItem piece;
+    Ctx ctx;  // the node's parent's
+  };
+
+  static bool joins_sort(Node* c) {
+    auto* ci = dynamic_cast<CanvasItem*>(c);
+    return ci && ci->is_y_sort_enabled() && !dynamic_cast<CanvasLayer*>(c) && !dynamic_cast<PointLight2D*>(c);
+  }
+
+  Ctx child_ctx(const CanvasItem* item, const Ctx& parent) const {
+    Ctx ctx = parent;
+    ctx.xform = item->is_top_level() ? item->get_transform() : parent.xform * item->get_transform();
+    ctx.modulate = parent.modulate * item->get_modulate();
+    ctx.z = item->is_z_relative() ? parent.z + item->get_z_index() : item->get_z_index();
+    return ctx;
+  }
+
+  DrawItem make_item(const CanvasItem* item, const Ctx& ctx, size_t first, size_t count) const {
+    DrawItem d;
+    d.item = item;
+    d.transform = ctx.xform;
+    d.modulate = ctx.modulate * item->get_self_modulate();
+    d.material = item->get_effective_material();
+    d.light_mask = item->get_light_mask();
+    d.z = ctx.z;
+    d.unshaded = item->is_unshaded();
+    d.first = first;
+    d.count = count;
+    return d;
+  }
+
+  // A y-sorted child of a y-sorted parent sorts its own drawing and its
+  // children's among the parent's children, as one flat order.
+  void collect(const Node* n, const Ctx& ctx, std::vector<Entry>& entries) {
+    int count = n->get_child_count();
+    for (int i = 0; i < count; ++i) {
+      Node* c = n->get_child(i);
+      auto* ci = dynamic_cast<CanvasItem*>(c);
+      if (!ci || !joins_sort(c)) {
+        float y = 0;
+        if (ci) y = (ci->is_top_level() ? ci->get_transform() : ctx.xform * ci->get_transform()).origin.y;
+        entries.push_back({double(y), c, {}, ctx});
+        continue;
+      }
+      if (!ci->is_visible()) continue;
+      Ctx cc = child_ctx(ci, ctx);
+      pieces_.clear();
+      size_t first = out.commands.commands().size();
+      if (ci->_draw_pieces(out.commands, pieces_)) {
+        for (const DrawPiece& p : pieces_)
+          if (p.count)
+            entries.push_back({double(cc.xform.xform(p.sort_point).y) + p.bias, nullptr,
+                               make_item(ci, cc, p.first, p.count), cc});
+      } else {
+        ci->_draw(out.commands);
+        size_t n_cmds = out.commands.commands().size() - first;
+        if (n_cmds)
+          entries.push_back({double(cc.xform.origin.y), nullptr, make_item(ci, cc, first, n_cmds), cc});
+      }
+      collect(c, cc, entries);
+    }
+  }
+
   void walk_children(const Node* n, const Ctx& ctx, bool y_sort) {
     int count = n->get_child_count();
     if (!y_sort) {
@@ -40,18 +109,17 @@ struct Builder {
       return;
     }
     // Children in order of their origin's y; ties keep tree order.
-    std::vector<std::pair<float, Node*>> order;
-    order.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-      Node* c = n->get_child(i);
-      float y = 0;
-      if (auto* ci = dynamic_cast<CanvasItem*>(c))
-        y = (ci->is_top_level() ? ci->get_transform() : ctx.xform * ci->get_transform()).origin.y;
-      order.emplace_back(y, c);
+    std::vector<Entry> entries;
+    entries.reserve(size_t(count));
+    collect(n, ctx, entries);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.y < b.y; });
+    for (const Entry& e : entries) {
+      if (e.node)
+        visit(e.node, e.ctx);
+      else
+        ctx.list->push_back(e.piece);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [y, c] : order) visit(c, ctx);
   }
 
   void visit(Node* n, const Ctx& parent) {
@@ -69,10 +137,7 @@ struct Builder {
       return;
     }
     if (!item->is_visible()) return;
-    Ctx ctx = parent;
-    ctx.xform = item->is_top_level() ? item->get_transform() : parent.xform * item->get_transform();
-    ctx.modulate = parent.modulate * item->get_modulate();
-    ctx.z = item->is_z_relative() ? parent.z + item->get_z_index() : item->get_z_index();
+    Ctx ctx = child_ctx(item, parent);
 
     if (auto* light = dynamic_cast<PointLight2D*>(item)) {
       if (light->is_enabled() && parent.world) {
@@ -85,19 +150,7 @@ struct Builder {
       size_t first = out.commands.commands().size();
       item->_draw(out.commands);
       size_t count = out.commands.commands().size() - first;
-      if (count) {
-        DrawItem d;
-        d.item = item;
-        d.transform = ctx.xform;
-        d.modulate = ctx.modulate * item->get_self_modulate();
-        d.material = item->get_effective_material();
-        d.light_mask = item->get_light_mask();
-        d.z = ctx.z;
-        d.unshaded = item->is_unshaded();
-        d.first = first;
-        d.count = count;
-        ctx.list->push_back(d);
-      }
+      if (count) ctx.list->push_back(make_item(item, ctx, first, count));
     }
     walk_children(n, ctx, item->is_y_sort_enabled());
   }
@@ -118,7 +171,7 @@ void build_canvas_frame(SceneTree& tree, CanvasFrame& out) {
   out.view_size = vp->get_visible_size();
   out.world_transform = vp->get_canvas_transform();
   out.tint = vp->get_canvas_tint();
-  Builder b{out, {}};
+  Builder b{out, {}, {}};
   Ctx world{&out.world, true, Transform2D(), Color(1, 1, 1, 1), 0};
   b.walk_children(tree.get_root(), world, false);
   sort_by_z(out.world);

@@ -62,6 +62,10 @@ class CanvasItem : public Node {
   // What this item shows, in its own space. Sprites, labels, tile layers and
   // controls all draw through this, so the backend needs no list of types.
   virtual void _draw(DrawList& list) const {}
+  // For an item whose parts sort one by one among y-sorted siblings (a
+  // y-sorted tile layer's cells): draws them as pieces and answers true.
+  // Others answer false and are drawn whole by `_draw`.
+  virtual bool _draw_pieces(DrawList& list, std::vector<DrawPiece>& pieces) const { return false; }
 
   // The transform from this item's space to its parent's.
   virtual Transform2D get_transform() const { return {}; }

@@ -59,6 +59,15 @@ void DrawList::add_circle(Vector2 center, float radius, Color color, int segment
   add_polygon(std::move(pts), color);
 }
 
+void DrawList::add_quads(std::shared_ptr<const QuadBatch> batch, Color color) {
+  if (!batch || batch->quads.empty()) return;
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::QUADS;
+  c.quads = std::move(batch);
+  c.color = color;
+  commands_.push_back(std::move(c));
+}
+
 void DrawList::add_text(Vector2 top_left, std::string text, int font_size, Color color, bool bold,
                         int outline_size, Color outline_color) {
   DrawCommand c;

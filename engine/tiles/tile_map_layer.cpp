@@ -6,6 +6,8 @@
 #include "engine/canvas/viewport.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/image.h"
+#include "engine/io/texture.h"
 #include "engine/tiles/tile_layer_listener.h"
 
 namespace engine {
@@ -322,36 +324,202 @@ void TileMapLayer::rebuild_draw_order() const {
   draw_order_version_ = version_;
 }
 
-void TileMapLayer::_draw(DrawList& list) const {
-  if (!enabled_ || !tile_set_ || used_count_ == 0) return;
-  Transform2D xf = get_global_transform(), inv;
-  if (!xf.affine_inverse(inv)) return;
-  if (resolved_version_ != tile_set_->get_version()) resolve_palette();
+bool TileMapLayer::Look::same_as(const Look& o) const {
+  return texture == o.texture && revision == o.revision && region == o.region && offset == o.offset &&
+         modulate == o.modulate && flip_h == o.flip_h && flip_v == o.flip_v;
+}
 
-  // What each distinct tile draws, once per frame.
-  struct Look {
-    const Texture* texture = nullptr;
-    std::shared_ptr<const Texture> shared;
-    Rect2 region;
-    Vector2 offset;
-    Color modulate;
-    bool flip_h = false, flip_v = false;
-  };
-  std::vector<Look> looks(palette_.size());
-  float margin_x = 0, margin_y = 0;
+namespace {
+// Whether a tile's pixels are clear outside the diamond on its rectangle's
+// edge midpoints, and whether they are also fully opaque inside it.
+void classify_diamond(const Image& img, Rect2 region, bool& clear_outside, bool& opaque_inside) {
+  clear_outside = opaque_inside = false;
+  int x0 = int(region.position.x), y0 = int(region.position.y);
+  int w = int(region.size.x), h = int(region.size.y);
+  if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > img.width() || y0 + h > img.height()) return;
+  clear_outside = opaque_inside = true;
+  const std::vector<uint8_t>& px = img.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float dx = std::abs(float(x) + 0.5f - float(w) * 0.5f) / (float(w) * 0.5f);
+      float dy = std::abs(float(y) + 0.5f - float(h) * 0.5f) / (float(h) * 0.5f);
+      uint8_t a = px[(size_t(y0 + y) * size_t(img.width()) + size_t(x0 + x)) * 4 + 3];
+      if (dx + dy < 1) {
+        opaque_inside = opaque_inside && a == 255;
+      } else if (a != 0) {
+        clear_outside = opaque_inside = false;
+        return;
+      }
+    }
+}
+}  // namespace
+
+bool TileMapLayer::update_looks() const {
+  Vector2 tile = get_tile_size().to_vector2();
+  bool same = looks_.size() == palette_.size();
+  std::vector<Look> fresh(palette_.size());
   for (size_t i = 1; i < palette_.size(); ++i) {
     const CellInfo& info = palette_[i];
     const TileSetAtlasSource* src = info.data ? tile_set_->get_atlas_source(info.source_id) : nullptr;
-    if (!src || !src->get_texture()) continue;
-    Look& l = looks[i];
-    l.shared = src->get_texture();
-    l.texture = l.shared.get();
+    if (!src || !src->get_texture()) {
+      same = same && !looks_[i].texture;
+      continue;
+    }
+    Look& l = fresh[i];
+    l.texture = src->get_texture();
+    l.revision = l.texture->get_revision();
     l.region = src->get_tile_texture_region(info.atlas_coords);
     Vector2i o = info.data->get_texture_origin();
     l.offset = Vector2(float(o.x), float(o.y));
     l.modulate = info.data->get_modulate();
     l.flip_h = info.data->get_flip_h();
     l.flip_v = info.data->get_flip_v();
+    if (same && looks_[i].same_as(l)) {
+      fresh[i] = looks_[i];
+      continue;
+    }
+    same = false;
+    l.in_column = l.offset.x >= 0 && l.offset.x + l.region.size.x <= tile.x;
+    if (l.region.size == tile && l.offset == Vector2() && l.texture->get_image()) {
+      bool opaque = false;
+      classify_diamond(*l.texture->get_image(), l.region, l.in_diamond, opaque);
+      l.diamond = opaque && l.modulate.a >= 1.0f;
+    }
+  }
+  if (same) return true;
+  looks_ = std::move(fresh);
+  all_in_column_ = all_in_diamond_ = true;
+  for (size_t i = 1; i < looks_.size(); ++i) {
+    if (!looks_[i].texture) continue;
+    all_in_column_ = all_in_column_ && looks_[i].in_column;
+    all_in_diamond_ = all_in_diamond_ && looks_[i].in_diamond;
+  }
+  meshes_.clear();
+  return false;
+}
+
+void TileMapLayer::build_chunk_mesh(Vector2i key, const Chunk& chunk, ChunkMesh& mesh) const {
+  mesh.runs.clear();
+  mesh.version = chunk.version;
+  std::vector<DrawCell> cells;
+  cells.reserve(size_t(chunk.used));
+  for (int slot = 0; slot < CHUNK_CELLS; ++slot) {
+    uint16_t p = chunk.cells[size_t(slot)];
+    if (p == 0 || !looks_[p].texture) continue;
+    Vector2i cell{key.x * CHUNK_SIZE + (slot & (CHUNK_SIZE - 1)), key.y * CHUNK_SIZE + (slot >> CHUNK_SHIFT)};
+    cells.push_back({cell.x + cell.y, cell, p});
+  }
+  std::sort(cells.begin(), cells.end(), [](const DrawCell& a, const DrawCell& b) {
+    return a.s != b.s ? a.s < b.s : a.cell.x < b.cell.x;
+  });
+  Vector2 tile = get_tile_size().to_vector2();
+  bool first = true;
+  for (const DrawCell& c : cells) {
+    const Look& l = looks_[c.palette];
+    Vector2 centre = IsoCell::to_local(c.cell, get_tile_size());
+    Rect2 dest(centre.x - tile.x * 0.5f + l.offset.x, centre.y + tile.y * 0.5f - l.region.size.y + l.offset.y,
+               l.region.size.x, l.region.size.y);
+    mesh.bounds = first ? dest : mesh.bounds.merge(dest);
+    first = false;
+    QuadBatch::Quad q{dest,      l.region.position.x, l.region.position.y, l.region.end().x, l.region.end().y,
+                      l.modulate};
+    if (l.flip_h) std::swap(q.u0, q.u1);
+    if (l.flip_v) std::swap(q.v0, q.v1);
+    // Order-free layers gather each texture and kind into one batch; the
+    // others keep runs in drawing order.
+    std::shared_ptr<QuadBatch> run;
+    if (all_in_diamond_) {
+      for (auto& r : mesh.runs)
+        if (r->texture == l.texture && r->diamonds == l.diamond) run = r;
+    } else if (!mesh.runs.empty() && mesh.runs.back()->texture == l.texture &&
+               mesh.runs.back()->diamonds == l.diamond) {
+      run = mesh.runs.back();
+    }
+    if (!run) {
+      run = std::make_shared<QuadBatch>();
+      run->texture = l.texture;
+      run->diamonds = l.diamond;
+      mesh.runs.push_back(run);
+    }
+    run->quads.push_back(q);
+  }
+}
+
+void TileMapLayer::_draw(DrawList& list) const {
+  if (!enabled_ || !tile_set_ || used_count_ == 0) return;
+  Transform2D xf = get_global_transform(), inv;
+  if (!xf.affine_inverse(inv)) return;
+  if (resolved_version_ != tile_set_->get_version()) resolve_palette();
+  update_looks();
+  if (!all_in_column_) {
+    draw_cells(list, inv);
+    return;
+  }
+  // The view in this layer's space.
+  Rect2 view(Vector2(-1e30f, -1e30f), Vector2(2e30f, 2e30f));
+  if (Viewport* vp = Viewport::find(this)) {
+    Rect2 v = vp->get_visible_world_rect();
+    Vector2 corners[4] = {v.position, {v.end().x, v.position.y}, v.end(), {v.position.x, v.end().y}};
+    Vector2 lo = inv.xform(corners[0]), hi = lo;
+    for (Vector2 c : corners) {
+      Vector2 l = inv.xform(c);
+      lo = {std::min(lo.x, l.x), std::min(lo.y, l.y)};
+      hi = {std::max(hi.x, l.x), std::max(hi.y, l.y)};
+    }
+    view = Rect2(lo, hi - lo);
+  }
+  if (mesh_order_version_ != extent_version_) {
+    mesh_order_.clear();
+    for (const auto& [k, c] : chunks_) mesh_order_.push_back(k);
+    std::sort(mesh_order_.begin(), mesh_order_.end(), [](Vector2i a, Vector2i b) {
+      return a.x + a.y != b.x + b.y ? a.x + a.y < b.x + b.y : a.x < b.x;
+    });
+    for (auto it = meshes_.begin(); it != meshes_.end();)
+      it = chunks_.count(it->first) ? std::next(it) : meshes_.erase(it);
+    mesh_order_version_ = extent_version_;
+  }
+  std::vector<const ChunkMesh*> shown;
+  for (Vector2i key : mesh_order_) {
+    auto c = chunks_.find(key);
+    if (c == chunks_.end()) continue;
+    ChunkMesh& mesh = meshes_[key];
+    if (mesh.version != c->second->version || mesh.version == 0) build_chunk_mesh(key, *c->second, mesh);
+    if (!mesh.runs.empty() && mesh.bounds.intersects(view)) shown.push_back(&mesh);
+  }
+  if (!all_in_diamond_) {
+    for (const ChunkMesh* m : shown)
+      for (const auto& r : m->runs) list.add_quads(r);
+    return;
+  }
+  // Nothing overlaps: one pass per texture and kind over every chunk.
+  std::vector<std::pair<const Texture*, bool>> kinds;
+  for (const ChunkMesh* m : shown)
+    for (const auto& r : m->runs) {
+      std::pair<const Texture*, bool> k{r->texture.get(), r->diamonds};
+      if (std::find(kinds.begin(), kinds.end(), k) == kinds.end()) kinds.push_back(k);
+    }
+  for (const auto& k : kinds)
+    for (const ChunkMesh* m : shown)
+      for (const auto& r : m->runs)
+        if (r->texture.get() == k.first && r->diamonds == k.second) list.add_quads(r);
+}
+
+bool TileMapLayer::_draw_pieces(DrawList& list, std::vector<DrawPiece>& pieces) const {
+  if (!is_y_sort_enabled()) return false;
+  if (!enabled_ || !tile_set_ || used_count_ == 0) return true;
+  Transform2D xf = get_global_transform(), inv;
+  if (!xf.affine_inverse(inv)) return true;
+  if (resolved_version_ != tile_set_->get_version()) resolve_palette();
+  update_looks();
+  draw_cells(list, inv, &pieces);
+  return true;
+}
+
+void TileMapLayer::draw_cells(DrawList& list, const Transform2D& inv, std::vector<DrawPiece>* pieces) const {
+  float margin_x = 0, margin_y = 0;
+  for (size_t i = 1; i < looks_.size(); ++i) {
+    const Look& l = looks_[i];
+    if (!l.texture) continue;
     margin_x = std::max(margin_x, l.region.size.x + std::abs(l.offset.x));
     margin_y = std::max(margin_y, l.region.size.y + std::abs(l.offset.y));
   }
@@ -383,12 +551,18 @@ void TileMapLayer::_draw(DrawList& list) const {
   for (auto it = first; it != draw_order_.end() && float(it->s) <= s_hi; ++it) {
     float d = float(it->cell.x - it->cell.y);
     if (d < d_lo || d > d_hi) continue;
-    const Look& l = looks[it->palette];
+    const Look& l = looks_[it->palette];
     if (!l.texture) continue;
     Vector2 centre = IsoCell::to_local(it->cell, get_tile_size());
     Rect2 dest(centre.x - tile.x * 0.5f + l.offset.x, centre.y + tile.y * 0.5f - l.region.size.y + l.offset.y,
                l.region.size.x, l.region.size.y);
-    list.add_texture_rect(l.shared, dest, l.region, l.modulate, l.flip_h, l.flip_v);
+    size_t first = list.commands().size();
+    list.add_texture_rect(l.texture, dest, l.region, l.modulate, l.flip_h, l.flip_v);
+    if (pieces) {
+      const TileData* data = palette_[it->palette].data;
+      float origin = data ? float(data->get_y_sort_origin()) : 0.0f;
+      pieces->push_back({centre + Vector2(0, origin), y_sort_bias_, first, 1});
+    }
   }
 }
 

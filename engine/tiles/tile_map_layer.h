@@ -140,7 +140,20 @@ class TileMapLayer : public Node2D {
   // region has its bottom-left corner at the cell's left corner's x and
   // bottom corner's y, moved by the tile's texture origin, so tall art
   // rises above its diamond. Parked layers (scale 0) draw nothing.
+  // Chunks keep their quads between frames (rebuilt when their cells, the
+  // tile set or a tile's look change) and are drawn as whole batches: art
+  // that stays inside its cell's column lets chunks draw one after another
+  // by i + j with the same result, and art inside its diamond never
+  // overlaps, so such a layer draws all its quads of one texture together.
   void _draw(DrawList& list) const override;
+  // Y-sorted, the layer's cells in view sort one by one among the y-sorted
+  // parent's other items, each at its cell's centre moved down by the
+  // tile's y-sort origin; cells sorting level with another item follow it
+  // in tree order, and cells of layers at one spot follow the layers' sort
+  // bias (the stacking order of a wall, its decals and its door).
+  bool _draw_pieces(DrawList& list, std::vector<DrawPiece>& pieces) const override;
+  void set_y_sort_bias(double bias) { y_sort_bias_ = bias; }
+  double get_y_sort_bias() const { return y_sort_bias_; }
 
   void _enter_tree() override;
   void _exit_tree() override;
@@ -152,6 +165,28 @@ class TileMapLayer : public Node2D {
     uint16_t palette;
   };
   void rebuild_draw_order() const;
+  // What each distinct tile draws.
+  struct Look {
+    std::shared_ptr<const Texture> texture;
+    uint64_t revision = 0;
+    Rect2 region;
+    Vector2 offset;
+    Color modulate;
+    bool flip_h = false, flip_v = false;
+    bool in_column = false;   // within its cell's column: x in [0, tile width)
+    bool in_diamond = false;  // clear outside its cell's diamond
+    bool diamond = false;     // and opaque inside it (see QuadBatch::diamonds)
+    bool same_as(const Look& o) const;
+  };
+  struct ChunkMesh {
+    uint64_t version = 0;
+    Rect2 bounds;
+    // In drawing order; an order-free layer keeps one per texture and kind.
+    std::vector<std::shared_ptr<QuadBatch>> runs;
+  };
+  // False when a look changed, which drops every cached chunk.
+  bool update_looks() const;
+  void draw_cells(DrawList& list, const Transform2D& inv, std::vector<DrawPiece>* pieces = nullptr) const;
   struct Chunk {
     std::array<uint16_t, CHUNK_CELLS> cells{};
     int used = 0;
@@ -172,6 +207,7 @@ class TileMapLayer : public Node2D {
   static int cell_slot(Vector2i cell) {
     return ((cell.y & (CHUNK_SIZE - 1)) << CHUNK_SHIFT) | (cell.x & (CHUNK_SIZE - 1));
   }
+  void build_chunk_mesh(Vector2i key, const Chunk& chunk, ChunkMesh& mesh) const;
   uint16_t palette_index(Vector2i cell) const;
   uint16_t palette_for(int source_id, Vector2i atlas, int alternative);
   void resolve_palette() const;
@@ -197,11 +233,18 @@ class TileMapLayer : public Node2D {
   // Used cells in drawing order, rebuilt on the first draw after a change.
   mutable std::vector<DrawCell> draw_order_;
   mutable uint64_t draw_order_version_ = 0;
+  mutable std::vector<Look> looks_;
+  mutable bool all_in_column_ = false, all_in_diamond_ = false;
+  mutable std::unordered_map<Vector2i, ChunkMesh> meshes_;
+  // Chunk keys by i + j of their first cell, then i: the drawing order.
+  mutable std::vector<Vector2i> mesh_order_;
+  mutable uint64_t mesh_order_version_ = 0;
 
   std::unordered_map<Vector2i, Ref<Node>> scene_nodes_;
   std::unordered_set<Vector2i> pending_scenes_;
   bool scene_flush_queued_ = false;
 
+  double y_sort_bias_ = 0;
   int rendering_quadrant_size_ = 16;
   int physics_quadrant_size_ = 16;
   bool enabled_ = true;

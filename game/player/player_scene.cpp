@@ -54,6 +54,8 @@ Node2D* add_overlay(Node* ui, const char* name, const char* shader) {
 
 std::unique_ptr<Player> build_player_scene() {
   auto player = std::make_unique<Player>();
+  // The moving body sorts among the world's standing things, not the Player.
+  player->set_y_sort_enabled(true);
   auto* body = player->create_child<PlayerBody>("body");
   for (const char* name : DRAW_ORDER) {
     auto* layer = body->create_child<AnimatedSprite2D>(name);

@@ -256,7 +256,10 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
   auto chunk = std::make_unique<Chunk>(stem);
   chunk->set_meta("chunk_key", prop_string(doc, "chunk_key"));
   chunk->set_meta("zone", prop_string(doc, "zone"));
+  // Everything standing in the chunk sorts by y with the bodies of the match.
+  chunk->set_y_sort_enabled(true);
   auto* tilemaps = chunk->create_child<Node2D>("tilemaps");
+  tilemaps->set_y_sort_enabled(true);
 
   std::vector<LayerSpec> tile_layers;
   const Json* group = nullptr;
@@ -278,8 +281,17 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
   for (const LayerSpec& spec : tile_layers) {
     const Json& l = *spec.json;
     auto* layer = tilemaps->create_child<TileMapLayer>(json_string(l, "name"));
-    // Drawn in the map's order, all under whatever stands on the ground.
-    layer->set_z_index(spec.draw_index - draw_count);
+    std::string lname = layer->get_name();
+    if (lname == "floor_layer" || lname == "blood_floor_layer" || lname == "grass_layer") {
+      // Ground: drawn in the map's order, under whatever stands on it.
+      layer->set_z_index(spec.draw_index - draw_count);
+    } else {
+      // Standing art (walls and what hangs on them, doors, props, lamps,
+      // roofs) sorts cell by cell with the bodies; at one cell the layers
+      // keep the map's order.
+      layer->set_y_sort_enabled(true);
+      layer->set_y_sort_bias(double(spec.draw_index) * 1e-3);
+    }
     std::string tile_set = prop_string(l, "tile_set");
     if (!tile_set.empty()) layer->set_tile_set(load_tile_set(content(), tile_set));
     if (auto q = prop_int(l, "quadrant_size"); q && *q > 0) layer->set_rendering_quadrant_size(int(*q));
@@ -320,13 +332,17 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
   // Object layers: inside "tilemaps" (the window holder) and at the top.
   if (const Json* inner = group ? json_field(*group, "layers") : nullptr; inner && inner->is_array())
     for (const Json& l : *inner)
-      if (l.is_object() && json_string(l, "type") == "objectgroup")
-        build_objects(tilemaps->create_child<Node2D>(json_string(l, "name")), l);
+      if (l.is_object() && json_string(l, "type") == "objectgroup") {
+        auto* holder = tilemaps->create_child<Node2D>(json_string(l, "name"));
+        holder->set_y_sort_enabled(true);
+        build_objects(holder, l);
+      }
   for (const Json& l : *layers) {
     if (!l.is_object() || json_string(l, "type") != "objectgroup") continue;
     std::string name = prop_string(l, "node");
     if (name.empty()) name = json_string(l, "name");
     auto* holder = chunk->create_child<Node2D>(name);
+    holder->set_y_sort_enabled(true);
     if (auto kind = prop_int(l, "kind")) holder->set_meta("kind", *kind);
     build_objects(holder, l);
   }

@@ -32,7 +32,10 @@ World::World() : Node2D("World") { add_to_group("world"); }
 void World::register_scene() {
   content().register_scene(SCENE, [] {
     auto w = std::make_unique<World>();
-    for (const char* child : {"player_container", "item_container", "ItemSpawner"}) w->create_child<Node2D>(child);
+    // Bodies, items and the chunks' standing art sort together by y.
+    w->set_y_sort_enabled(true);
+    for (const char* child : {"player_container", "item_container", "ItemSpawner"})
+      w->create_child<Node2D>(child)->set_y_sort_enabled(true);
     WorldScene::populate(w.get(), content());
     return w;
   });
@@ -76,7 +79,8 @@ void World::_ready() {
   bool am_host = is_host();
   set_authorities(am_host);
   print("[World] autoridade de tempo e clima: {}", am_host ? "true" : "false");
-  if (Node* spawner = get_node_or_null("ItemSpawner")) spawner->set_multiplayer_authority(int(host ? host : own_id()));
+  if (Node* spawner = get_node_or_null("ItemSpawner"))
+    spawner->set_multiplayer_authority(int(host ? host : own_id()));
   print("[WORLD _spawn_local_player] Spawning local player: {}", own_id());
   if (l) {
     l->add_player_to_game(own_id());
@@ -138,7 +142,8 @@ Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {
         const Dictionary* d = p.dictionary_ptr();
         if (!d) continue;
         const Variant& id = d->get_ref("id");
-        auto pid = id.is(VariantType::INT) ? std::optional<int64_t>(id.as_int()) : engine::parse_int(id.as_string());
+        auto pid =
+            id.is(VariantType::INT) ? std::optional<int64_t>(id.as_int()) : engine::parse_int(id.as_string());
         if (pid != peer_id) continue;
         if (l->is_official_user(p)) {
           print("[World] add_player_to_world: bloqueando spawn do servidor oficial (peer {})", peer_id);
@@ -153,7 +158,8 @@ Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {
   auto* as2d = dynamic_cast<Node2D*>(node.get());
   auto spawns = get_tree()->get_nodes_in_group("spawn_point");
   if (!spawns.empty() && as2d) {
-    auto* marker = dynamic_cast<Node2D*>(spawns[size_t(get_tree()->rng().randi_range(0, int64_t(spawns.size()) - 1))]);
+    auto* marker =
+        dynamic_cast<Node2D*>(spawns[size_t(get_tree()->rng().randi_range(0, int64_t(spawns.size()) - 1))]);
     if (marker) as2d->set_position(marker->get_global_position());
   } else if (as2d && !(spawn_position == Vector2())) {
     as2d->set_position(spawn_position);
@@ -175,7 +181,8 @@ Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {
 
 Node* World::get_local_player() const {
   Node* container = get_node_or_null("player_container");
-  return container ? container->get_node_or_null(std::to_string(get_multiplayer()->get_unique_id())) : nullptr;
+  return container ? container->get_node_or_null(std::to_string(get_multiplayer()->get_unique_id()))
+                   : nullptr;
 }
 
 void World::update_slots_host_id(int64_t host) {
@@ -197,7 +204,8 @@ void World::on_player_sync_completed(int64_t peer_id) {
     const Dictionary* d = p.dictionary_ptr();
     if (!d) continue;
     const Variant& id = d->get_ref("id");
-    auto pid = id.is(VariantType::INT) ? std::optional<int64_t>(id.as_int()) : engine::parse_int(id.as_string());
+    auto pid =
+        id.is(VariantType::INT) ? std::optional<int64_t>(id.as_int()) : engine::parse_int(id.as_string());
     if (!pid || !players_ready.count(*pid)) return;
   }
   print("Todos os jogadores sincronizados! Finalizando loading.");
@@ -219,7 +227,8 @@ Routine<> World::on_lobby_changed() {
   Node* weather = time ? time->get_node_or_null("WeatherSystem") : nullptr;
   if (time && time->has_property("is_time_authority")) time->set("is_time_authority", host_flag);
   print("[World] time_manager.is_time_authority = {}", host_flag ? "true" : "false");
-  if (weather && weather->has_property("is_weather_authority")) weather->set("is_weather_authority", host_flag);
+  if (weather && weather->has_property("is_weather_authority"))
+    weather->set("is_weather_authority", host_flag);
   print("[World] weather_system.is_weather_authority = {}", host_flag ? "true" : "false");
   if (host_flag) {
     co_await get_tree()->wait(0.5);

@@ -91,6 +91,8 @@ bool WorldScene::populate(Node* root, ContentLibrary& lib) {
   Layout layout = read_layout(lib);
   if (layout.chunks.empty()) return false;
   auto* chunks = root->create_child<Node2D>("chunks");
+  chunks->set_y_sort_enabled(true);
+  if (auto* r2 = dynamic_cast<Node2D*>(root)) r2->set_y_sort_enabled(true);
   for (const ChunkEntry& e : layout.chunks) {
     std::unique_ptr<Node> node = lib.instantiate(e.scene);
     if (!node) continue;

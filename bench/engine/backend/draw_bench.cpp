@@ -1,9 +1,13 @@
 // Frames drawn per second for a busy match view: a full screen of floor
-// tiles, 120 survivor layers, 240 zombie sprites and 50 chickens, y-sorted,
-// under a private Xvfb with Mesa's software renderer.
+// tiles (a real tile layer), 120 survivor layers, 240 zombie sprites and 50
+// chickens, y-sorted, under a private Xvfb with Mesa's software renderer.
+// Each frame is split into its parts: the tree's step, building the frame
+// (CPU), handing it to GL, the pixel fill (glFinish) and the present.
 #include <benchmark/benchmark.h>
 
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/OpenGL.hpp>
+#include <chrono>
 
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/animated_sprite_2d.h"
@@ -13,30 +17,39 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/image.h"
 #include "engine/io/texture.h"
+#include "engine/tiles/tile_map_layer.h"
+#include "engine/tiles/tile_set.h"
+#include "engine/tiles/tile_set_atlas_source.h"
 #include "tests/engine/backend/xvfb_display.h"
 
 using namespace engine;
 
 namespace {
-// Stands in for a tile layer: one atlas, a 32x16 diamond per cell.
-class FloorLayer : public CanvasItem {
- public:
-  std::shared_ptr<Texture> atlas;
-  int cols = 0, rows = 0;
-  void _draw(DrawList& list) const override {
-    for (int j = 0; j < rows; ++j)
-      for (int i = 0; i < cols; ++i) {
-        float x = float(i * 32 + (j % 2) * 16), y = float(j * 8);
-        list.add_texture_rect(atlas, Rect2(x - 16, y - 8, 32, 16), Rect2(float((i + j) % 4) * 32, 0, 32, 16));
-      }
-  }
-};
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 std::shared_ptr<Texture> sheet(int w, int h, Color c) {
   auto img = Image::create(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img->set_pixel(x, y, ((x / 4 + y / 4) % 2) ? c : c * 0.8f);
   return Texture::from_image(img, "bench.png");
+}
+
+// Four 32x16 floor diamonds side by side, clear outside the diamond like
+// the game's floor art.
+std::shared_ptr<Texture> diamonds() {
+  auto img = Image::create(128, 16);
+  for (int t = 0; t < 4; ++t)
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x) {
+        float dx = std::abs(float(x) + 0.5f - 16) / 16, dy = std::abs(float(y) + 0.5f - 8) / 8;
+        float shade = ((x / 4 + y / 4) % 2) ? 1.0f : 0.85f;
+        Color c((0.25f + 0.05f * float(t)) * shade, 0.5f * shade, 0.3f * shade, 1);
+        img->set_pixel(t * 32 + x, y, dx + dy < 1 ? c : Color(0, 0, 0, 0));
+      }
+  return Texture::from_image(img, "bench_floor.png");
 }
 
 std::shared_ptr<SpriteFrames> frames(std::shared_ptr<Texture> tex, int size) {
@@ -57,10 +70,25 @@ void BM_DrawMatchView(benchmark::State& state) {
   bool lights = state.range(0) != 0;
   SceneTree tree;
   Node* root = tree.get_root();
-  auto* floor = root->create_child<FloorLayer>();
-  floor->atlas = sheet(128, 16, Color(0.3f, 0.5f, 0.3f, 1));
-  floor->cols = 1920 / 32 + 2;
-  floor->rows = 1080 / 8 + 2;
+
+  auto set = std::make_shared<TileSet>();
+  set->set_tile_size({32, 16});
+  auto atlas = std::make_unique<TileSetAtlasSource>();
+  atlas->set_texture(diamonds());
+  atlas->set_texture_region_size({32, 16});
+  for (int t = 0; t < 4; ++t) atlas->create_tile({t, 0});
+  set->add_source(std::move(atlas), 0);
+  auto* floor = root->create_child<TileMapLayer>("floor");
+  floor->set_tile_set(set);
+  floor->set_z_index(-1);
+  // Every cell whose diamond reaches the 1920x1080 screen.
+  for (int i = -2; i < 130; ++i)
+    for (int j = -64; j < 72; ++j) {
+      Vector2 c = IsoCell::to_local({i, j});
+      if (c.x < -32 || c.x > 1952 || c.y < -16 || c.y > 1096) continue;
+      floor->set_cell({i, j}, 0, {(i * 7 + j * 3) & 3, 0});
+    }
+
   auto* world = root->create_child<Node2D>("world");
   world->set_y_sort_enabled(true);
   auto survivor = frames(sheet(8 * 48, 48, Color(0.8f, 0.6f, 0.5f, 1)), 48);
@@ -93,13 +121,29 @@ void BM_DrawMatchView(benchmark::State& state) {
   sf::RenderWindow window(sf::VideoMode(1920, 1080), "bench", sf::Style::None);
   window.setVerticalSyncEnabled(false);
   CanvasRenderer renderer;
+  double tree_ms = 0, build_ms = 0, submit_ms = 0, fill_ms = 0, present_ms = 0;
   for (auto _ : state) {
+    auto t = Clock::now();
     tree.iteration(1.0 / 60.0);
+    tree_ms += ms_since(t);
     renderer.render(tree, window);
+    build_ms += renderer.get_build_ms();
+    submit_ms += renderer.get_submit_ms();
+    t = Clock::now();
+    glFinish();
+    fill_ms += ms_since(t);
+    t = Clock::now();
     window.display();
+    present_ms += ms_since(t);
   }
+  double n = double(state.iterations());
   state.counters["draw_calls"] = renderer.get_draw_calls();
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["tree_ms"] = tree_ms / n;
+  state.counters["build_ms"] = build_ms / n;
+  state.counters["submit_ms"] = submit_ms / n;
+  state.counters["fill_ms"] = fill_ms / n;
+  state.counters["present_ms"] = present_ms / n;
+  state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawMatchView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 }  // namespace
