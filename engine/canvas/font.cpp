@@ -1,5 +1,7 @@
 #include "engine/canvas/font.h"
 
+#include "engine/core/utf8.h"
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -81,51 +83,17 @@ float Font::get_string_width(std::string_view utf8, int size) const {
   return w;
 }
 
+// Text arrives from anywhere (names, chat): bad bytes become U+FFFD, one
+// each, the same as in the text editors.
 std::vector<uint32_t> utf8_decode(std::string_view s) {
-  std::vector<uint32_t> out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + size_t(len) > s.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
-      if ((cc >> 6) != 2) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    out.push_back(ok ? cp : 0xFFFD);
-    i += ok ? size_t(len) : 1;
-  }
-  return out;
+  std::u32string cps = utf8_to_u32(s);
+  return std::vector<uint32_t>(cps.begin(), cps.end());
 }
 
 std::string utf8_encode(const std::vector<uint32_t>& cps, size_t from, size_t to) {
-  std::string out;
-  for (size_t i = from; i < to && i < cps.size(); ++i) {
-    uint32_t c = cps[i];
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  std::u32string part;
+  for (size_t i = from; i < to && i < cps.size(); ++i) part.push_back(char32_t(cps[i]));
+  return u32_to_utf8(part);
 }
 
 std::vector<TextLine> layout_text(std::string_view utf8, int size, bool bold, float wrap_width) {

@@ -1,7 +1,7 @@
 #include "engine/ui/gui_event.h"
 
 #include "engine/input/input_events.h"
-#include "engine/ui/utf8.h"
+#include "engine/core/utf8.h"
 
 namespace engine {
 

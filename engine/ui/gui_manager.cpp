@@ -11,7 +11,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_events.h"
 #include "engine/ui/text_label.h"
-#include "engine/ui/utf8.h"
+#include "engine/core/utf8.h"
 
 namespace engine {
 

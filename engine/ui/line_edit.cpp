@@ -4,7 +4,7 @@
 
 #include "engine/ui/gui_manager.h"
 #include "engine/ui/ui_painter.h"
-#include "engine/ui/utf8.h"
+#include "engine/core/utf8.h"
 
 namespace engine {
 

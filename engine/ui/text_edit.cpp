@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/ui_painter.h"
-#include "engine/ui/utf8.h"
+#include "engine/core/utf8.h"
 
 namespace engine {
 

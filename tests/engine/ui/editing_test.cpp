@@ -2,7 +2,7 @@
 
 #include "engine/ui/line_edit.h"
 #include "engine/ui/text_edit.h"
-#include "engine/ui/utf8.h"
+#include "engine/core/utf8.h"
 #include "tests/engine/ui/test_events.h"
 
 using namespace engine;
