@@ -9,7 +9,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <csignal>
 #include <deque>
 #include <optional>
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "apps/hollowtown-lobby/lobby_core.h"
+#include "apps/hollowtown-lobby/tls_socket.h"
 
 namespace game::lobby_server {
 
@@ -40,6 +40,10 @@ struct LobbyServer::Impl final : LobbyOutbox {
   void schedule_tick();
   void begin_stop();
   void session_ended(ConnId id);
+  // Sessions with frames waiting are written together once the input at
+  // hand is handled, so a burst of relays costs one TLS write per receiver.
+  void mark_dirty(std::shared_ptr<Session> session);
+  void flush_when_idle();
   void say(const std::string& line) const {
     if (log) log("[LobbyServer] " + line);
   }
@@ -56,28 +60,58 @@ struct LobbyServer::Impl final : LobbyOutbox {
   LobbyCore core;
   std::unordered_map<ConnId, std::shared_ptr<Session>> sessions;
   ConnId next_conn = 1;
+  std::vector<std::shared_ptr<Session>> dirty;
+  bool flush_posted = false;
+  std::size_t messages_since_check = 0;  // messages handled since the flush last looked
+  std::size_t messages_since_flush = 0;  // messages handled while a flush waits
   bool stopping = false;
   std::uint16_t bound_port = 0;
 };
 
 namespace {
 
+// Plaintext of one batch of frames: about one TLS record.
+constexpr std::size_t kBatchBytes = 16 * 1024;
+
+// Where a session lays out its batch; the TLS stream copies it only when the
+// socket cannot take it at once, so one buffer serves every session.
+std::string& batch_scratch() {
+  thread_local std::string scratch;
+  return scratch;
+}
+
+// A whole, unmasked text frame's header (servers do not mask).
+void append_text_header(std::string& out, std::size_t size) {
+  out.push_back(char(0x81));
+  if (size < 126) {
+    out.push_back(char(size));
+  } else if (size <= 0xffff) {
+    out.push_back(char(126));
+    out.push_back(char(size >> 8));
+    out.push_back(char(size & 0xff));
+  } else {
+    out.push_back(char(127));
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(char((std::uint64_t(size) >> shift) & 0xff));
+  }
+}
+
 // One socket: TLS, then the web-socket handshake, then one read at a time
-// (so frames reach the core in arrival order) and a queue of writes.
+// (so frames reach the core in arrival order) and a queue of writes. Beast
+// reads, answers pings and closes; the queued text frames are framed here
+// and written in batches, one TLS write for as many as fit in a record.
 struct Session : std::enable_shared_from_this<Session> {
   Session(LobbyServer::Impl& s, ConnId i, tcp::socket socket)
-      : srv(s), id(i), ws(std::move(socket), s.tls), handshake_timer(s.ioc) {}
+      : srv(s), id(i), ws(std::move(socket), s.tls.native_handle()), handshake_timer(s.ioc) {}
 
   void start() {
     handshake_timer.expires_after(srv.config.handshake_timeout);
     handshake_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (!ec && !self->open) self->abort();
     });
-    ws.next_layer().async_handshake(ssl::stream_base::server,
-                                    [self = shared_from_this()](beast::error_code ec) {
-                                      if (ec) return self->finish();
-                                      self->accept_websocket();
-                                    });
+    ws.next_layer().async_handshake([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return self->finish();
+      self->accept_websocket();
+    });
   }
 
   void accept_websocket() {
@@ -89,7 +123,6 @@ struct Session : std::enable_shared_from_this<Session> {
     t.idle_timeout = srv.config.idle_timeout;
     t.keep_alive_pings = true;
     ws.set_option(t);
-    ws.auto_fragment(false);  // whole messages, written from the shared frame without a copy buffer
     ws.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(beast::http::field::server, "hollowtown-lobby"); }));
     ws.async_accept([self = shared_from_this()](beast::error_code ec) {
@@ -97,7 +130,6 @@ struct Session : std::enable_shared_from_this<Session> {
       self->handshake_timer.cancel();
       if (self->dead || self->srv.stopping) return self->finish();
       self->open = true;
-      self->ws.text(true);
       self->srv.core.on_open(self->id, Clock::now());
       self->read();
     });
@@ -129,6 +161,8 @@ struct Session : std::enable_shared_from_this<Session> {
           auto data = buffer.data();
           srv.core.on_message(id, std::string_view(static_cast<const char*>(data.data()), data.size()),
                               Clock::now());
+          ++srv.messages_since_check;
+          ++srv.messages_since_flush;
         } else {
           srv.say("binary message from connection " + std::to_string(id) + " ignored");
         }
@@ -150,35 +184,80 @@ struct Session : std::enable_shared_from_this<Session> {
     }
     queue.push_back(frame);
     queued_bytes += frame->size();
-    if (!writing) write();
+    if (!writing && !dirty) {
+      dirty = true;
+      srv.mark_dirty(shared_from_this());
+    }
   }
 
+  // Writes the queued frames in order, as many per TLS write as fit in a
+  // batch (at least one). A batch the socket takes at once is done here; one
+  // that has to wait ends in batch_written.
   void write() {
-    writing = true;
-    ws.async_write(net::buffer(*queue.front()),
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                     if (ec) {
-                       self->writing = false;
-                       return self->finish();
-                     }
-                     self->queued_bytes -= self->queue.front()->size();
-                     self->queue.pop_front();
-                     if (self->queue.empty() || self->dead) {
-                       self->writing = false;
-                       if (self->closing && !self->dead) self->close_gracefully();
-                     } else {
-                       self->write();
-                     }
-                   });
+    while (!queue.empty() && !dead) {
+      if (!ws.is_open()) {
+        // A close frame came in: nothing may follow Beast's answer to it.
+        queue.clear();
+        queued_bytes = 0;
+        break;
+      }
+      std::string& out = batch_scratch();
+      out.clear();
+      std::size_t frames = 0;
+      for (const Frame& f : queue) {
+        if (frames > 0 && out.size() + f->size() + 10 > kBatchBytes) break;
+        append_text_header(out, f->size());
+        out.append(*f);
+        ++frames;
+      }
+      beast::error_code ec;
+      bool settled = ws.next_layer().write_now_or_later(
+          net::buffer(out),
+          [self = shared_from_this(), frames](beast::error_code e, std::size_t) {
+            self->batch_written(e, frames);
+          },
+          ec);
+      // A rare huge answer does not keep its memory for good.
+      if (out.capacity() > 256 * 1024) out = std::string();
+      if (!settled) {
+        writing = true;
+        return;
+      }
+      if (ec) return finish();
+      pop_frames(frames);
+    }
+    writing = false;
+    if (closing && !dead) close_gracefully();
+  }
+
+  void batch_written(beast::error_code ec, std::size_t frames) {
+    writing = false;
+    if (finished) return;  // the queue went with the session
+    if (ec) return finish();
+    pop_frames(frames);
+    write();
+  }
+
+  void pop_frames(std::size_t frames) {
+    for (std::size_t i = 0; i < frames; ++i) {
+      queued_bytes -= queue.front()->size();
+      queue.pop_front();
+    }
   }
 
   void shutdown() {
     closing = true;
     if (!open) return abort();
-    if (!writing) close_gracefully();
+    if (writing) return;  // the close follows the last batch
+    if (queue.empty())
+      close_gracefully();
+    else
+      write();
   }
 
   void close_gracefully() {
+    if (close_started) return;
+    close_started = true;
     ws.async_close(websocket::close_code::going_away,
                    [self = shared_from_this()](beast::error_code) { self->finish(); });
   }
@@ -197,6 +276,7 @@ struct Session : std::enable_shared_from_this<Session> {
     abort();
     handshake_timer.cancel();
     queue.clear();
+    ws.next_layer().drop_waiting();
     if (open && !srv.stopping) srv.core.on_close(id, Clock::now(), clean_close);
     srv.session_ended(id);
   }
@@ -204,12 +284,14 @@ struct Session : std::enable_shared_from_this<Session> {
   bool clean_close = false;
   LobbyServer::Impl& srv;
   ConnId id;
-  websocket::stream<ssl::stream<tcp::socket>, false> ws;
+  websocket::stream<tls::TlsSocket, false> ws;
   beast::flat_buffer buffer;
   net::steady_timer handshake_timer;
   std::deque<Frame> queue;
   std::size_t queued_bytes = 0;
   bool writing = false, open = false, dead = false, closing = false, finished = false, skipping = false;
+  bool dirty = false;  // listed for the next flush
+  bool close_started = false;
 };
 
 }  // namespace
@@ -252,6 +334,37 @@ void LobbyServer::Impl::schedule_tick() {
     core.tick(Clock::now());
     schedule_tick();
   });
+}
+
+void LobbyServer::Impl::mark_dirty(std::shared_ptr<Session> session) {
+  dirty.push_back(std::move(session));
+  if (flush_posted) return;
+  flush_posted = true;
+  messages_since_check = 0;
+  messages_since_flush = 0;
+  net::post(ioc, [this] { flush_when_idle(); });
+}
+
+// Runs at the end of the handler queue. While reads keep handling messages
+// it goes to the back again (they may add to the same batches), but never
+// past a bound, so a sender that never pauses delays nobody for long.
+void LobbyServer::Impl::flush_when_idle() {
+  constexpr std::size_t kMaxMessagesPerFlush = 128;
+  if (messages_since_check > 0 && messages_since_flush < kMaxMessagesPerFlush) {
+    messages_since_check = 0;
+    net::post(ioc, [this] { flush_when_idle(); });
+    return;
+  }
+  flush_posted = false;
+  std::vector<std::shared_ptr<Session>> ready;
+  ready.swap(dirty);
+  for (auto& s : ready) {
+    s->dirty = false;
+    if (!s->writing && !s->finished && !s->dead) s->write();
+  }
+  // Keep the vector's memory for the next round.
+  ready.clear();
+  if (dirty.empty()) dirty.swap(ready);
 }
 
 void LobbyServer::Impl::session_ended(ConnId id) {
@@ -302,6 +415,8 @@ bool LobbyServer::start(std::string& error) {
   }
   // Idle sockets hand their TLS buffers back; it keeps thousands of them small.
   SSL_CTX_set_mode(m.tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  // Takes all waiting records in one read instead of a read per header and body.
+  SSL_CTX_set_read_ahead(m.tls.native_handle(), 1);
   // Clients do not resume sessions; keeping tickets and a cache per socket only costs memory.
   SSL_CTX_set_session_cache_mode(m.tls.native_handle(), SSL_SESS_CACHE_OFF);
   SSL_CTX_set_num_tickets(m.tls.native_handle(), 0);
@@ -339,7 +454,11 @@ void LobbyServer::stop_on_signals() {
   });
 }
 
-void LobbyServer::run() { impl_->ioc.run(); }
+void LobbyServer::run() {
+  // The TLS stream reads OpenSSL's error queue only after a failure; start it empty.
+  ERR_clear_error();
+  impl_->ioc.run();
+}
 
 void LobbyServer::stop() {
   net::post(impl_->ioc, [m = impl_.get()] { m->begin_stop(); });

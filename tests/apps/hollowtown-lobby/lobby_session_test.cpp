@@ -117,6 +117,42 @@ TEST(LobbySession, LoadOf200ClientsIn50LobbiesLosesAndReordersNothing) {
   }
 }
 
+// Far more than the socket buffers hold, so the server's writes wait for the
+// socket and then go on from where they stopped, while another socket is
+// written meanwhile; sizes cross the batch size and the TLS record size.
+TEST(LobbySession, AReaderThatStallsGetsEveryFrameWholeAndInOrderOnceItReadsAgain) {
+  ServerConfig config = LobbyServerHarness::test_config();
+  config.max_send_queue_bytes = 64 * 1024 * 1024;
+  config.rate_burst = 100000;
+  config.rate_per_sec = 100000;
+  LobbyServerHarness server(config);
+  auto slow = server.join("slow");
+  auto talker = server.join("talker");
+  slow->drain();
+  slow->pause_reading();
+  constexpr int kOffers = 600;
+  auto data_of = [](int i) {
+    return std::to_string(i) + ":" + std::string(std::size_t(i * 7919 % 60000), char('a' + i % 26));
+  };
+  for (int i = 0; i < kOffers; ++i) {
+    ASSERT_TRUE(talker->send("Offer", {{"peer", slow.id}, {"data", data_of(i)}}));
+    // The talker's own socket is written while the slow one's writes wait.
+    std::string echo_data = std::to_string(i) + std::string(60000, 'Z');
+    talker->send("Offer", {{"peer", talker.id}, {"data", echo_data}});
+    auto echo = talker->expect("Offer");
+    ASSERT_TRUE(echo) << talker->last_unexpected();
+    ASSERT_EQ((*echo)["data"], echo_data);
+  }
+  slow->resume_reading();
+  for (int i = 0; i < kOffers; ++i) {
+    auto offer = slow->expect("Offer", std::chrono::milliseconds(5000));
+    ASSERT_TRUE(offer) << "offer " << i << ": " << slow->last_unexpected();
+    ASSERT_EQ((*offer)["data"], data_of(i));
+    EXPECT_EQ((*offer)["orgPeer"], talker.id);
+  }
+  EXPECT_TRUE(slow->nothing_pending());
+}
+
 #ifdef HT_LOBBY_EXECUTABLE
 namespace {
 

@@ -171,6 +171,8 @@ bool LobbyTestClient::drain(std::chrono::milliseconds timeout) {
 
 void LobbyTestClient::pause_reading() { impl_->paused = true; }
 
+void LobbyTestClient::resume_reading() { impl_->paused = false; }
+
 bool LobbyTestClient::wait_closed(std::chrono::milliseconds timeout) {
   Impl& m = *impl_;
   m.paused = false;

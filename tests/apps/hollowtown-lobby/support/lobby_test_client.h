@@ -41,8 +41,9 @@ class LobbyTestClient {
   // Sends GetOwnLobby and skips everything up to its answer.
   bool drain(std::chrono::milliseconds timeout = 3s);
 
-  // Stops taking frames off the socket (a slow reader).
+  // Stops taking frames off the socket (a slow reader), and starts again.
   void pause_reading();
+  void resume_reading();
   // Waits until the server has closed the connection.
   bool wait_closed(std::chrono::milliseconds timeout = 3s);
   bool closed() const;
