@@ -1,6 +1,8 @@
 #include "apps/hollowtown-lobby/lobby_core.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace game::lobby_server {
@@ -25,6 +27,59 @@ std::string printable(std::string_view text, std::size_t max = 40) {
   for (char c : text.substr(0, max)) out += (unsigned char)c < 0x20 || c == 0x7f ? '?' : c;
   if (text.size() > max) out += "...";
   return out;
+}
+
+void append_json(std::string& out, const Json& value) {
+  out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Text that JSON carries as it is (user ids, action names) skips the serialiser.
+void append_json_text(std::string& out, std::string_view text) {
+  bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+  });
+  if (!plain) return append_json(out, Json(text));
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+// A relayed signalling frame laid out directly: the text make_frame would
+// give for the same payload (keys in the order the JSON object sorts them),
+// without building the object first. Relays are most of the traffic.
+Frame relay_frame(std::string_view action,
+                  std::initializer_list<std::pair<std::string_view, const Json*>> fields,
+                  std::string_view org_peer) {
+  std::string out;
+  out.reserve(64 + org_peer.size());
+  out += R"({"action":)";
+  append_json_text(out, action);
+  out += R"(,"payload":{)";
+  bool first = true;
+  auto key = [&](std::string_view k) {
+    if (!first) out += ',';
+    first = false;
+    append_json_text(out, k);
+    out += ':';
+  };
+  // "orgPeer" sorts between the fields before and after it.
+  bool peer_done = false;
+  for (const auto& [k, v] : fields) {
+    if (!peer_done && k > std::string_view("orgPeer")) {
+      key("orgPeer");
+      append_json_text(out, org_peer);
+      peer_done = true;
+    }
+    key(k);
+    append_json(out, *v);
+  }
+  if (!peer_done) {
+    key("orgPeer");
+    append_json_text(out, org_peer);
+  }
+  out += "}}";
+  return std::make_shared<const std::string>(std::move(out));
 }
 
 bool valid_custom_id(const std::string& id) {
@@ -475,7 +530,7 @@ void LobbyCore::relay_description(std::string_view action, LobbyUser& user, cons
   LobbyUser* target = state_.find_user(*target_id);
   if (!target || !target->conn) return;
   // "orgPeer" is always the real sender, whatever the client wrote.
-  send(*target, make_frame(action, {{"orgPeer", user.id_text}, {"data", *data}}));
+  send(*target, relay_frame(action, {{"data", &*data}}, user.id_text));
 }
 
 void LobbyCore::on_offer(LobbyUser& user, const Json& payload) { relay_description("Offer", user, payload); }
@@ -497,8 +552,7 @@ void LobbyCore::on_candidate(LobbyUser& user, const Json& payload) {
   }
   LobbyUser* target = state_.find_user(*target_id);
   if (!target || !target->conn) return;
-  send(*target,
-       make_frame("Candidate", {{"orgPeer", user.id_text}, {"mid", *mid}, {"index", *index}, {"sdp", *sdp}}));
+  send(*target, relay_frame("Candidate", {{"index", &*index}, {"mid", &*mid}, {"sdp", &*sdp}}, user.id_text));
 }
 
 // ---- delivery ---------------------------------------------------------------------------

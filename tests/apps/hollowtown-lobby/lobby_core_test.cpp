@@ -26,7 +26,10 @@ struct Rig : LobbyOutbox {
   LogSink sink() {
     return [this](std::string_view line) { logs.emplace_back(line); };
   }
-  void send(ConnId conn, const Frame& frame) override { sent[conn].push_back(Json::parse(*frame)); }
+  void send(ConnId conn, const Frame& frame) override {
+    sent[conn].push_back(Json::parse(*frame));
+    last_text = *frame;
+  }
 
   ConnId open() {
     ConnId c = next++;
@@ -61,6 +64,7 @@ struct Rig : LobbyOutbox {
   ServerConfig config;
   std::map<ConnId, std::vector<Json>> sent;
   std::vector<std::string> logs;
+  std::string last_text;  // the last frame as sent
   LobbyCore core;
   Clock::time_point now = Clock::time_point() + 1h;
   ConnId next = 1;
@@ -209,4 +213,35 @@ TEST(LobbyCore, UserIdsAreUniqueDigitTextsAboveOne) {
     ids.insert(id);
   }
   EXPECT_EQ(ids.size(), 300u);
+}
+
+// Relays are laid out without building a JSON object; the text must be the
+// one the serialiser gives for the same message, byte for byte.
+TEST(LobbyCore, RelayedSignallingIsTheSerialisersTextByteForByte) {
+  Rig rig;
+  auto [a, a_id] = rig.user("alice");
+  auto [b, b_id] = rig.user("bob");
+  rig.take(a);
+  auto serialised = [](std::string_view action, const Json& payload) {
+    return Json{{"action", action}, {"payload", payload}}.dump(-1, ' ', false,
+                                                               Json::error_handler_t::replace);
+  };
+  const std::vector<std::string> texts = {
+      "v=0 small",
+      "",
+      "quote \" and \\ backslash",
+      "lines\nand\ttabs\x01\x1f\x7f",
+      "caf\xc3\xa9 \xf0\x9f\x8e\xae",
+  };
+  for (const auto& text : texts) {
+    for (const char* action : {"Offer", "Answer"}) {
+      rig.msg(a, action, {{"peer", b_id}, {"orgPeer", "0"}, {"data", text}});
+      EXPECT_EQ(rig.last_text, serialised(action, {{"orgPeer", a_id}, {"data", text}})) << text;
+    }
+    rig.msg(a, "Candidate", {{"peer", std::stoll(b_id)}, {"mid", text}, {"index", -3}, {"sdp", text + "!"}});
+    EXPECT_EQ(rig.last_text,
+              serialised("Candidate", {{"orgPeer", a_id}, {"mid", text}, {"index", -3}, {"sdp", text + "!"}}))
+        << text;
+  }
+  EXPECT_EQ(rig.take(b).size(), texts.size() * 3);
 }
