@@ -21,6 +21,7 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket/teardown.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -175,7 +176,7 @@ class TlsSocket {
 
   // Sends close_notify when the session is sound and no write is waiting.
   void send_close_notify() {
-    if (!ssl_ || broken_ || writing_ || !SSL_is_init_finished(ssl_)) return;
+    if (!ssl_ || broken_ || writing_ || !socket_.is_open() || !SSL_is_init_finished(ssl_)) return;
     ERR_clear_error();
     SSL_shutdown(ssl_);
     ERR_clear_error();
@@ -211,6 +212,10 @@ class TlsSocket {
   }
 
   enum class Step { done, want_read, want_write, failed };
+
+  // Once the socket is closed its descriptor number may already belong to a
+  // new connection: OpenSSL must never touch it again.
+  static beast::error_code closed_error() { return net::error::operation_aborted; }
 
   // Classifies an SSL call's result; sets `ec` when it failed.
   Step step_of(int ret, beast::error_code& ec) {
@@ -249,9 +254,10 @@ class TlsSocket {
 
   template <class Handler>
   void handshake_step(Handler handler, bool initiating) {
+    beast::error_code ec;
+    if (!socket_.is_open()) return complete(initiating, std::move(handler), closed_error());
     ERR_clear_error();
     errno = 0;
-    beast::error_code ec;
     Step step = step_of(SSL_do_handshake(ssl_), ec);
     if (step == Step::done || step == Step::failed) return complete(initiating, std::move(handler), ec);
     wait(step, [this, h = std::move(handler)](beast::error_code e) mutable {
@@ -262,6 +268,7 @@ class TlsSocket {
 
   template <class Handler>
   void read_step(net::mutable_buffer target, Handler handler, bool initiating) {
+    if (!socket_.is_open()) return complete(initiating, std::move(handler), closed_error(), std::size_t(0));
     errno = 0;  // the error queue is empty: every failure below clears it
     int n = SSL_read(ssl_, target.data(), int(std::min<std::size_t>(target.size(), INT_MAX)));
     beast::error_code ec;
@@ -277,6 +284,10 @@ class TlsSocket {
   // One SSL_write; the socket is then busy until write_settled().
   Step try_write(net::const_buffer data, std::size_t& n, beast::error_code& ec) {
     writing_ = true;
+    if (!socket_.is_open()) {
+      ec = closed_error();
+      return Step::failed;
+    }
     errno = 0;
     int ret = SSL_write(ssl_, data.data(), int(std::min<std::size_t>(data.size(), INT_MAX)));
     if (ret > 0) {
