@@ -154,7 +154,9 @@ struct WebSocketClient::Impl {
     state = State::CLOSED;
     if (!parse_wss_url(text, url, error)) return false;
     auto c = std::make_shared<Connection>(ioc);
-    c->tls.set_default_verify_paths();
+    // A configured file is the whole trust: the system's store would also
+    // accept any public certificate for the lobby's name.
+    if (ca_file.empty()) c->tls.set_default_verify_paths();
     if (!ca_file.empty()) {
       error_code ec;
       c->tls.load_verify_file(ca_file, ec);

@@ -18,7 +18,8 @@ class WebSocketClient {
   WebSocketClient(const WebSocketClient&) = delete;
   WebSocketClient& operator=(const WebSocketClient&) = delete;
 
-  // File of trusted certificates (PEM). Empty: the system's default store.
+  // File of trusted certificates (PEM), then trusted alone. Empty: the
+  // system's default store.
   // Set before connect_to_url; a local self-signed lobby is trusted this way.
   void set_trusted_certificates(const std::string& pem_file);
 

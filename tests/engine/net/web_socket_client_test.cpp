@@ -88,15 +88,22 @@ TEST_F(WebSocketClientTest, UntrustedOrMismatchedCertificateIsRefused) {
     const char* what;
     std::string server_cert;
     std::string trusted;
+    std::string system_store = {};
   };
   const Case cases[] = {
       {"certificate from another issuer", "lobby", dir_ + "/stranger.pem"},
       {"system store only", "lobby", ""},
+      // The system's store would trust it; the configured file alone counts.
+      {"configured file replaces the system store", "lobby", dir_ + "/stranger.pem", dir_ + "/lobby.pem"},
       // Trusted issuer, but the certificate names another host.
       {"host name not in the certificate", "elsewhere", dir_ + "/elsewhere.pem"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.system_store.empty())
+      unsetenv("SSL_CERT_FILE");
+    else
+      setenv("SSL_CERT_FILE", c.system_store.c_str(), 1);
     test::TlsTestServer server(dir_ + "/" + c.server_cert + ".pem", dir_ + "/" + c.server_cert + ".key");
     WebSocketClient client;
     client.set_trusted_certificates(c.trusted);
@@ -106,6 +113,7 @@ TEST_F(WebSocketClientTest, UntrustedOrMismatchedCertificateIsRefused) {
     EXPECT_NE(client.get_error().find("TLS handshake"), std::string::npos) << client.get_error();
     EXPECT_EQ(server.sessions_opened(), 0);
   }
+  unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(WebSocketClientTest, MalformedUrlsAreRejectedAtOnce) {
