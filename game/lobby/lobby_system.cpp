@@ -88,6 +88,7 @@ bool LobbySystem::_is_web_socket_connected() const {
 
 bool LobbySystem::start_socket(const char* failure_log) {
   ws_peer_ = std::make_unique<WebSocketClient>();
+  ws_peer_->set_max_message_size(MAX_FRAME_BYTES);
   if (!config_.ca_file.empty()) ws_peer_->set_trusted_certificates(config_.ca_file);
   if (!ws_peer_->connect_to_url(config_.url())) {
     print_error(fmt::runtime(failure_log), ws_peer_->get_error());
@@ -146,7 +147,15 @@ void LobbySystem::_process(double) {
         user_confirm_connection();
         return;
       }
-      while (ws_peer_ && ws_peer_->get_available_packet_count() > 0) _ws_parse_packet(ws_peer_->get_packet());
+      while (ws_peer_ && ws_peer_->get_available_packet_count() > 0) {
+        std::string text = ws_peer_->get_packet();
+        if (ws_peer_->last_packet_too_big()) {
+          // Never read, so no message at all: the same as one that does not parse.
+          print_warning("Invalid message from server received");
+          continue;
+        }
+        _ws_parse_packet(text);
+      }
       return;
     case WebSocketClient::State::CLOSED: {
       int code = ws_peer_->get_close_code();

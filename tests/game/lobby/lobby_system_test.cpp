@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
 #include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
+#include "tests/engine/net/tls_test_server.h"
 
 using namespace engine;
 using namespace game;
@@ -22,17 +24,52 @@ using Harness = game::lobby_server::testing::LobbyServerHarness;
 namespace {
 // A tree with the services, talking to the harness's lobby server.
 struct Peer {
-  explicit Peer(const Harness& h, const std::string& tag, std::string secret = Harness::kSecret) {
+  explicit Peer(const Harness& h, const std::string& tag, std::string secret = Harness::kSecret)
+      : Peer(config(h, std::move(secret)), tag) {}
+  Peer(const LobbyConfig& c, const std::string& tag) {
     install_core_services(tree, {::testing::TempDir() + "ht_lobby_" + tag + ".cfg"});
-    LobbyConfig c = game::testing::harness_config(h, "TEST-OFFICIAL-KEY-123");
-    c.secret_key = std::move(secret);
     install_lobby_services(tree, &c);
     content().install(tree);
     lobby = tree.get_root()->get_node<LobbySystem>("LobbySystem");
   }
+  static LobbyConfig config(const Harness& h, std::string secret) {
+    LobbyConfig c = game::testing::harness_config(h, "TEST-OFFICIAL-KEY-123");
+    c.secret_key = std::move(secret);
+    return c;
+  }
   SceneTree tree;
   LobbySystem* lobby = nullptr;
 };
+
+// A lobby server that says only what a test scripts: the answer to each
+// frame the game sends (see TlsTestServer). It confirms every Confirm as
+// user 42; a Confirm that asks for an id again marks a reconnect.
+struct ScriptedServer {
+  using Frames = std::vector<std::string>;
+  static constexpr const char* CONFIRM = R"({"action": "Confirm", "payload": {"webId": "42", "serverVersion": "0.5.0"}})";
+  explicit ScriptedServer(std::function<Frames(const std::string& frame, bool reconnected)> script)
+      : server(cert().cert_file, cert().key_file, [this, script](const std::string& frame) {
+          bool confirm = frame.find(R"("action":"Confirm")") != std::string::npos;
+          if (confirm && frame.find("desiredId") != std::string::npos) reconnected = true;
+          Frames out = script(frame, reconnected);
+          if (confirm) out.insert(out.begin(), CONFIRM);
+          return out;
+        }) {}
+  static const game::lobby_server::testing::TestCertificate& cert() {
+    return game::lobby_server::testing::TestCertificate::shared();
+  }
+  LobbyConfig config() const {
+    LobbyConfig c;
+    c.server = "127.0.0.1:" + std::to_string(server.port());
+    c.secret_key = Harness::kSecret;
+    c.ca_file = cert().cert_file;
+    c.official_key = "TEST-OFFICIAL-KEY-123";
+    return c;
+  }
+  std::atomic<bool> reconnected{false};
+  engine::test::TlsTestServer server;
+};
+
 
 // Runs every tree's frames until `done` holds (real sockets: real waiting).
 bool pump(std::vector<Peer*> peers, const std::function<bool()>& done, double seconds = 5.0) {
@@ -136,6 +173,33 @@ TEST_F(LobbyTest, BadFramesWarnAndChangeNothing) {
   a.lobby->_ws_parse_packet(R"({"action": "JoinLobby", "payload": {"lobby": [1]}})");
   EXPECT_EQ(a.lobby->current_lobby.get("id"), Variant("7"));
   EXPECT_EQ(anything, 1);  // signal_lobby_joined(null)
+}
+
+TEST_F(LobbyTest, HugeOrBrokenFramesOnTheSocketWarnAndKeepTheConnection) {
+  // Over the limit only by its padding: taken whole it would replace the lobby.
+  const std::string huge_lobby = R"({"action": "LobbyChanged", "payload": {"lobby": {"id": "9", "pad": ")" +
+                                 std::string(LobbySystem::MAX_FRAME_BYTES, 'x') + R"("}}})";
+  const std::string huge_blank(LobbySystem::MAX_FRAME_BYTES + 1, ' ');
+  ScriptedServer scripted([&](const std::string& frame, bool) -> ScriptedServer::Frames {
+    if (frame.find(R"("action":"Confirm")") == std::string::npos) return {};
+    return {huge_lobby, "{not json", huge_blank, R"({"action": "LobbyEvent", "payload": {"message": "still here"}})"};
+  });
+  Peer a(scripted.config(), "huge");
+  a.lobby->current_lobby = Dictionary{{"id", "7"}};
+  int parsed = 0, changed = 0;
+  std::vector<std::string> events;
+  a.lobby->signal_packet_parsed.connect([&](const Dictionary&) { ++parsed; });
+  a.lobby->signal_lobby_changed.connect([&](const Variant&) { ++changed; });
+  a.lobby->signal_lobby_event.connect([&](const std::string& e) { events.push_back(e); });
+  LogCapture logs;
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] { return !events.empty(); }, 10));
+  EXPECT_EQ(events, std::vector<std::string>{"still here"});
+  EXPECT_EQ(logs.count("Invalid message from server received"), 3u);
+  EXPECT_EQ(parsed, 2);  // the Confirm answer and the event
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(a.lobby->current_lobby.get("id"), Variant("7"));
+  EXPECT_TRUE(a.lobby->_is_web_socket_connected());
 }
 
 TEST_F(LobbyTest, GlobalChatLinesInLobbyEventsAndMissingNames) {
