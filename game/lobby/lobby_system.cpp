@@ -285,8 +285,19 @@ Routine<> LobbySystem::reconnect_signaling_only(std::string lobby_id) {
       print("[LobbySystem] Lobby oficial recriado e confirmado como iniciado (isGameStarted=true).");
     }
   } else if (current_lobby.empty()) {
-    // Ask for the lobby again rather than waiting for the next change.
+    // Ask for the lobby again rather than waiting for the next change, and
+    // take the answer as that change. The reconnect itself is over: a new
+    // loss meanwhile must start a new one.
+    is_reconnecting_ = false;
     lobby_get_own();
+    auto own = co_await wait_signal_or_timeout(get_tree(), signal_lobby_own_info, 4.0);
+    // A lobby that arrived meanwhile by another answer is newer.
+    if (own && own->is(VariantType::DICTIONARY) && current_lobby.empty()) {
+      print("[LobbySystem] lobby {} taken back after the reconnect", own->as_dictionary().get("id").to_string());
+      current_lobby = own->as_dictionary();
+      signal_lobby_changed.emit(*own);
+    }
+    co_return;
   }
   is_reconnecting_ = false;
 }

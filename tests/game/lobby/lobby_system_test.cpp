@@ -70,6 +70,9 @@ struct ScriptedServer {
   engine::test::TlsTestServer server;
 };
 
+// A chat line that the scripts below answer by closing the connection.
+constexpr const char* DROP_ME = "drop me";
+bool asks_to_drop(const std::string& frame) { return frame.find(DROP_ME) != std::string::npos; }
 
 // Runs every tree's frames until `done` holds (real sockets: real waiting).
 bool pump(std::vector<Peer*> peers, const std::function<bool()>& done, double seconds = 5.0) {
@@ -81,6 +84,16 @@ bool pump(std::vector<Peer*> peers, const std::function<bool()>& done, double se
   }
   return done();
 }
+
+// Stands in for the loading screen: counts its starts.
+class LoadingProbe : public Node {
+  HT_OBJECT(LoadingProbe, Node)
+ public:
+  LoadingProbe() : Node("GlobalLoading") {}
+  static void _bind_members(ClassInfo& info) { info.bind_method("start_loading", &LoadingProbe::start_loading); }
+  void start_loading() { ++starts; }
+  int starts = 0;
+};
 
 struct LobbyTest : ::testing::Test {
   static void SetUpTestSuite() { register_lobby_scenes(content()); }
@@ -252,6 +265,66 @@ TEST_F(LobbyTest, DedicatedServerReconnectsUnderTheSameId) {
   EXPECT_EQ(a.lobby->ws_peer_id, id);
   // Its lobby was re-created and started.
   EXPECT_TRUE(LobbySystem::is_match_in_progress(a.lobby->current_lobby));
+}
+
+TEST_F(LobbyTest, AStaleDisconnectRequestDoesNotHideALaterLoss) {
+  ScriptedServer scripted([](const std::string& frame, bool) {
+    return asks_to_drop(frame) ? ScriptedServer::Frames{engine::test::TlsTestServer::CLOSE} : ScriptedServer::Frames{};
+  });
+  Peer a(scripted.config(), "stale");
+  // With no socket open, the request's flag has no close to consume.
+  a.lobby->user_disconnect();
+  int confirmations = 0;
+  a.lobby->signal_client_connection_confirmed.connect([&](const std::string&) { ++confirmations; });
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] { return confirmations == 1; }));
+  a.lobby->lobby_send_chat(DROP_ME);
+  // The server's close is a real loss: reconnect under the same id.
+  ASSERT_TRUE(pump({&a}, [&] { return confirmations == 2; }, 10));
+  EXPECT_TRUE(scripted.reconnected);
+  EXPECT_EQ(a.lobby->ws_peer_id, "42");
+  EXPECT_EQ(a.tree.get_current_scene(), nullptr);
+}
+
+TEST_F(LobbyTest, AfterAReconnectTheOwnLobbyIsTakenAsALobbyChange) {
+  const char* no_lobby = R"({"action": "GetOwnLobby", "payload": {}})";
+  const char* own = R"({"action": "GetOwnLobby", "payload": {"lobby": {"id": "9", "players": [)"
+                    R"({"id": "5", "username": "Host"}, {"id": "42", "username": "Ana"}]}}})";
+  // Before the loss this user is in no lobby; afterwards the server names the
+  // one it is in (say the JoinLobby answer was lost with the connection).
+  ScriptedServer scripted([&](const std::string& frame, bool reconnected) -> ScriptedServer::Frames {
+    if (asks_to_drop(frame)) return {engine::test::TlsTestServer::CLOSE};
+    if (frame.find(R"("action":"GetOwnLobby")") != std::string::npos) return {reconnected ? own : no_lobby};
+    return {};
+  });
+  Peer a(scripted.config(), "own");
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] { return !a.lobby->ws_peer_id.empty(); }));
+  std::vector<Variant> changes;
+  a.lobby->signal_lobby_changed.connect([&](const Variant& l) { changes.push_back(l); });
+  a.lobby->lobby_send_chat(DROP_ME);
+  ASSERT_TRUE(pump({&a}, [&] { return !changes.empty(); }, 10));
+  EXPECT_TRUE(scripted.reconnected);
+  EXPECT_EQ(changes[0].as_dictionary().get("id"), Variant("9"));
+  EXPECT_EQ(a.lobby->current_lobby.get("id"), Variant("9"));
+  EXPECT_EQ(a.lobby->get_host_id(), 5);
+  EXPECT_EQ(a.lobby->get_player_name(5), "Host");
+  EXPECT_FALSE(a.lobby->is_reconnecting());
+}
+
+TEST_F(LobbyTest, ARepeatedGameStartDuringTheMatchOpensNoLoadingScreen) {
+  Peer a(server, "restart");
+  auto* loading = a.tree.get_root()->create_child<LoadingProbe>();
+  // As the overlay does: the match root appears while the first start runs.
+  a.lobby->signal_client_connection_started.connect([&] {
+    if (!a.tree.get_first_node_in_group("World")) a.tree.get_root()->create_child<Node>("World")->add_to_group("World");
+  });
+  const char* started = R"({"action": "GameStarted", "payload": {"lobby": {"id": "7", "players": [{"id": "5"}]}}})";
+  a.lobby->_ws_parse_packet(started);
+  EXPECT_EQ(loading->starts, 1);
+  // The dedicated server restarting its lobby under the running match.
+  a.lobby->_ws_parse_packet(started);
+  EXPECT_EQ(loading->starts, 1);
 }
 
 TEST_F(LobbyTest, UserDisconnectIsQuiet) {
