@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
+#include "engine/io/os.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
@@ -325,6 +330,27 @@ TEST_F(LobbyTest, ARepeatedGameStartDuringTheMatchOpensNoLoadingScreen) {
   // The dedicated server restarting its lobby under the running match.
   a.lobby->_ws_parse_packet(started);
   EXPECT_EQ(loading->starts, 1);
+}
+
+TEST(LobbyConfigTest, TheOfficialKeyComesOnlyFromTheEnvironmentOrItsFile) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(::testing::TempDir()) / ("ht_official_key_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "other");
+  engine::os::set_user_data_dir(dir);
+  for (const char* v : {"HOLLOWTOWN_OFFICIAL_KEY", "HOLLOWTOWN_OFFICIAL_KEY_FILE"}) ::unsetenv(v);
+  // Nothing set: no key at all, so nothing counts as official.
+  EXPECT_EQ(LobbyConfig::load(nullptr).official_key, "");
+  std::ofstream(dir / "lobby-official-key.txt") << "  KEY-FROM-DATA-FOLDER \n";
+  EXPECT_EQ(LobbyConfig::load(nullptr).official_key, "KEY-FROM-DATA-FOLDER");
+  std::ofstream(dir / "other" / "key.txt") << "KEY-FROM-NAMED-FILE\n";
+  ::setenv("HOLLOWTOWN_OFFICIAL_KEY_FILE", (dir / "other" / "key.txt").c_str(), 1);
+  EXPECT_EQ(LobbyConfig::load(nullptr).official_key, "KEY-FROM-NAMED-FILE");
+  ::setenv("HOLLOWTOWN_OFFICIAL_KEY", "KEY-GIVEN-AS-A-VALUE", 1);
+  EXPECT_EQ(LobbyConfig::load(nullptr).official_key, "KEY-GIVEN-AS-A-VALUE");
+  for (const char* v : {"HOLLOWTOWN_OFFICIAL_KEY", "HOLLOWTOWN_OFFICIAL_KEY_FILE"}) ::unsetenv(v);
+  engine::os::set_user_data_dir({});
+  fs::remove_all(dir);
 }
 
 TEST_F(LobbyTest, UserDisconnectIsQuiet) {
