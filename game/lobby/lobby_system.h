@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ class LobbySystem : public engine::Node {
  public:
   static constexpr const char* CLIENT_VERSION = "0.5.0";
   static constexpr int PING_TIMEOUT_MS = 6000;
+  // Longest frame taken from the lobby server; a longer one is skipped as a
+  // bad frame, the connection kept. Lists of thousands of users fit.
+  static constexpr std::size_t MAX_FRAME_BYTES = 8 * 1024 * 1024;
   static constexpr const char* ACTIONS[21] = {
       "Confirm",      "GetUsers",       "PlayerJoin",  "PlayerLeft",       "GetLobbies",   "GetOwnLobby",
       "CreateLobby",  "JoinLobby",      "LeaveLobby",  "LobbyChanged",     "GameStarted",  "MessageToLobby",

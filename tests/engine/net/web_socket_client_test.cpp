@@ -81,6 +81,27 @@ TEST_F(WebSocketClientTest, ServerCloseCodeAndReasonAreKept) {
   ASSERT_TRUE(pump(client, [&] { return client.get_ready_state() == State::OPEN; }));
 }
 
+TEST_F(WebSocketClientTest, MessagesOverTheLimitAreSkippedAndTheConnectionStays) {
+  WebSocketClient client;
+  client.set_trusted_certificates(dir_ + "/lobby.pem");
+  // Smaller than one read piece and than many pieces: both ways of arriving.
+  client.set_max_message_size(1000);
+  ASSERT_TRUE(client.connect_to_url(url()));
+  const std::string at_limit(1000, 'a'), over(1001, 'b'), far_over(300 * 1024, 'c');
+  for (const std::string* m : {&at_limit, &over, &far_over}) client.send_text(*m);
+  client.send_text("after");
+  ASSERT_TRUE(pump(client, [&] { return client.get_available_packet_count() == 4; })) << client.get_error();
+  EXPECT_EQ(client.get_packet(), at_limit);
+  EXPECT_FALSE(client.last_packet_too_big());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(client.get_packet(), "");
+    EXPECT_TRUE(client.last_packet_too_big());
+  }
+  EXPECT_EQ(client.get_packet(), "after");
+  EXPECT_FALSE(client.last_packet_too_big());
+  EXPECT_EQ(client.get_ready_state(), State::OPEN);
+}
+
 TEST_F(WebSocketClientTest, UntrustedOrMismatchedCertificateIsRefused) {
   ASSERT_TRUE(test::make_self_signed_certificate(dir_, "stranger", "DNS:localhost,IP:127.0.0.1"));
   ASSERT_TRUE(test::make_self_signed_certificate(dir_, "elsewhere", "DNS:lobby.invalid"));
