@@ -176,31 +176,6 @@ bool parse_sdp_type(const std::string& type, GstWebRTCSDPType& out) {
 
 }  // namespace
 
-bool WebRtcConfiguration::read_ice_servers(const Variant& config) {
-  const Dictionary* root = config.dictionary_ptr();
-  const Variant* servers = root ? root->find("iceServers") : nullptr;
-  if (!servers || !servers->array_ptr()) {
-    net_log_warning("WebRTC: ICE configuration without an \"iceServers\" list");
-    return false;
-  }
-  std::string stun;
-  for (const Variant& server : *servers->array_ptr()) {
-    const Dictionary* entry = server.dictionary_ptr();
-    const Variant* urls = entry ? entry->find("urls") : nullptr;
-    if (!urls) continue;
-    Array list = urls->is(VariantType::STRING) ? Array{*urls} : urls->as_array();
-    for (const Variant& url : list) {
-      const std::string text = url.as_string();
-      if (text.rfind("stun:", 0) == 0 && stun.empty())
-        stun = text;
-      else
-        net_log_warning("WebRTC: ICE server entry skipped (one STUN server, no TURN)");
-    }
-  }
-  stun_url = stun;
-  return true;
-}
-
 struct WebRtcConnection::Impl : RtcEventSink {
   uint64_t link = 0;
   GstElement* pipeline = nullptr;
