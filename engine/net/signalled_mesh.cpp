@@ -1,5 +1,7 @@
 #include "engine/net/signalled_mesh.h"
 
+#include <arpa/inet.h>
+
 #include "engine/net/net_log.h"
 
 namespace engine {
@@ -27,6 +29,13 @@ bool WebRtcConfiguration::read_ice_servers(const Variant& config) {
   }
   stun_url = stun;
   return true;
+}
+
+bool WebRtcConfiguration::is_loopback_pinned() const {
+  in_addr v4{};
+  if (inet_pton(AF_INET, pinned_address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, pinned_address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 }  // namespace engine

@@ -24,6 +24,9 @@ struct WebRtcConfiguration {
   // "stun:" URL becomes stun_url; TURN and other entries are skipped with a
   // warning. False when the shape is wrong (nothing changed then).
   bool read_ice_servers(const Variant& config);
+  // Candidates pinned to a loopback address: a STUN server could only be
+  // asked in vain (and its name resolved off this machine), so it is unused.
+  bool is_loopback_pinned() const;
 };
 
 // One link of a mesh as its signalling sees it. The offers, answers and

@@ -236,7 +236,9 @@ struct WebRtcConnection::Impl : RtcEventSink {
     webrtc = gst_element_factory_make("webrtcbin", nullptr);
     gst_bin_add(GST_BIN(pipeline), webrtc);
     g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-    if (!stun.empty()) g_object_set(webrtc, "stun-server", stun.c_str(), nullptr);
+    // The URL is checked either way; a loopback-pinned link never asks it.
+    if (!stun.empty() && !config.is_loopback_pinned())
+      g_object_set(webrtc, "stun-server", stun.c_str(), nullptr);
 
     GObject* ice = nullptr;
     g_object_get(webrtc, "ice-agent", &ice, nullptr);

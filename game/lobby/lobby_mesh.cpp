@@ -48,6 +48,9 @@ void LobbySystem::network_create_multiplayer_peer(const std::string& web_id) {
     web_rtc_peer = mesh_factory_ ? mesh_factory_(int32_t(*id)) : std::make_shared<WebRtcMesh>(int32_t(*id));
     if (!web_rtc_peer) return;
     net->set_multiplayer_peer(web_rtc_peer);
+    if (!config_.stun_server.empty() && WebRtcConfiguration{"", config_.ice_address}.is_loopback_pinned())
+      print_warning("[LobbySystem] STUN server unused: ice_address {} keeps every connection on this machine",
+                    config_.ice_address);
   } else {
     print("[LobbySystem] Sinalização reconectada; mantendo ws_peer_id antigo ({}) para o mesh WebRTC. Novo webId "
           "do servidor ({}) ignorado para fins de RTC.",
