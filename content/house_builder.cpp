@@ -1,6 +1,7 @@
 #include "content/house_builder.h"
 
 #include <algorithm>
+#include <map>
 
 namespace content {
 
@@ -177,9 +178,12 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
   L.objects.push_back(light_area);
   // Furniture and fixtures.
   auto prop = [&](int i, int j, tiles::Prop p) { m.set(PROPS_L, i, j, tiles::prop(p)); };
+  // Names are unique within a house, as the game's node names must be.
+  std::map<std::string, int> names_used;
   auto fixture = [&](const std::string& name, const std::string& type, const std::string& scene, int i,
                      int j) {
-    MapObject o = point_object(name, type, i, j);
+    int n = ++names_used[name];
+    MapObject o = point_object(n == 1 ? name : name + "_" + std::to_string(n), type, i, j);
     o.properties = Json{{"scene", scene}, {"cell", Json::array({i, j})}};
     L.objects.push_back(o);
     return L.objects.size() - 1;

@@ -85,7 +85,18 @@ std::string ContentLibrary::normalize(std::string_view path) {
 fs::path ContentLibrary::resolve(std::string_view path) const {
   std::string n = normalize(path);
   if (n.empty() || root_.empty()) return {};
-  return root_ / n;
+  return file_for(n);
+}
+
+fs::path ContentLibrary::file_for(const std::string& key) const {
+  fs::path file = root_ / key;
+  // Sounds named ".ogg" are generated as WAV under the same stem.
+  std::error_code ec;
+  if (file.extension() == ".ogg" && !fs::is_regular_file(file, ec)) {
+    fs::path wav = fs::path(file).replace_extension(".wav");
+    if (fs::is_regular_file(wav, ec)) return wav;
+  }
+  return file;
 }
 
 bool ContentLibrary::exists(std::string_view path) const {
@@ -108,7 +119,7 @@ std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   }
   if (auto r = cached(key)) return r;
   if (failed_.count(key)) return nullptr;
-  fs::path file = root_ / key;
+  fs::path file = file_for(key);
   std::string ext = file.extension().string();
   std::shared_ptr<Resource> res;
   std::error_code ec;

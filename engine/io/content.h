@@ -69,6 +69,7 @@ class ContentLibrary {
  private:
   void load_manifest();
   const Loader* find_loader(const std::string& key) const;
+  std::filesystem::path file_for(const std::string& key) const;
   std::shared_ptr<Resource> cached(const std::string& key) const;
   std::filesystem::path root_;
   std::unordered_map<std::string, std::shared_ptr<Resource>> cache_;

@@ -11,7 +11,7 @@ std::shared_ptr<LoopbackHub> LoopbackHub::create(uint64_t seed) {
   return std::shared_ptr<LoopbackHub>(new LoopbackHub(seed));
 }
 
-std::shared_ptr<LoopbackPeer> LoopbackHub::create_peer(int32_t id) {
+std::shared_ptr<LoopbackPeer> LoopbackHub::create_peer(int32_t id, bool link_all) {
   if (id <= 0 || boxes_.count(id)) {
     net_log_warning("loopback: peer id " + std::to_string(id) + " refused");
     return nullptr;
@@ -19,14 +19,44 @@ std::shared_ptr<LoopbackPeer> LoopbackHub::create_peer(int32_t id) {
   auto peer = std::make_shared<LoopbackPeer>(shared_from_this(), id);
   Mailbox& box = boxes_[id];
   box.peer = peer.get();
-  for (auto& [other, other_box] : boxes_) {
-    if (other == id) continue;
-    box.linked[other] = true;
-    other_box.linked[id] = true;
-    deliver(other, {NetEvent::Kind::CONNECTED, id, TransferClass::RELIABLE, {}}, 0);
-    deliver(id, {NetEvent::Kind::CONNECTED, other, TransferClass::RELIABLE, {}}, 0);
-  }
+  box.link_all = link_all;
+  if (!link_all) return peer;
+  std::vector<int32_t> others;
+  for (const auto& [other, other_box] : boxes_)
+    if (other != id && other_box.link_all) others.push_back(other);
+  for (int32_t other : others) link(id, other);
   return peer;
+}
+
+bool LoopbackHub::link(int32_t a, int32_t b) {
+  auto ia = boxes_.find(a), ib = boxes_.find(b);
+  if (a == b || ia == boxes_.end() || ib == boxes_.end() || ia->second.linked.count(b)) return false;
+  ia->second.linked[b] = true;
+  ib->second.linked[a] = true;
+  deliver(a, {NetEvent::Kind::CONNECTED, b, TransferClass::RELIABLE, {}}, 0);
+  deliver(b, {NetEvent::Kind::CONNECTED, a, TransferClass::RELIABLE, {}}, 0);
+  return true;
+}
+
+bool LoopbackHub::is_linked(int32_t a, int32_t b) const {
+  auto it = boxes_.find(a);
+  return it != boxes_.end() && it->second.linked.count(b);
+}
+
+void LoopbackHub::negotiated(int32_t from, int32_t to) {
+  if (!boxes_.count(from) || !boxes_.count(to)) return;
+  negotiated_.insert({from, to});
+  if (negotiated_.count({to, from})) link(from, to);
+}
+
+void LoopbackHub::cut(int32_t a, int32_t b) {
+  cut_.insert(std::minmax(a, b));
+  auto drop_from = [this](int32_t box, int32_t sender) {
+    if (auto it = boxes_.find(box); it != boxes_.end())
+      std::erase_if(it->second.items, [&](const Item& i) { return i.event.peer == sender; });
+  };
+  drop_from(a, b);
+  drop_from(b, a);
 }
 
 void LoopbackHub::raise_connection_failed(int32_t id) {
@@ -47,6 +77,7 @@ bool LoopbackHub::send(int32_t from, int32_t to, TransferClass channel, std::spa
   if (it == boxes_.end() || !it->second.linked.count(from)) return false;
   ++messages_;
   bytes_ += message.size();
+  if (cut_.count(std::minmax(from, to))) return true;
   int delay = conditions_.latency_frames;
   if (channel != TransferClass::RELIABLE) {
     if (conditions_.loss > 0 && rng_.randf() < conditions_.loss) return true;
@@ -59,6 +90,8 @@ bool LoopbackHub::send(int32_t from, int32_t to, TransferClass channel, std::spa
 }
 
 void LoopbackHub::unlink(int32_t a, int32_t b) {
+  negotiated_.erase({a, b});
+  negotiated_.erase({b, a});
   auto ia = boxes_.find(a), ib = boxes_.find(b);
   if (ia == boxes_.end() || ib == boxes_.end() || !ia->second.linked.count(b)) return;
   ia->second.linked.erase(b);
@@ -79,6 +112,9 @@ void LoopbackHub::leave(int32_t id) {
   std::vector<int32_t> others;
   for (auto& [other, on] : it->second.linked) others.push_back(other);
   for (int32_t other : others) unlink(id, other);
+  auto involves = [id](const std::pair<int32_t, int32_t>& p) { return p.first == id || p.second == id; };
+  std::erase_if(negotiated_, involves);
+  std::erase_if(cut_, involves);
   boxes_.erase(id);
 }
 

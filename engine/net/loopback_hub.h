@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/random.h"
@@ -31,8 +33,20 @@ class LoopbackHub : public std::enable_shared_from_this<LoopbackHub> {
   static std::shared_ptr<LoopbackHub> create(uint64_t seed = 1);
 
   // A new peer linked to every current one (both sides see CONNECTED at their
-  // next poll). Null for ids <= 0 or an id in use.
-  std::shared_ptr<LoopbackPeer> create_peer(int32_t id);
+  // next poll). Null for ids <= 0 or an id in use. A peer made with
+  // `link_all` false is linked only by link() or negotiated() (the loopback
+  // mesh), and only to peers that are so linked as well.
+  std::shared_ptr<LoopbackPeer> create_peer(int32_t id, bool link_all = true);
+  // Links two peers (CONNECTED on both at their next poll); false when one is
+  // missing or they are linked already.
+  bool link(int32_t a, int32_t b);
+  bool is_linked(int32_t a, int32_t b) const;
+  // `from` has finished negotiating its side of the link to `to`; once both
+  // sides have, they are linked. Unlinking forgets both sides.
+  void negotiated(int32_t from, int32_t to);
+  // From now on whatever passes between a and b is lost, and neither side
+  // hears of it: what the others see when a peer's process dies.
+  void cut(int32_t a, int32_t b);
   void set_conditions(const LoopbackConditions& conditions) { conditions_ = conditions; }
   const LoopbackConditions& get_conditions() const { return conditions_; }
 
@@ -58,6 +72,7 @@ class LoopbackHub : public std::enable_shared_from_this<LoopbackHub> {
     std::vector<Item> items;
     std::map<int32_t, uint64_t> last_ordered;  // per sender, unreliable-ordered
     std::map<int32_t, bool> linked;
+    bool link_all = true;
   };
   void deliver(int32_t to, NetEvent event, int delay);
   bool send(int32_t from, int32_t to, TransferClass channel, std::span<const uint8_t> message);
@@ -68,6 +83,8 @@ class LoopbackHub : public std::enable_shared_from_this<LoopbackHub> {
   LoopbackConditions conditions_;
   RandomNumberGenerator rng_;
   std::map<int32_t, Mailbox> boxes_;
+  std::set<std::pair<int32_t, int32_t>> negotiated_;  // (from, to)
+  std::set<std::pair<int32_t, int32_t>> cut_;         // (lower, greater)
   uint64_t seq_ = 0;
   uint64_t messages_ = 0, bytes_ = 0;
 };

@@ -95,16 +95,24 @@ struct Connection : std::enable_shared_from_this<Connection> {
   std::unique_ptr<ws::stream<asio::ssl::stream<tcp::socket>, false>> stream;
   tcp::resolver resolver;
   beast::flat_buffer in;
-  bool live = true;  // false once the owner has moved on
+  bool skipping = false;  // the message being read is over the limit
+  bool live = true;       // false once the owner has moved on
 };
 
 struct WebSocketClient::Impl {
+  static constexpr std::size_t READ_PIECE = 64 * 1024;
+  struct Received {
+    std::string text;
+    bool too_big = false;  // skipped for its size: text is empty
+  };
   asio::io_context ioc{1};
   asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(ioc);
   std::string ca_file;
   std::shared_ptr<Connection> conn;
   State state = State::CLOSED;
-  std::deque<std::string> received;
+  std::deque<Received> received;
+  bool last_too_big = false;
+  std::size_t max_message = 16 * 1024 * 1024;
   std::deque<std::string> outgoing;
   bool writing = false;
   bool close_pending = false;
@@ -127,6 +135,7 @@ struct WebSocketClient::Impl {
 
   void reset_session() {
     received.clear();
+    last_too_big = false;
     outgoing.clear();
     writing = false;
     close_pending = false;
@@ -154,7 +163,9 @@ struct WebSocketClient::Impl {
     state = State::CLOSED;
     if (!parse_wss_url(text, url, error)) return false;
     auto c = std::make_shared<Connection>(ioc);
-    c->tls.set_default_verify_paths();
+    // A configured file is the whole trust: the system's store would also
+    // accept any public certificate for the lobby's name.
+    if (ca_file.empty()) c->tls.set_default_verify_paths();
     if (!ca_file.empty()) {
       error_code ec;
       c->tls.load_verify_file(ca_file, ec);
@@ -171,6 +182,9 @@ struct WebSocketClient::Impl {
     tls_stream.set_verify_callback(asio::ssl::host_name_verification(url.host));
     if (!is_ip_literal(url.host)) SSL_set_tlsext_host_name(tls_stream.native_handle(), url.host.c_str());
     c->stream->set_option(ws::stream_base::timeout::suggested(beast::role_type::client));
+    // No limit inside Beast, which would fail the whole connection over one
+    // long message: read() skips those itself.
+    c->stream->read_message_max(0);
     c->stream->text(true);
     conn = c;
     state = State::CONNECTING;
@@ -209,8 +223,10 @@ struct WebSocketClient::Impl {
     write_next(c);
   }
 
+  // Reads in pieces, so a message over the limit is dropped as it arrives
+  // instead of being held whole, and the connection goes on.
   void read(const std::shared_ptr<Connection>& c) {
-    c->stream->async_read(c->in, [this, c](error_code ec, size_t) {
+    c->stream->async_read_some(c->in, READ_PIECE, [this, c](error_code ec, size_t) {
       if (!c->live) return;
       if (ec) {
         if (ec == ws::error::closed) {
@@ -222,8 +238,18 @@ struct WebSocketClient::Impl {
         if (state == State::CLOSING && close_code != -1) return finish(c);
         return fail(c, "read", ec);
       }
-      received.push_back(beast::buffers_to_string(c->in.data()));
-      c->in.consume(c->in.size());
+      if (c->in.size() > max_message) c->skipping = true;
+      if (c->skipping) c->in.consume(c->in.size());
+      if (c->stream->is_message_done()) {
+        if (c->skipping) {
+          received.push_back({{}, true});
+        } else {
+          received.push_back({beast::buffers_to_string(c->in.data()), false});
+        }
+        c->skipping = false;
+        c->in.consume(c->in.size());
+        if (c->in.capacity() > 4 * READ_PIECE) c->in.shrink_to_fit();
+      }
       read(c);
     });
   }
@@ -303,12 +329,18 @@ void WebSocketClient::poll() {
 WebSocketClient::State WebSocketClient::get_ready_state() const { return impl_->state; }
 int WebSocketClient::get_available_packet_count() const { return static_cast<int>(impl_->received.size()); }
 
+void WebSocketClient::set_max_message_size(std::size_t bytes) { impl_->max_message = bytes; }
+
 std::string WebSocketClient::get_packet() {
+  impl_->last_too_big = false;
   if (impl_->received.empty()) return {};
-  std::string front = std::move(impl_->received.front());
+  Impl::Received front = std::move(impl_->received.front());
   impl_->received.pop_front();
-  return front;
+  impl_->last_too_big = front.too_big;
+  return std::move(front.text);
 }
+
+bool WebSocketClient::last_packet_too_big() const { return impl_->last_too_big; }
 
 bool WebSocketClient::send_text(std::string text) {
   if (impl_->state != State::OPEN && impl_->state != State::CONNECTING) return false;

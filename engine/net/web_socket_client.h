@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,8 @@ class WebSocketClient {
   WebSocketClient(const WebSocketClient&) = delete;
   WebSocketClient& operator=(const WebSocketClient&) = delete;
 
-  // File of trusted certificates (PEM). Empty: the system's default store.
+  // File of trusted certificates (PEM), then trusted alone. Empty: the
+  // system's default store.
   // Set before connect_to_url; a local self-signed lobby is trusted this way.
   void set_trusted_certificates(const std::string& pem_file);
 
@@ -31,10 +33,18 @@ class WebSocketClient {
   void poll();
 
   State get_ready_state() const;
-  // Received text frames not read yet.
+  // Largest message kept, in bytes (16 MiB unless set). A longer one is
+  // skipped piece by piece as it arrives, so it is never held whole, and the
+  // connection stays open; it still takes its place in the queue below.
+  void set_max_message_size(std::size_t bytes);
+
+  // Received messages not read yet, skipped ones included.
   int get_available_packet_count() const;
-  // The oldest received frame; empty when none is waiting.
+  // The oldest received message; empty when none is waiting or when that one
+  // was skipped for its size (then last_packet_too_big() tells).
   std::string get_packet();
+  // Whether the message that get_packet() last returned was skipped.
+  bool last_packet_too_big() const;
   // Queues a text frame; frames leave in order. False unless the socket is
   // connecting or open.
   bool send_text(std::string text);

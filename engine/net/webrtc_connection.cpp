@@ -176,31 +176,6 @@ bool parse_sdp_type(const std::string& type, GstWebRTCSDPType& out) {
 
 }  // namespace
 
-bool WebRtcConfiguration::read_ice_servers(const Variant& config) {
-  const Dictionary* root = config.dictionary_ptr();
-  const Variant* servers = root ? root->find("iceServers") : nullptr;
-  if (!servers || !servers->array_ptr()) {
-    net_log_warning("WebRTC: ICE configuration without an \"iceServers\" list");
-    return false;
-  }
-  std::string stun;
-  for (const Variant& server : *servers->array_ptr()) {
-    const Dictionary* entry = server.dictionary_ptr();
-    const Variant* urls = entry ? entry->find("urls") : nullptr;
-    if (!urls) continue;
-    Array list = urls->is(VariantType::STRING) ? Array{*urls} : urls->as_array();
-    for (const Variant& url : list) {
-      const std::string text = url.as_string();
-      if (text.rfind("stun:", 0) == 0 && stun.empty())
-        stun = text;
-      else
-        net_log_warning("WebRTC: ICE server entry skipped (one STUN server, no TURN)");
-    }
-  }
-  stun_url = stun;
-  return true;
-}
-
 struct WebRtcConnection::Impl : RtcEventSink {
   uint64_t link = 0;
   GstElement* pipeline = nullptr;
@@ -261,7 +236,9 @@ struct WebRtcConnection::Impl : RtcEventSink {
     webrtc = gst_element_factory_make("webrtcbin", nullptr);
     gst_bin_add(GST_BIN(pipeline), webrtc);
     g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-    if (!stun.empty()) g_object_set(webrtc, "stun-server", stun.c_str(), nullptr);
+    // The URL is checked either way; a loopback-pinned link never asks it.
+    if (!stun.empty() && !config.is_loopback_pinned())
+      g_object_set(webrtc, "stun-server", stun.c_str(), nullptr);
 
     GObject* ice = nullptr;
     g_object_get(webrtc, "ice-agent", &ice, nullptr);

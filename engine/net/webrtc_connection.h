@@ -8,38 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/variant.h"
+#include "engine/net/signalled_mesh.h"
 #include "engine/net/transfer_class.h"
 
 namespace engine {
-
-// How a WebRTC connection finds its way. At most one STUN server; no TURN.
-struct WebRtcConfiguration {
-  // "stun:host[:port]" (also "stun://host:port"); empty: none. A STUN server
-  // that never answers does not hold up host candidates: ICE trickles and
-  // nothing waits for gathering to end.
-  std::string stun_url;
-  // When set, the only local address candidates use (e.g. "127.0.0.1" for
-  // tests and same-host play; the ICE library does not gather loopback).
-  std::string pinned_address;
-
-  // Reads the lobby's {"iceServers": [{"urls": ["stun:host"]}]}: the first
-  // "stun:" URL becomes stun_url; TURN and other entries are skipped with a
-  // warning. False when the shape is wrong (nothing changed then).
-  bool read_ice_servers(const Variant& config);
-};
 
 // One WebRTC peer connection with the three pre-negotiated data channels of a
 // mesh link (ids 0, 1, 2 = TransferClass). GStreamer runs it on its own
 // threads; everything it reports reaches this object through one locked queue
 // that poll() drains on the main thread, so the callbacks below and all state
 // changes happen inside poll().
-class WebRtcConnection {
+class WebRtcConnection : public MeshLink {
  public:
   enum class State { NEW, CONNECTING, CONNECTED, DISCONNECTED, FAILED, CLOSED };
 
   WebRtcConnection();
-  ~WebRtcConnection();  // closes
+  ~WebRtcConnection() override;  // closes
   WebRtcConnection(const WebRtcConnection&) = delete;
   WebRtcConnection& operator=(const WebRtcConnection&) = delete;
 
@@ -47,15 +31,12 @@ class WebRtcConnection {
   // WebRTC plug-ins are missing or the STUN URL is malformed.
   bool initialize(const WebRtcConfiguration& config);
 
-  // Signalling. A created description must be set as the local one by the
-  // caller (who also relays it); a remote offer creates the answer by itself.
-  std::function<void(const std::string& type, const std::string& sdp)> on_description_created;
-  std::function<void(const std::string& mid, int index, const std::string& sdp)> on_candidate_created;
-  bool create_offer();
-  bool set_local_description(const std::string& type, const std::string& sdp);
-  bool set_remote_description(const std::string& type, const std::string& sdp);
-  // Candidates that come before the remote description are held until it is set.
-  bool add_ice_candidate(const std::string& mid, int index, const std::string& sdp);
+  // Signalling (MeshLink). Candidates that come before the remote
+  // description are held until it is set.
+  bool create_offer() override;
+  bool set_local_description(const std::string& type, const std::string& sdp) override;
+  bool set_remote_description(const std::string& type, const std::string& sdp) override;
+  bool add_ice_candidate(const std::string& mid, int index, const std::string& sdp) override;
 
   State get_state() const;
   // All three channels open.

@@ -17,6 +17,17 @@ bool WebRtcMesh::add_peer(std::shared_ptr<WebRtcConnection> connection, int32_t 
   return true;
 }
 
+std::shared_ptr<MeshLink> WebRtcMesh::create_link(int32_t peer_id, const WebRtcConfiguration& config) {
+  if (closed_ || peer_id <= 0 || peer_id == own_id_ || links_.count(peer_id)) {
+    net_log_warning("WebRTC mesh: peer " + std::to_string(peer_id) + " not added");
+    return nullptr;
+  }
+  auto connection = std::make_shared<WebRtcConnection>();
+  if (!connection->initialize(config)) return nullptr;
+  links_[peer_id] = Link{connection, false};
+  return connection;
+}
+
 bool WebRtcMesh::has_peer(int32_t peer_id) const { return links_.count(peer_id) != 0; }
 
 std::shared_ptr<WebRtcConnection> WebRtcMesh::get_peer(int32_t peer_id) const {

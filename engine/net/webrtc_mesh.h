@@ -6,16 +6,17 @@
 #include <span>
 #include <vector>
 
-#include "engine/net/multiplayer_peer.h"
 #include "engine/net/net_event.h"
+#include "engine/net/signalled_mesh.h"
 #include "engine/net/webrtc_connection.h"
 
 namespace engine {
 
 // A full mesh of WebRTC links, one per remote peer id, at the byte level. The
-// caller (the lobby) creates and signals each connection and hands it over
-// here; a peer counts as connected once its three channels are open.
-class WebRtcMesh : public MultiplayerPeer {
+// caller (the lobby) signals each connection, made here by create_link or
+// handed over by add_peer; a peer counts as connected once its three channels
+// are open.
+class WebRtcMesh : public SignalledMesh {
  public:
   explicit WebRtcMesh(int32_t own_id);
   ~WebRtcMesh() override;
@@ -26,9 +27,12 @@ class WebRtcMesh : public MultiplayerPeer {
 
   // False for the own id, ids <= 0, a known id, or a closed mesh.
   bool add_peer(std::shared_ptr<WebRtcConnection> connection, int32_t peer_id);
-  bool has_peer(int32_t peer_id) const;
+  // A connection initialised with `config` and added under `peer_id`.
+  std::shared_ptr<MeshLink> create_link(int32_t peer_id, const WebRtcConfiguration& config) override;
+  std::shared_ptr<MeshLink> get_link(int32_t peer_id) const override { return get_peer(peer_id); }
+  bool has_peer(int32_t peer_id) const override;
   std::shared_ptr<WebRtcConnection> get_peer(int32_t peer_id) const;
-  bool is_peer_connected(int32_t peer_id) const;
+  bool is_peer_connected(int32_t peer_id) const override;
   std::vector<int32_t> connected_peers() const;
 
   // Drops the link at once; a connected peer is reported DISCONNECTED at the

@@ -22,6 +22,7 @@ LobbyConfig LobbyConfig::load(const SettingsData* settings) {
   std::string dir = engine::os::get_user_data_dir().string();
   std::string secret_file = dir + "/lobby-secret-key.txt";
   std::string credential_file = dir + "/lobby-official-credential.txt";
+  std::string official_key_file = dir + "/lobby-official-key.txt";
   c.ca_file = dir + "/lobby-cert.pem";
   auto setting = [&](const char* key, std::string& out) {
     if (!settings) return;
@@ -32,6 +33,7 @@ LobbyConfig LobbyConfig::load(const SettingsData* settings) {
   setting("ca_file", c.ca_file);
   setting("secret_key_file", secret_file);
   setting("official_key", c.official_key);
+  setting("official_key_file", official_key_file);
   setting("official_credential_file", credential_file);
   setting("stun_server", c.stun_server);
   if (settings) {
@@ -45,11 +47,13 @@ LobbyConfig LobbyConfig::load(const SettingsData* settings) {
   env("HOLLOWTOWN_LOBBY_CA_FILE", c.ca_file);
   env("HOLLOWTOWN_LOBBY_SECRET_KEY_FILE", secret_file);
   env("HOLLOWTOWN_OFFICIAL_KEY", c.official_key);
+  env("HOLLOWTOWN_OFFICIAL_KEY_FILE", official_key_file);
   env("HOLLOWTOWN_OFFICIAL_CREDENTIAL_FILE", credential_file);
   env("HOLLOWTOWN_STUN_SERVER", c.stun_server);
   if (const char* v = std::getenv("HOLLOWTOWN_ICE_ADDRESS")) c.ice_address = v;
   c.secret_key = read_key_file(secret_file);
   c.official_credential = read_key_file(credential_file);
+  if (c.official_key.empty()) c.official_key = read_key_file(official_key_file);
   return c;
 }
 

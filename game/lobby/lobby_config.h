@@ -18,8 +18,10 @@ struct LobbyConfig {
   // PEM file of the certificate (or CA) the game trusts for the lobby server;
   // empty: the system's store.
   std::string ca_file;
-  // The official key (21 characters) shared by the dedicated server and clients.
-  std::string official_key = "HOLLOWTOWN-OFFICIAL-1";
+  // The official key (21 characters) shared by the dedicated server and
+  // clients. No default: without one no lobby counts as official, and a
+  // dedicated server hosts nothing.
+  std::string official_key;
   // The dedicated server's own Confirm key, when it has one.
   std::string official_credential;
   // One STUN server ("stun:host:port"), empty for none: local play needs none.
@@ -31,7 +33,8 @@ struct LobbyConfig {
 
   // Settings file "lobby" section, then HOLLOWTOWN_LOBBY_* environment
   // variables; key files default to the ones scripts/lobby-cert writes in the
-  // per-user data folder.
+  // per-user data folder. The official key given as a value
+  // (HOLLOWTOWN_OFFICIAL_KEY, else "official_key") wins over its file.
   static LobbyConfig load(const SettingsData* settings);
   std::string url() const { return "wss://" + server; }
 };

@@ -3,7 +3,7 @@
 #include "engine/core/timer.h"
 #include "engine/net/network_multiplayer.h"
 #include "engine/net/web_socket_client.h"
-#include "engine/net/webrtc_mesh.h"
+#include "engine/net/signalled_mesh.h"
 #include "game/lobby/lobby_system.h"
 
 namespace game {

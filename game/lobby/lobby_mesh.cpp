@@ -45,8 +45,12 @@ void LobbySystem::network_create_multiplayer_peer(const std::string& web_id) {
       print_error("[LobbySystem] cannot build the peer mesh for id \"{}\"", web_id);
       return;
     }
-    web_rtc_peer = std::make_shared<WebRtcMesh>(int32_t(*id));
+    web_rtc_peer = mesh_factory_ ? mesh_factory_(int32_t(*id)) : std::make_shared<WebRtcMesh>(int32_t(*id));
+    if (!web_rtc_peer) return;
     net->set_multiplayer_peer(web_rtc_peer);
+    if (!config_.stun_server.empty() && WebRtcConfiguration{"", config_.ice_address}.is_loopback_pinned())
+      print_warning("[LobbySystem] STUN server unused: ice_address {} keeps every connection on this machine",
+                    config_.ice_address);
   } else {
     print("[LobbySystem] Sinalização reconectada; mantendo ws_peer_id antigo ({}) para o mesh WebRTC. Novo webId "
           "do servidor ({}) ignorado para fins de RTC.",
@@ -84,10 +88,11 @@ void LobbySystem::network_create_new_peer_connection(int64_t peer_id) {
   ice.stun_url = config_.stun_server;
   ice.pinned_address = config_.ice_address;
   if (!ice_override_.is_nil()) ice.read_ice_servers(ice_override_);
-  auto conn = std::make_shared<WebRtcConnection>();
-  if (!conn->initialize(ice)) return;
+  // Made, initialised and added to the mesh in one step.
+  std::shared_ptr<MeshLink> conn = web_rtc_peer->create_link(int32_t(peer_id), ice);
+  if (!conn) return;
   print("binding id {} my id is {}", peer_id, ws_peer_id);
-  std::weak_ptr<WebRtcConnection> weak = conn;
+  std::weak_ptr<MeshLink> weak = conn;
   conn->on_description_created = [this, peer_id, weak](const std::string& type, const std::string& sdp) {
     auto c = weak.lock();
     if (!c || !web_rtc_peer || !web_rtc_peer->has_peer(int32_t(peer_id))) return;
@@ -102,7 +107,6 @@ void LobbySystem::network_create_new_peer_connection(int64_t peer_id) {
                                             {"index", index},
                                             {"sdp", sdp}});
   };
-  web_rtc_peer->add_peer(conn, int32_t(peer_id));
   // Of any two peers the one with the greater id offers.
   if (peer_id < own_id()) conn->create_offer();
 }
@@ -114,7 +118,7 @@ void LobbySystem::on_signaling(const std::string& action, const Dictionary& p) {
   if (org.is(VariantType::STRING)) from = parse_int(org.string_ref());
   if (org.is(VariantType::INT)) from = org.as_int();
   if (!from || *from <= 0 || *from > INT32_MAX) return;
-  auto conn = web_rtc_peer->get_peer(int32_t(*from));
+  auto conn = web_rtc_peer->get_link(int32_t(*from));
   if (!conn) return;  // no connection for that peer: NewPeerConnection comes first
   if (action == "Offer" || action == "Answer") {
     const Variant& sdp = p.get_ref("data");

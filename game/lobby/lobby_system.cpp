@@ -88,6 +88,7 @@ bool LobbySystem::_is_web_socket_connected() const {
 
 bool LobbySystem::start_socket(const char* failure_log) {
   ws_peer_ = std::make_unique<WebSocketClient>();
+  ws_peer_->set_max_message_size(MAX_FRAME_BYTES);
   if (!config_.ca_file.empty()) ws_peer_->set_trusted_certificates(config_.ca_file);
   if (!ws_peer_->connect_to_url(config_.url())) {
     print_error(fmt::runtime(failure_log), ws_peer_->get_error());
@@ -146,7 +147,15 @@ void LobbySystem::_process(double) {
         user_confirm_connection();
         return;
       }
-      while (ws_peer_ && ws_peer_->get_available_packet_count() > 0) _ws_parse_packet(ws_peer_->get_packet());
+      while (ws_peer_ && ws_peer_->get_available_packet_count() > 0) {
+        std::string text = ws_peer_->get_packet();
+        if (ws_peer_->last_packet_too_big()) {
+          // Never read, so no message at all: the same as one that does not parse.
+          print_warning("Invalid message from server received");
+          continue;
+        }
+        _ws_parse_packet(text);
+      }
       return;
     case WebSocketClient::State::CLOSED: {
       int code = ws_peer_->get_close_code();
@@ -276,8 +285,19 @@ Routine<> LobbySystem::reconnect_signaling_only(std::string lobby_id) {
       print("[LobbySystem] Lobby oficial recriado e confirmado como iniciado (isGameStarted=true).");
     }
   } else if (current_lobby.empty()) {
-    // Ask for the lobby again rather than waiting for the next change.
+    // Ask for the lobby again rather than waiting for the next change, and
+    // take the answer as that change. The reconnect itself is over: a new
+    // loss meanwhile must start a new one.
+    is_reconnecting_ = false;
     lobby_get_own();
+    auto own = co_await wait_signal_or_timeout(get_tree(), signal_lobby_own_info, 4.0);
+    // A lobby that arrived meanwhile by another answer is newer.
+    if (own && own->is(VariantType::DICTIONARY) && current_lobby.empty()) {
+      print("[LobbySystem] lobby {} taken back after the reconnect", own->as_dictionary().get("id").to_string());
+      current_lobby = own->as_dictionary();
+      signal_lobby_changed.emit(*own);
+    }
+    co_return;
   }
   is_reconnecting_ = false;
 }

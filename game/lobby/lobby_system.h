@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,7 +16,7 @@
 namespace engine {
 class WebSocketClient;
 class MultiplayerPeer;
-class WebRtcMesh;
+class SignalledMesh;
 class NetworkMultiplayer;
 class Timer;
 }  // namespace engine
@@ -28,6 +30,9 @@ class LobbySystem : public engine::Node {
  public:
   static constexpr const char* CLIENT_VERSION = "0.5.0";
   static constexpr int PING_TIMEOUT_MS = 6000;
+  // Longest frame taken from the lobby server; a longer one is skipped as a
+  // bad frame, the connection kept. Lists of thousands of users fit.
+  static constexpr std::size_t MAX_FRAME_BYTES = 8 * 1024 * 1024;
   static constexpr const char* ACTIONS[21] = {
       "Confirm",      "GetUsers",       "PlayerJoin",  "PlayerLeft",       "GetLobbies",   "GetOwnLobby",
       "CreateLobby",  "JoinLobby",      "LeaveLobby",  "LobbyChanged",     "GameStarted",  "MessageToLobby",
@@ -129,7 +134,11 @@ class LobbySystem : public engine::Node {
   // Hands a connected peer (or the local player) to the match root.
   void add_player_to_game(int64_t peer_id);
   void remove_player_from_game(int64_t peer_id);
-  std::shared_ptr<engine::WebRtcMesh> web_rtc_peer;
+  std::shared_ptr<engine::SignalledMesh> web_rtc_peer;
+  // Makes the mesh for the own peer id; null (the default) makes the WebRTC
+  // mesh. Tests hand in a loopback one.
+  using MeshFactory = std::function<std::shared_ptr<engine::SignalledMesh>(int32_t own_id)>;
+  void set_mesh_factory(MeshFactory factory) { mesh_factory_ = std::move(factory); }
   bool turn_server_enabled = false;
   bool should_cancel_connections = false;
   void start_ping_loop();
@@ -181,6 +190,7 @@ class LobbySystem : public engine::Node {
   void forget_ping(int64_t peer_id);
 
   LobbyConfig config_;
+  MeshFactory mesh_factory_;
   std::unique_ptr<engine::WebSocketClient> ws_peer_;
   bool intentional_disconnect_ = false;
   bool is_reconnecting_ = false;

@@ -18,6 +18,15 @@ void ServerLobby::_ready() {
 Routine<> ServerLobby::_start_server() {
   LobbySystem* lobby = get_lobby_system(this);
   if (!lobby) co_return;
+  if (lobby->get_config().official_key.empty()) {
+    // Without it no client would see this server's lobby as the official
+    // one: like a missing world, the server stays up and hosts nothing.
+    print_error(
+        "[SERVER] no official key set, so no official lobby: give HOLLOWTOWN_OFFICIAL_KEY, "
+        "HOLLOWTOWN_OFFICIAL_KEY_FILE or the settings' [lobby] official_key (scripts/lobby-cert writes "
+        "lobby-official-key.txt in the data folder)");
+    co_return;
+  }
   print("[SERVER] Aguardando conexão...");
   co_await get_tree()->wait(2.0);
   lobby->user_connect(SERVER_NAME);

@@ -229,6 +229,7 @@ void Player::_ready_server() {
     return;
   }
   print("[SERVER] Player {} iniciado no servidor", name);
+  announced_on_server_ = true;
   _build_animation_cache();
   if (auto* t = child<Timer>("timers/bleed_timer")) t->timeout.connect(this, &Player::_apply_bleed_damage);
   if (auto* t = child<Timer>("timers/pre_sick")) t->timeout.connect(this, &Player::_on_pre_sick_timeout);
@@ -431,6 +432,8 @@ void Player::_on_shotgun_unequipped() {
 // --- teardown ---
 
 void Player::_exit_tree() {
+  // With the start line above, the server's log tells who is in the match.
+  if (announced_on_server_) print("[SERVER] Player {} left the server", get_name());
   if (Global* g = get_global(this)) g->unregister_player_status(this);
   for (const char* path : {"timers/bleed_timer", "timers/pre_sick"})
     if (auto* t = child<Timer>(path)) t->stop();

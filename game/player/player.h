@@ -291,6 +291,7 @@ class Player : public engine::Node2D {
   engine::Ref<engine::TextureProgressBar> texture_progress_bar_;
   int steps_since_sync_ = 0;
   bool server_copy_ = false;
+  bool announced_on_server_ = false;
 };
 
 }  // namespace game

@@ -43,7 +43,11 @@ void count_layers(const json& layers, World& w, const json& m) {
     if (name.rfind("house_", 0) == 0) {
       ++w.houses;
       std::set<std::string> names;
-      for (auto& o : l["objects"]) names.insert(o["name"].get<std::string>());
+      // Each object becomes a node under the house: a repeated name would
+      // be renamed at every load.
+      for (auto& o : l["objects"])
+        EXPECT_TRUE(names.insert(o["name"].get<std::string>()).second)
+            << name << " repeats " << o["name"] << " in " << m["properties"].dump();
       for (const char* n : {"wall_area", "roof_area", "light_area", "door", "bed", "clock"})
         EXPECT_TRUE(names.count(n)) << m["properties"].dump() << " " << name << " lacks " << n;
     }

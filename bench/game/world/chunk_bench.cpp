@@ -55,53 +55,78 @@ struct World {
   static Vector2 chunk_middle(int x, int y) { return {float((x - y) * 1024), float((x + y) * 512 + 512)}; }
 };
 
-// Across the whole map along its middle row, at a running pace.
-void pan(benchmark::State& state, bool build_frame, bool render) {
-  std::unique_ptr<XvfbDisplay> x;
-  if (render) {
-    x = std::make_unique<XvfbDisplay>();
-    if (!x->ok()) {
+// Renders into an off-screen target the size of the view, under a private
+// X server, when a benchmark asks for drawing.
+struct Drawing {
+  std::unique_ptr<CanvasRenderer> renderer;
+  std::unique_ptr<sf::RenderTexture> target;
+  bool start(benchmark::State& state, Vector2i view) {
+    // One X server for the whole process: SFML keeps its context there.
+    if (!XvfbDisplay::shared().ok()) {
       state.SkipWithError("Xvfb not available");
-      return;
+      return false;
     }
+    renderer = std::make_unique<CanvasRenderer>();
+    target = std::make_unique<sf::RenderTexture>();
+    target->create(unsigned(view.x), unsigned(view.y));
+    return true;
   }
+  void draw(SceneTree& tree) {
+    if (!renderer) return;
+    renderer->render(tree, *target);
+    target->display();
+  }
+};
+
+// Every row of chunks, back and forth, so each chunk is streamed in and out.
+std::vector<Vector2> whole_map_route() {
+  const int x_lo = -19, x_hi = 1, y_lo = -4, y_hi = 0;
+  std::vector<Vector2> route;
+  for (int y = y_lo; y <= y_hi; ++y) {
+    bool forward = (y - y_lo) % 2 == 0;
+    route.push_back(World::chunk_middle(forward ? x_lo : x_hi, y));
+    route.push_back(World::chunk_middle(forward ? x_hi : x_lo, y));
+  }
+  return route;
+}
+
+// The middle row only: drawn by the software renderer the whole map takes
+// minutes.
+std::vector<Vector2> middle_row_route() { return {World::chunk_middle(-19, -2), World::chunk_middle(1, -2)}; }
+
+// Along the route at a running pace.
+void pan(benchmark::State& state, bool build_frame, bool render, const std::vector<Vector2>& route) {
   Vector2i view{1280, 720};
+  Drawing drawing;
+  if (render && !drawing.start(state, view)) return;
   World w(view);
   if (!w.world) {
     state.SkipWithError("content missing");
     return;
   }
-  std::unique_ptr<CanvasRenderer> renderer;
-  std::unique_ptr<sf::RenderTexture> target;
-  if (render) {
-    renderer = std::make_unique<CanvasRenderer>();
-    target = std::make_unique<sf::RenderTexture>();
-    target->create(unsigned(view.x), unsigned(view.y));
-  }
   CanvasFrame frame;
-  const Vector2 from = World::chunk_middle(-19, -2), to = World::chunk_middle(1, -2);
-  const float speed = 600.0f;  // units a second
-  const int frames = int(from.distance_to(to) / speed * 60.0f);
+  const float step = 600.0f / 60.0f;  // units a frame at 600 a second
   double worst = 0, total = 0, worst_tree = 0;
   int count = 0;
   std::vector<double> tree_times;
   for (auto _ : state) {
-    for (int f = 0; f <= frames; ++f) {
-      w.look_at(from.lerp(to, float(f) / float(frames)));
-      auto t = Clock::now();
-      w.tree.advance_frames(1);
-      double tree_ms = ms_since(t);
-      if (build_frame && !render) build_canvas_frame(w.tree, frame);
-      if (render) {
-        renderer->render(w.tree, *target);
-        target->display();
+    for (size_t leg = 0; leg + 1 < route.size(); ++leg) {
+      const Vector2 from = route[leg], to = route[leg + 1];
+      const int frames = std::max(1, int(from.distance_to(to) / step));
+      for (int f = 0; f < frames; ++f) {
+        w.look_at(from.lerp(to, float(f) / float(frames)));
+        auto t = Clock::now();
+        w.tree.advance_frames(1);
+        double tree_ms = ms_since(t);
+        if (build_frame && !render) build_canvas_frame(w.tree, frame);
+        drawing.draw(w.tree);
+        double ms = ms_since(t);
+        worst = std::max(worst, ms);
+        worst_tree = std::max(worst_tree, tree_ms);
+        tree_times.push_back(tree_ms);
+        total += ms;
+        ++count;
       }
-      double ms = ms_since(t);
-      worst = std::max(worst, ms);
-      worst_tree = std::max(worst_tree, tree_ms);
-      tree_times.push_back(tree_ms);
-      total += ms;
-      ++count;
     }
   }
   state.counters["frames"] = count;
@@ -114,12 +139,14 @@ void pan(benchmark::State& state, bool build_frame, bool render) {
       double(tree_times.end() - std::upper_bound(tree_times.begin(), tree_times.end(), 4.0));
 }
 
-void BM_PanWholeWorldHeadless(benchmark::State& s) { pan(s, false, false); }
-void BM_PanWholeWorldDrawLists(benchmark::State& s) { pan(s, true, false); }
-void BM_PanWholeWorldRendered(benchmark::State& s) { pan(s, true, true); }
+void BM_PanWholeWorldHeadless(benchmark::State& s) { pan(s, false, false, whole_map_route()); }
+void BM_PanWholeWorldDrawLists(benchmark::State& s) { pan(s, true, false, whole_map_route()); }
+void BM_PanMiddleRowRendered(benchmark::State& s) { pan(s, true, true, middle_row_route()); }
 
 // One show and one hide of one chunk: the work of every frame they span.
-void BM_ShowAndHideSequence(benchmark::State& state) {
+void show_and_hide(benchmark::State& state, bool render) {
+  Drawing drawing;
+  if (render && !drawing.start(state, {1920, 1080})) return;
   World w;
   if (!w.world) {
     state.SkipWithError("content missing");
@@ -133,6 +160,7 @@ void BM_ShowAndHideSequence(benchmark::State& state) {
     for (int f = 0; f < 60 && !chunk->is_fully_shown(); ++f) {
       auto t = Clock::now();
       w.tree.advance_frames(1);
+      drawing.draw(w.tree);
       double ms = ms_since(t);
       show_total += ms;
       show_worst = std::max(show_worst, ms);
@@ -141,6 +169,7 @@ void BM_ShowAndHideSequence(benchmark::State& state) {
     for (int f = 0; f < 60 && (chunk->is_visible || chunk->is_unloading); ++f) {
       auto t = Clock::now();
       w.tree.advance_frames(1);
+      drawing.draw(w.tree);
       double ms = ms_since(t);
       hide_total += ms;
       hide_worst = std::max(hide_worst, ms);
@@ -153,6 +182,9 @@ void BM_ShowAndHideSequence(benchmark::State& state) {
   state.counters["hide_ms"] = hide_total / rounds;
   state.counters["hide_worst_frame_ms"] = hide_worst;
 }
+
+void BM_ShowAndHideSequence(benchmark::State& s) { show_and_hide(s, false); }
+void BM_ShowAndHideSequenceRendered(benchmark::State& s) { show_and_hide(s, true); }
 
 void BM_AllChunksParkedMemory(benchmark::State& state) {
   for (auto _ : state) {
@@ -170,6 +202,7 @@ void BM_AllChunksParkedMemory(benchmark::State& state) {
 
 BENCHMARK(BM_PanWholeWorldHeadless)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanWholeWorldDrawLists)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanWholeWorldRendered)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanMiddleRowRendered)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAndHideSequence)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAndHideSequenceRendered)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllChunksParkedMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

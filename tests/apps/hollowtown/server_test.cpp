@@ -1,6 +1,10 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "engine/core/scene_tree.h"
@@ -36,14 +41,17 @@ std::string write_file(const fs::path& dir, const std::string& name, const std::
   return (dir / name).string();
 }
 
-// A `hollowtown --server` process pointed at the harness's lobby server.
-pid_t start_server(const Harness& h, const fs::path& dir, const std::string& credential_file) {
+// A `hollowtown --server` process pointed at a lobby server on 127.0.0.1,
+// its output in dir/server.log. An empty official key gives it none at all.
+pid_t start_server(int lobby_port, const fs::path& dir, const std::string& credential_file,
+                   const std::string& official_key = OFFICIAL_KEY) {
   std::vector<std::string> env = {
-      "HOLLOWTOWN_LOBBY_SERVER=127.0.0.1:" + std::to_string(h.port()),
+      "HOLLOWTOWN_LOBBY_SERVER=127.0.0.1:" + std::to_string(lobby_port),
       "HOLLOWTOWN_LOBBY_CA_FILE=" + game::lobby_server::testing::TestCertificate::shared().cert_file,
       "HOLLOWTOWN_LOBBY_SECRET_KEY_FILE=" + write_file(dir, "secret.txt", Harness::kSecret),
       "HOLLOWTOWN_OFFICIAL_CREDENTIAL_FILE=" + credential_file,
-      "HOLLOWTOWN_OFFICIAL_KEY=" + std::string(OFFICIAL_KEY),
+      "HOLLOWTOWN_OFFICIAL_KEY=" + official_key,
+      "HOLLOWTOWN_OFFICIAL_KEY_FILE=" + (dir / "no-official-key.txt").string(),
       "HOLLOWTOWN_DATA_DIR=" + dir.string()};
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   std::vector<char*> envp;
@@ -51,9 +59,33 @@ pid_t start_server(const Harness& h, const fs::path& dir, const std::string& cre
   envp.push_back(nullptr);
   std::string bin = HT_GAME_BINARY, flag = "--server";
   char* argv[] = {bin.data(), flag.data(), nullptr};
+  std::string log = (dir / "server.log").string();
+  posix_spawn_file_actions_t out;
+  posix_spawn_file_actions_init(&out);
+  posix_spawn_file_actions_addopen(&out, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&out, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  EXPECT_EQ(posix_spawn(&pid, bin.c_str(), &out, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&out);
   return pid;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A port on 127.0.0.1 where nothing listens.
+int closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
 }
 
 int wait_exit(pid_t pid, double seconds) {
@@ -102,9 +134,9 @@ TEST(DedicatedServer, HostsTheOfficialLobbyAndClosesItsClientsOnSigint) {
   fs::path dir = fs::path(::testing::TempDir()) / ("ht_server_" + std::to_string(getpid()));
   fs::remove_all(dir);
   std::string credential = write_file(dir / "real", "credential.txt", Harness::kOfficial);
-  pid_t real = start_server(lobby_server, dir / "real", credential);
+  pid_t real = start_server(lobby_server.port(), dir / "real", credential);
   // A second server without the credential may create a lobby, but cannot make it official.
-  pid_t impostor = start_server(lobby_server, dir / "fake", (dir / "fake" / "none.txt").string());
+  pid_t impostor = start_server(lobby_server.port(), dir / "fake", (dir / "fake" / "none.txt").string());
 
   Client client(lobby_server);
   Array lobbies;
@@ -154,6 +186,48 @@ TEST(DedicatedServer, HostsTheOfficialLobbyAndClosesItsClientsOnSigint) {
     return client.tree.get_current_scene() && client.tree.get_current_scene()->get_name() == "ServerClosePlaceholder";
   }, 10));
   EXPECT_EQ(wait_exit(real, 10), 0);
-  kill(impostor, SIGINT);
+  // SIGTERM is a quit notice as well.
+  kill(impostor, SIGTERM);
   EXPECT_EQ(wait_exit(impostor, 10), 0);
+  // Neither key nor the credential ever reaches the server's log.
+  std::string log = read_file(dir / "real" / "server.log");
+  EXPECT_NE(log.find("[SERVER] Servidor pronto!"), std::string::npos);
+  for (const char* secret : {OFFICIAL_KEY, Harness::kOfficial, Harness::kSecret})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST(DedicatedServer, ExitsOneWhenTheLobbyServerIsUnreachableOrGoneForGood) {
+  fs::path dir = fs::path(::testing::TempDir()) / ("ht_server_exit_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  auto lobby_server = std::make_unique<Harness>();
+  ASSERT_TRUE(lobby_server->ok());
+  std::string credential = write_file(dir, "credential.txt", Harness::kOfficial);
+  // Both run side by side: the reconnect's waits make them slow.
+  pid_t unreachable = start_server(closed_port(), dir / "unreachable", credential);
+  pid_t gone = start_server(lobby_server->port(), dir / "gone", credential);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!lobby_server->logged("as the official server") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(lobby_server->logged("as the official server"));
+  lobby_server.reset();  // gone for good
+  EXPECT_EQ(wait_exit(unreachable, 40), 1);
+  EXPECT_EQ(wait_exit(gone, 40), 1);
+}
+
+TEST(DedicatedServer, WithoutAnOfficialKeyItSaysSoAndHostsNothing) {
+  Harness lobby_server;
+  ASSERT_TRUE(lobby_server.ok());
+  fs::path dir = fs::path(::testing::TempDir()) / ("ht_server_keyless_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  pid_t keyless = start_server(lobby_server.port(), dir, write_file(dir, "credential.txt", Harness::kOfficial), "");
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (read_file(dir / "server.log").find("no official key") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Past the 2 s in which a server with a key would have connected.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  kill(keyless, SIGTERM);
+  EXPECT_EQ(wait_exit(keyless, 10), 0);
+  EXPECT_NE(read_file(dir / "server.log").find("no official key"), std::string::npos);
+  EXPECT_FALSE(lobby_server.logged("confirmed"));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/audio/audio_effect_capture.h"
 #include "engine/audio/audio_server.h"
@@ -17,6 +19,30 @@ std::shared_ptr<AudioStream> tone(double seconds, int rate = 22050, int channels
   std::vector<int16_t> s(size_t(seconds * rate) * size_t(channels));
   for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(8000 * std::sin(double(i / size_t(channels)) * 0.1));
   return std::make_shared<AudioStream>(rate, channels, std::move(s));
+}
+
+// Writes a 16-bit PCM WAV, so the capture test reads its input the way the
+// game reads a recording from disk.
+std::string write_wav(const std::shared_ptr<AudioStream>& a, const std::string& name) {
+  std::string path = (std::filesystem::temp_directory_path() / name).string();
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&f](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&f](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  uint32_t bytes = uint32_t(a->samples().size() * 2);
+  f.write("RIFF", 4);
+  u32(36 + bytes);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(uint16_t(a->channels()));
+  u32(uint32_t(a->sample_rate()));
+  u32(uint32_t(a->sample_rate() * a->channels() * 2));
+  u16(uint16_t(a->channels() * 2));
+  u16(16);
+  f.write("data", 4);
+  u32(bytes);
+  f.write(reinterpret_cast<const char*>(a->samples().data()), std::streamsize(bytes));
+  return path;
 }
 
 struct Recorder : AudioOutput {
@@ -143,7 +169,11 @@ TEST(Audio, CaptureFedFromAFile) {
   AudioServer* server = AudioServer::of(&tree);
   Recorder rec;
   server->set_output(&rec);
-  server->set_capture_source(std::make_unique<StreamCaptureSource>(tone(2.0, 44100, 2)));
+  std::string wav = write_wav(tone(2.0, 44100, 2), "ht_capture_input.wav");
+  auto recording = AudioStream::load_file(wav);
+  std::filesystem::remove(wav);
+  ASSERT_TRUE(recording);
+  server->set_capture_source(std::make_unique<StreamCaptureSource>(recording));
   auto* mic = tree.get_root()->create_child<AudioStreamPlayer>("mic");
   mic->set_stream(std::make_shared<AudioStreamMicrophone>());
   mic->set_bus("Capture");

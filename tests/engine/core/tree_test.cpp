@@ -252,7 +252,9 @@ TEST(Random, SameSeedSameSequenceAndInclusiveRange) {
   EXPECT_TRUE(lo && hi);
   // A fixed value pins the generator across platforms.
   RandomNumberGenerator c(42);
-  EXPECT_EQ(c.randi(), RandomNumberGenerator(42).randi());
+  EXPECT_EQ(c.randi(), 1898997482u);
+  EXPECT_EQ(c.randi(), 1014631766u);
+  EXPECT_EQ(c.randi(), 4096008554u);
   EXPECT_EQ(hash_fnv1a_32("hollowtown"), hash_fnv1a_32("hollowtown"));
   EXPECT_EQ(hash_fnv1a_32(""), 2166136261u);
   EXPECT_EQ(hash_fnv1a_32("a"), 0xe40c292cu);

@@ -183,4 +183,19 @@ TEST(Content, ReadsWavAndRejectsBrokenOnes) {
   EXPECT_EQ(s->samples()[3], 32767);
   std::string cut = wav.substr(0, 20);
   EXPECT_FALSE(AudioStream::load_wav_memory(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), &err));
+
+  // A sound asked for as ".ogg" is found as the WAV of the same stem.
+  fs::path root = temp_dir("sounds");
+  fs::create_directories(root / "audio/walk");
+  write(root / "audio/walk/step_1.wav", wav);
+  ContentLibrary lib;
+  lib.set_root(root);
+  EXPECT_TRUE(lib.exists("audio/walk/step_1.ogg"));
+  auto step = lib.load_audio("audio/walk/step_1.ogg");
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->get_path(), "audio/walk/step_1.ogg");
+  EXPECT_EQ(step->frame_count(), 4u);
+  LogCapture logs;
+  EXPECT_EQ(lib.load_audio("audio/walk/step_2.ogg"), nullptr);
+  EXPECT_TRUE(logs.contains("audio/walk/step_2.ogg"));
 }

@@ -8,6 +8,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <cstdlib>
+#include <deque>
 #include <thread>
 #include <utility>
 
@@ -22,12 +23,13 @@ using error_code = beast::error_code;
 namespace {
 
 struct Session : std::enable_shared_from_this<Session> {
-  Session(tcp::socket socket, asio::ssl::context& tls, std::atomic<int>& opened)
-      : stream(std::move(socket), tls), opened(opened) {}
+  Session(tcp::socket socket, asio::ssl::context& tls, std::atomic<int>& opened, const TlsTestServer::Script& script)
+      : stream(std::move(socket), tls), opened(opened), script(script) {}
   ws::stream<asio::ssl::stream<tcp::socket>, false> stream;
   beast::flat_buffer in;
-  std::string echo;
+  std::deque<std::string> out;
   std::atomic<int>& opened;
+  const TlsTestServer::Script& script;
 
   void start() {
     auto self = shared_from_this();
@@ -36,6 +38,7 @@ struct Session : std::enable_shared_from_this<Session> {
       self->stream.async_accept([self](error_code ec) {
         if (ec) return;
         ++self->opened;
+        self->stream.text(true);
         self->read();
       });
     });
@@ -44,17 +47,28 @@ struct Session : std::enable_shared_from_this<Session> {
     auto self = shared_from_this();
     stream.async_read(in, [self](error_code ec, size_t) {
       if (ec) return;
-      self->echo = beast::buffers_to_string(self->in.data());
+      std::string got = beast::buffers_to_string(self->in.data());
       self->in.consume(self->in.size());
-      if (self->echo == "close-me") {
-        self->stream.async_close(ws::close_reason(static_cast<ws::close_code>(4001), "bye"),
-                                 [self](error_code) {});
-        return;
+      if (self->script) {
+        for (std::string& frame : self->script(got)) self->out.push_back(std::move(frame));
+      } else {
+        self->out.push_back(got == "close-me" ? TlsTestServer::CLOSE : got);
       }
-      self->stream.text(true);
-      self->stream.async_write(asio::buffer(self->echo), [self](error_code ec, size_t) {
-        if (!ec) self->read();
-      });
+      self->write_next();
+    });
+  }
+  // Sends the queued answers in order, then reads the next frame.
+  void write_next() {
+    auto self = shared_from_this();
+    if (out.empty()) return read();
+    if (out.front() == TlsTestServer::CLOSE) {
+      stream.async_close(ws::close_reason(static_cast<ws::close_code>(4001), "bye"), [self](error_code) {});
+      return;
+    }
+    stream.async_write(asio::buffer(out.front()), [self](error_code ec, size_t) {
+      if (ec) return;
+      self->out.pop_front();
+      self->write_next();
     });
   }
 };
@@ -66,19 +80,21 @@ struct TlsTestServer::Impl {
   asio::ssl::context tls{asio::ssl::context::tls_server};
   tcp::acceptor acceptor{ioc};
   std::atomic<int> opened{0};
+  TlsTestServer::Script script;
   std::thread thread;
 
   void accept() {
     acceptor.async_accept([this](error_code ec, tcp::socket socket) {
       if (ec) return;
-      std::make_shared<Session>(std::move(socket), tls, opened)->start();
+      std::make_shared<Session>(std::move(socket), tls, opened, script)->start();
       accept();
     });
   }
 };
 
-TlsTestServer::TlsTestServer(const std::string& cert_file, const std::string& key_file)
+TlsTestServer::TlsTestServer(const std::string& cert_file, const std::string& key_file, Script script)
     : impl_(std::make_unique<Impl>()) {
+  impl_->script = std::move(script);
   impl_->tls.use_certificate_chain_file(cert_file);
   impl_->tls.use_private_key_file(key_file, asio::ssl::context::pem);
   tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);

@@ -1,16 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine::test {
 
 // A web-socket server over TLS on 127.0.0.1 for client tests. It runs on its
 // own thread, echoes every text frame, and answers the frame "close-me" with a
 // close of code 4001 and reason "bye".
+//
+// Given a script, it answers each frame with the frames the script returns
+// instead (none is fine); a returned CLOSE ends that connection with 4001
+// "bye" after the frames before it. The script runs on the server's thread.
 class TlsTestServer {
  public:
-  TlsTestServer(const std::string& cert_file, const std::string& key_file);
+  using Script = std::function<std::vector<std::string>(const std::string& frame)>;
+  static constexpr const char* CLOSE = "\x01close";
+  TlsTestServer(const std::string& cert_file, const std::string& key_file, Script script = {});
   ~TlsTestServer();
   int port() const;
   // Connections that completed the web-socket handshake so far.

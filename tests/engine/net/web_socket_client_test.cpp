@@ -81,6 +81,27 @@ TEST_F(WebSocketClientTest, ServerCloseCodeAndReasonAreKept) {
   ASSERT_TRUE(pump(client, [&] { return client.get_ready_state() == State::OPEN; }));
 }
 
+TEST_F(WebSocketClientTest, MessagesOverTheLimitAreSkippedAndTheConnectionStays) {
+  WebSocketClient client;
+  client.set_trusted_certificates(dir_ + "/lobby.pem");
+  // Smaller than one read piece and than many pieces: both ways of arriving.
+  client.set_max_message_size(1000);
+  ASSERT_TRUE(client.connect_to_url(url()));
+  const std::string at_limit(1000, 'a'), over(1001, 'b'), far_over(300 * 1024, 'c');
+  for (const std::string* m : {&at_limit, &over, &far_over}) client.send_text(*m);
+  client.send_text("after");
+  ASSERT_TRUE(pump(client, [&] { return client.get_available_packet_count() == 4; })) << client.get_error();
+  EXPECT_EQ(client.get_packet(), at_limit);
+  EXPECT_FALSE(client.last_packet_too_big());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(client.get_packet(), "");
+    EXPECT_TRUE(client.last_packet_too_big());
+  }
+  EXPECT_EQ(client.get_packet(), "after");
+  EXPECT_FALSE(client.last_packet_too_big());
+  EXPECT_EQ(client.get_ready_state(), State::OPEN);
+}
+
 TEST_F(WebSocketClientTest, UntrustedOrMismatchedCertificateIsRefused) {
   ASSERT_TRUE(test::make_self_signed_certificate(dir_, "stranger", "DNS:localhost,IP:127.0.0.1"));
   ASSERT_TRUE(test::make_self_signed_certificate(dir_, "elsewhere", "DNS:lobby.invalid"));
@@ -88,15 +109,22 @@ TEST_F(WebSocketClientTest, UntrustedOrMismatchedCertificateIsRefused) {
     const char* what;
     std::string server_cert;
     std::string trusted;
+    std::string system_store = {};
   };
   const Case cases[] = {
       {"certificate from another issuer", "lobby", dir_ + "/stranger.pem"},
       {"system store only", "lobby", ""},
+      // The system's store would trust it; the configured file alone counts.
+      {"configured file replaces the system store", "lobby", dir_ + "/stranger.pem", dir_ + "/lobby.pem"},
       // Trusted issuer, but the certificate names another host.
       {"host name not in the certificate", "elsewhere", dir_ + "/elsewhere.pem"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.system_store.empty())
+      unsetenv("SSL_CERT_FILE");
+    else
+      setenv("SSL_CERT_FILE", c.system_store.c_str(), 1);
     test::TlsTestServer server(dir_ + "/" + c.server_cert + ".pem", dir_ + "/" + c.server_cert + ".key");
     WebSocketClient client;
     client.set_trusted_certificates(c.trusted);
@@ -106,6 +134,7 @@ TEST_F(WebSocketClientTest, UntrustedOrMismatchedCertificateIsRefused) {
     EXPECT_NE(client.get_error().find("TLS handshake"), std::string::npos) << client.get_error();
     EXPECT_EQ(server.sessions_opened(), 0);
   }
+  unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(WebSocketClientTest, MalformedUrlsAreRejectedAtOnce) {

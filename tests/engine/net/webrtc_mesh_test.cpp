@@ -1,7 +1,10 @@
 #include "engine/net/webrtc_mesh.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -210,6 +213,43 @@ TEST(WebRtcMeshTest, StunSettingIsCheckedAndNeverContacted) {
   EXPECT_FALSE(from_lobby.read_ice_servers(Dictionary{{"iceServers", "stun:x"}}));
   EXPECT_FALSE(from_lobby.read_ice_servers(Array{}));
   EXPECT_EQ(from_lobby.stun_url, "stun:127.0.0.1:3478");
+}
+
+TEST(WebRtcMeshTest, ALoopbackLinkNeverAsksItsStunServer) {
+  // A STUN server on 127.0.0.1 that never answers: a socket the test reads.
+  int stun = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(stun, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(stun, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(getsockname(stun, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  WebRtcConfiguration config = test::loopback_rtc_configuration();
+  config.stun_url = "stun:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  EXPECT_TRUE(config.is_loopback_pinned());
+
+  MeshPeer a(1), b(2);
+  ASSERT_TRUE(test::link_meshes(*a.mesh, *b.mesh, config));
+  ASSERT_TRUE(
+      poll_until({&a, &b}, [&] { return a.mesh->is_peer_connected(2) && b.mesh->is_peer_connected(1); }));
+  // Gathering asks a STUN server at once; give it time all the same.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  poll_until({&a, &b}, [&] { return std::chrono::steady_clock::now() > until; });
+  char datagram[1500];
+  EXPECT_LT(recv(stun, datagram, sizeof datagram, MSG_DONTWAIT), 0) << "the STUN server was asked";
+  close(stun);
+
+  for (const char* other : {"", "192.168.1.20", "10.127.0.1"}) {
+    WebRtcConfiguration lan;
+    lan.pinned_address = other;
+    EXPECT_FALSE(lan.is_loopback_pinned()) << other;
+  }
+  for (const char* loop : {"127.0.0.1", "127.1.2.3", "::1"}) {
+    WebRtcConfiguration local;
+    local.pinned_address = loop;
+    EXPECT_TRUE(local.is_loopback_pinned()) << loop;
+  }
 }
 
 class Echo : public Node {

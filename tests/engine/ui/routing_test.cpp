@@ -20,6 +20,18 @@ struct Recorder : Node {
   }
 };
 
+// Sees every event before the controls; the last in tree order sees it first.
+struct Watcher : Node {
+  using Node::Node;
+  std::vector<std::string>* log = nullptr;
+  bool stop = false;
+  void _input(InputEvent& e) override {
+    if (!e.is_pressed()) return;
+    log->push_back(get_name());
+    if (stop) get_tree()->set_input_as_handled();
+  }
+};
+
 class GuiTest : public ::testing::Test {
  protected:
   GuiTest() : pointer(tree) {
@@ -70,6 +82,31 @@ TEST_F(GuiTest, TopmostControlTakesThePointerAndStopEndsIt) {
   pointer.release();
   pointer.press({500, 500});  // nothing there: unhandled input sees it
   EXPECT_EQ(log, (std::vector<std::string>{"front@(10, 20)", "child", "child", "back", "back", "unhandled"}));
+}
+
+TEST_F(GuiTest, InputCallbacksRunInReverseTreeOrderBeforeControlsAndCanStopThem) {
+  std::vector<std::string> log;
+  auto* first = tree.get_root()->create_child<Watcher>("First");
+  auto* second = tree.get_root()->create_child<Watcher>("Second");
+  first->log = second->log = &log;
+  auto* rec = tree.get_root()->create_child<Recorder>();
+  rec->log = &log;
+  auto* button = add<Control>(tree.get_root(), {0, 0, 100, 100}, "Button");
+  button->gui_input.connect([&](const GuiEvent& e) {
+    if (e.is_left_press()) log.push_back("control");
+  });
+  tree.advance_frames(1);
+
+  pointer.press({10, 10});
+  pointer.release();
+  EXPECT_EQ(log, (std::vector<std::string>{"Second", "First", "control"}));
+  log.clear();
+  second->stop = true;  // marking it handled ends the walk there
+  pointer.press({10, 10});
+  pointer.release();
+  pointer.press({500, 500});
+  pointer.release();
+  EXPECT_EQ(log, (std::vector<std::string>{"Second", "Second"}));
 }
 
 TEST_F(GuiTest, PressCapturesUntilReleaseAndHoverFollows) {

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
+#include "engine/io/os.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
@@ -14,6 +20,7 @@
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
 #include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
+#include "tests/engine/net/tls_test_server.h"
 
 using namespace engine;
 using namespace game;
@@ -22,17 +29,55 @@ using Harness = game::lobby_server::testing::LobbyServerHarness;
 namespace {
 // A tree with the services, talking to the harness's lobby server.
 struct Peer {
-  explicit Peer(const Harness& h, const std::string& tag, std::string secret = Harness::kSecret) {
+  explicit Peer(const Harness& h, const std::string& tag, std::string secret = Harness::kSecret)
+      : Peer(config(h, std::move(secret)), tag) {}
+  Peer(const LobbyConfig& c, const std::string& tag) {
     install_core_services(tree, {::testing::TempDir() + "ht_lobby_" + tag + ".cfg"});
-    LobbyConfig c = game::testing::harness_config(h, "TEST-OFFICIAL-KEY-123");
-    c.secret_key = std::move(secret);
     install_lobby_services(tree, &c);
     content().install(tree);
     lobby = tree.get_root()->get_node<LobbySystem>("LobbySystem");
   }
+  static LobbyConfig config(const Harness& h, std::string secret) {
+    LobbyConfig c = game::testing::harness_config(h, "TEST-OFFICIAL-KEY-123");
+    c.secret_key = std::move(secret);
+    return c;
+  }
   SceneTree tree;
   LobbySystem* lobby = nullptr;
 };
+
+// A lobby server that says only what a test scripts: the answer to each
+// frame the game sends (see TlsTestServer). It confirms every Confirm as
+// user 42; a Confirm that asks for an id again marks a reconnect.
+struct ScriptedServer {
+  using Frames = std::vector<std::string>;
+  static constexpr const char* CONFIRM = R"({"action": "Confirm", "payload": {"webId": "42", "serverVersion": "0.5.0"}})";
+  explicit ScriptedServer(std::function<Frames(const std::string& frame, bool reconnected)> script)
+      : server(cert().cert_file, cert().key_file, [this, script](const std::string& frame) {
+          bool confirm = frame.find(R"("action":"Confirm")") != std::string::npos;
+          if (confirm && frame.find("desiredId") != std::string::npos) reconnected = true;
+          Frames out = script(frame, reconnected);
+          if (confirm) out.insert(out.begin(), CONFIRM);
+          return out;
+        }) {}
+  static const game::lobby_server::testing::TestCertificate& cert() {
+    return game::lobby_server::testing::TestCertificate::shared();
+  }
+  LobbyConfig config() const {
+    LobbyConfig c;
+    c.server = "127.0.0.1:" + std::to_string(server.port());
+    c.secret_key = Harness::kSecret;
+    c.ca_file = cert().cert_file;
+    c.official_key = "TEST-OFFICIAL-KEY-123";
+    return c;
+  }
+  std::atomic<bool> reconnected{false};
+  engine::test::TlsTestServer server;
+};
+
+// A chat line that the scripts below answer by closing the connection.
+constexpr const char* DROP_ME = "drop me";
+bool asks_to_drop(const std::string& frame) { return frame.find(DROP_ME) != std::string::npos; }
 
 // Runs every tree's frames until `done` holds (real sockets: real waiting).
 bool pump(std::vector<Peer*> peers, const std::function<bool()>& done, double seconds = 5.0) {
@@ -44,6 +89,16 @@ bool pump(std::vector<Peer*> peers, const std::function<bool()>& done, double se
   }
   return done();
 }
+
+// Stands in for the loading screen: counts its starts.
+class LoadingProbe : public Node {
+  HT_OBJECT(LoadingProbe, Node)
+ public:
+  LoadingProbe() : Node("GlobalLoading") {}
+  static void _bind_members(ClassInfo& info) { info.bind_method("start_loading", &LoadingProbe::start_loading); }
+  void start_loading() { ++starts; }
+  int starts = 0;
+};
 
 struct LobbyTest : ::testing::Test {
   static void SetUpTestSuite() { register_lobby_scenes(content()); }
@@ -138,6 +193,33 @@ TEST_F(LobbyTest, BadFramesWarnAndChangeNothing) {
   EXPECT_EQ(anything, 1);  // signal_lobby_joined(null)
 }
 
+TEST_F(LobbyTest, HugeOrBrokenFramesOnTheSocketWarnAndKeepTheConnection) {
+  // Over the limit only by its padding: taken whole it would replace the lobby.
+  const std::string huge_lobby = R"({"action": "LobbyChanged", "payload": {"lobby": {"id": "9", "pad": ")" +
+                                 std::string(LobbySystem::MAX_FRAME_BYTES, 'x') + R"("}}})";
+  const std::string huge_blank(LobbySystem::MAX_FRAME_BYTES + 1, ' ');
+  ScriptedServer scripted([&](const std::string& frame, bool) -> ScriptedServer::Frames {
+    if (frame.find(R"("action":"Confirm")") == std::string::npos) return {};
+    return {huge_lobby, "{not json", huge_blank, R"({"action": "LobbyEvent", "payload": {"message": "still here"}})"};
+  });
+  Peer a(scripted.config(), "huge");
+  a.lobby->current_lobby = Dictionary{{"id", "7"}};
+  int parsed = 0, changed = 0;
+  std::vector<std::string> events;
+  a.lobby->signal_packet_parsed.connect([&](const Dictionary&) { ++parsed; });
+  a.lobby->signal_lobby_changed.connect([&](const Variant&) { ++changed; });
+  a.lobby->signal_lobby_event.connect([&](const std::string& e) { events.push_back(e); });
+  LogCapture logs;
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] { return !events.empty(); }, 10));
+  EXPECT_EQ(events, std::vector<std::string>{"still here"});
+  EXPECT_EQ(logs.count("Invalid message from server received"), 3u);
+  EXPECT_EQ(parsed, 2);  // the Confirm answer and the event
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(a.lobby->current_lobby.get("id"), Variant("7"));
+  EXPECT_TRUE(a.lobby->_is_web_socket_connected());
+}
+
 TEST_F(LobbyTest, GlobalChatLinesInLobbyEventsAndMissingNames) {
   Peer a(server, "chat");
   std::vector<std::string> lines;
@@ -188,6 +270,87 @@ TEST_F(LobbyTest, DedicatedServerReconnectsUnderTheSameId) {
   EXPECT_EQ(a.lobby->ws_peer_id, id);
   // Its lobby was re-created and started.
   EXPECT_TRUE(LobbySystem::is_match_in_progress(a.lobby->current_lobby));
+}
+
+TEST_F(LobbyTest, AStaleDisconnectRequestDoesNotHideALaterLoss) {
+  ScriptedServer scripted([](const std::string& frame, bool) {
+    return asks_to_drop(frame) ? ScriptedServer::Frames{engine::test::TlsTestServer::CLOSE} : ScriptedServer::Frames{};
+  });
+  Peer a(scripted.config(), "stale");
+  // With no socket open, the request's flag has no close to consume.
+  a.lobby->user_disconnect();
+  int confirmations = 0;
+  a.lobby->signal_client_connection_confirmed.connect([&](const std::string&) { ++confirmations; });
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] { return confirmations == 1; }));
+  a.lobby->lobby_send_chat(DROP_ME);
+  // The server's close is a real loss: reconnect under the same id.
+  ASSERT_TRUE(pump({&a}, [&] { return confirmations == 2; }, 10));
+  EXPECT_TRUE(scripted.reconnected);
+  EXPECT_EQ(a.lobby->ws_peer_id, "42");
+  EXPECT_EQ(a.tree.get_current_scene(), nullptr);
+}
+
+TEST_F(LobbyTest, AfterAReconnectTheOwnLobbyIsTakenAsALobbyChange) {
+  const char* no_lobby = R"({"action": "GetOwnLobby", "payload": {}})";
+  const char* own = R"({"action": "GetOwnLobby", "payload": {"lobby": {"id": "9", "players": [)"
+                    R"({"id": "5", "username": "Host"}, {"id": "42", "username": "Ana"}]}}})";
+  // Before the loss this user is in no lobby; afterwards the server names the
+  // one it is in (say the JoinLobby answer was lost with the connection).
+  ScriptedServer scripted([&](const std::string& frame, bool reconnected) -> ScriptedServer::Frames {
+    if (asks_to_drop(frame)) return {engine::test::TlsTestServer::CLOSE};
+    if (frame.find(R"("action":"GetOwnLobby")") != std::string::npos) return {reconnected ? own : no_lobby};
+    return {};
+  });
+  Peer a(scripted.config(), "own");
+  a.lobby->user_connect("Ana");
+  ASSERT_TRUE(pump({&a}, [&] { return !a.lobby->ws_peer_id.empty(); }));
+  std::vector<Variant> changes;
+  a.lobby->signal_lobby_changed.connect([&](const Variant& l) { changes.push_back(l); });
+  a.lobby->lobby_send_chat(DROP_ME);
+  ASSERT_TRUE(pump({&a}, [&] { return !changes.empty(); }, 10));
+  EXPECT_TRUE(scripted.reconnected);
+  EXPECT_EQ(changes[0].as_dictionary().get("id"), Variant("9"));
+  EXPECT_EQ(a.lobby->current_lobby.get("id"), Variant("9"));
+  EXPECT_EQ(a.lobby->get_host_id(), 5);
+  EXPECT_EQ(a.lobby->get_player_name(5), "Host");
+  EXPECT_FALSE(a.lobby->is_reconnecting());
+}
+
+TEST_F(LobbyTest, ARepeatedGameStartDuringTheMatchOpensNoLoadingScreen) {
+  Peer a(server, "restart");
+  auto* loading = a.tree.get_root()->create_child<LoadingProbe>();
+  // As the overlay does: the match root appears while the first start runs.
+  a.lobby->signal_client_connection_started.connect([&] {
+    if (!a.tree.get_first_node_in_group("World")) a.tree.get_root()->create_child<Node>("World")->add_to_group("World");
+  });
+  const char* started = R"({"action": "GameStarted", "payload": {"lobby": {"id": "7", "players": [{"id": "5"}]}}})";
+  a.lobby->_ws_parse_packet(started);
+  EXPECT_EQ(loading->starts, 1);
+  // The dedicated server restarting its lobby under the running match.
+  a.lobby->_ws_parse_packet(started);
+  EXPECT_EQ(loading->starts, 1);
+}
+
+TEST(LobbyConfigTest, TheOfficialKeyComesOnlyFromTheEnvironmentOrItsFile) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(::testing::TempDir()) / ("ht_official_key_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "other");
+  engine::os::set_user_data_dir(dir);
+  for (const char* v : {"HOLLOWTOWN_OFFICIAL_KEY", "HOLLOWTOWN_OFFICIAL_KEY_FILE"}) ::unsetenv(v);
+  // Nothing set: no key at all, so nothing counts as official.
+  EXPECT_EQ(LobbyConfig::load(nullptr).official_key, "");
+  std::ofstream(dir / "lobby-official-key.txt") << "  KEY-FROM-DATA-FOLDER \n";
+  EXPECT_EQ(LobbyConfig::load(nullptr).official_key, "KEY-FROM-DATA-FOLDER");
+  std::ofstream(dir / "other" / "key.txt") << "KEY-FROM-NAMED-FILE\n";
+  ::setenv("HOLLOWTOWN_OFFICIAL_KEY_FILE", (dir / "other" / "key.txt").c_str(), 1);
+  EXPECT_EQ(LobbyConfig::load(nullptr).official_key, "KEY-FROM-NAMED-FILE");
+  ::setenv("HOLLOWTOWN_OFFICIAL_KEY", "KEY-GIVEN-AS-A-VALUE", 1);
+  EXPECT_EQ(LobbyConfig::load(nullptr).official_key, "KEY-GIVEN-AS-A-VALUE");
+  for (const char* v : {"HOLLOWTOWN_OFFICIAL_KEY", "HOLLOWTOWN_OFFICIAL_KEY_FILE"}) ::unsetenv(v);
+  engine::os::set_user_data_dir({});
+  fs::remove_all(dir);
 }
 
 TEST_F(LobbyTest, UserDisconnectIsQuiet) {

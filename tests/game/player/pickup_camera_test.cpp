@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "engine/canvas/label.h"
 #include "engine/input/input_events.h"
 #include "engine/io/image.h"
@@ -80,6 +82,38 @@ TEST(PlayerCameraZoom, StepsLockAndReturn) {
   EXPECT_FLOAT_EQ(cam->target_zoom, 6.0f);
   cam->adjust_zoom_smooth(-1);
   EXPECT_FLOAT_EQ(cam->target_zoom, 3.0f);
+}
+
+TEST(PlayerCameraZoom, OneWheelNotchOrKeyIsOneStep) {
+  // The wheel is also bound to the zoom actions: one notch must still move
+  // one step (2 -> 3 -> 6 and back), never two.
+  using engine::Key;
+  using engine::MouseButton;
+  auto wheel = [](MouseButton b, bool pressed) {
+    return std::make_shared<engine::InputEventMouseButton>(b, pressed, engine::Vector2());
+  };
+  auto key = [](Key k) { return std::make_shared<engine::InputEventKey>(k, true); };
+  struct Case {
+    const char* what;
+    std::shared_ptr<engine::InputEvent> event;
+    float start, want;
+  } cases[] = {
+      {"wheel down", wheel(MouseButton::WHEEL_DOWN, true), 2, 3},
+      {"wheel up", wheel(MouseButton::WHEEL_UP, true), 6, 3},
+      {"wheel released", wheel(MouseButton::WHEEL_DOWN, false), 2, 2},
+      {"zoom-out key", key(Key::MINUS), 2, 3},
+      {"zoom-in key", key(Key::EQUAL), 6, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player_test::OfflinePlayer w;
+    auto* cam = w.player->get_node<PlayerCamera>("camera");
+    ASSERT_TRUE(cam);
+    ASSERT_FALSE(cam->zoom_travado);
+    cam->set_zoom_imediato(c.start);
+    w.tree.push_input(*c.event);
+    EXPECT_FLOAT_EQ(cam->target_zoom, c.want);
+  }
 }
 
 TEST(PlayerCameraZoom, LookAheadOnlyAfterTwoSecondsOfMovement) {

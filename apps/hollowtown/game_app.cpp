@@ -1,0 +1,85 @@
+#include "apps/hollowtown/game_app.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/backend/game_window.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/content.h"
+#include "engine/io/os.h"
+#include "engine/tiles/tile_set_loader.h"
+#include "game/core/game_mode.h"
+#include "game/core/services.h"
+#include "game/lobby/lobby_services.h"
+#include "game/lobby/ui/lobby_ui_scenes.h"
+#include "game/menu/menu_scenes.h"
+#include "game/player/player_scene.h"
+#include "game/world/world.h"
+#include "game/world/world_scene.h"
+
+namespace hollowtown {
+using namespace engine;
+
+void set_up_game(SceneTree& tree) {
+  tree.use_real_clock(true);
+  tree.rng().randomize();
+  ContentLibrary& lib = content();
+  TileSetLoader::install(lib);
+  // Real scenes first; the lobby's placeholders fill only what is missing.
+  game::WorldScene::register_content(lib);
+  game::World::register_scene();
+  game::register_player_scene();
+  game::register_lobby_ui_scenes(lib);
+  game::register_menu_scenes(lib);
+  game::register_lobby_scenes(lib);
+  lib.install(tree);
+  game::install_core_services(tree);
+  game::install_lobby_services(tree);
+  game::install_menu_services(tree);
+  // The dedicated server shuts down through its bootstrap; elsewhere a quit
+  // request ends the game.
+  if (!is_dedicated_server(tree)) tree.quit_requested.connect([&tree] { tree.quit(0); });
+  tree.change_scene_to_file(START_SCENE);
+}
+
+bool is_dedicated_server(SceneTree& tree) {
+  auto* mode = tree.get_root()->get_node<game::GameMode>("GameMode");
+  return mode && mode->is_server;
+}
+
+int run_frames(SceneTree& tree, GameWindow* window, long max_frames, const std::function<void()>& after_frame) {
+  using clock = std::chrono::steady_clock;
+  const auto frame = std::chrono::microseconds(1000000 / SceneTree::PHYSICS_TICKS_PER_SECOND);
+  auto last = clock::now();
+  auto next = last + frame;
+  long frames = 0;
+  uint64_t window_config_seen = 0;
+  while (!tree.is_quitting()) {
+    if (os::take_quit_request()) tree.notify_quit_request();
+    auto now = clock::now();
+    double delta = std::chrono::duration<double>(now - last).count();
+    last = now;
+    if (window) {
+      // The settings' resolution preset, applied when it changes.
+      const os::WindowConfig& wc = os::get_window_config();
+      if (wc.revision != window_config_seen) {
+        window_config_seen = wc.revision;
+        window->apply_resolution_preset(wc.content_size.x >= 1920 ? "1920x1080" : "1280x720");
+      }
+      window->poll_events();
+    }
+    tree.iteration(delta);
+    if (window) {
+      if (!window->is_open()) tree.quit(0);
+      window->draw();
+    }
+    if (after_frame) after_frame();
+    if (max_frames >= 0 && ++frames >= max_frames) break;
+    std::this_thread::sleep_until(next);
+    next += frame;
+    if (next < clock::now()) next = clock::now() + frame;
+  }
+  return tree.get_exit_code();
+}
+
+}  // namespace hollowtown

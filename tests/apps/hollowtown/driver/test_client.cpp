@@ -1,0 +1,232 @@
+// hollowtown-test-client: the game as a player runs it, without a window
+// unless asked for one, with the lobby steps a person would click done from
+// the command line. Tests and benchmarks start it as a separate process; the
+// game program itself is unchanged (without a window it is always a
+// dedicated server).
+//
+//   --name NAME          the lobby name (default "Tester")
+//   --join-official      join the official lobby once its match runs
+//   --host N             create a lobby and start it once N players are in it
+//   --join-open          join the first lobby that is neither official nor started
+//   --window             open the game's window (needs DISPLAY)
+//   --seconds S          quit after S seconds (default 120)
+//   --data-dir DIR       the per-user data folder, as for the game
+//
+// It reports on stdout, one line each, prefixed "[TEST CLIENT]":
+//   id ID                          the lobby server confirmed this peer
+//   join T | start T | started T   it asked to join, it pressed Start, the match began
+//   playable T                     first frame at which the local survivor moved under input
+//   uncovered T                    the match's loading screen has gone
+//   players A,B host H             the Player nodes of the match root, whenever they change
+// T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/hollowtown/game_app.h"
+#include "engine/backend/game_window.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
+#include "engine/io/os.h"
+#include "game/lobby/lobby_system.h"
+#include "game/lobby/multiplayer_overlay.h"
+#include "game/menu/global_loading.h"
+#include "game/menu/loading_screen.h"
+#include "game/menu/main_menu.h"
+#include "game/player/player.h"
+#include "game/player/player_body.h"
+#include "game/world/world.h"
+
+using namespace engine;
+using namespace game;
+
+namespace {
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void report(const std::string& line) {
+  std::printf("[TEST CLIENT] %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+enum class Mode { JOIN_OFFICIAL, HOST, JOIN_OPEN };
+
+class Driver {
+ public:
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted)
+      : tree_(tree), mode_(mode), name_(std::move(name)), wanted_(wanted) {}
+
+  void after_frame() {
+    LobbySystem* lobby = get_lobby_system(tree_.get_root());
+    if (!lobby) return;
+    if (!overlay_open_) open_play(lobby);
+    if (!confirmed_) return;
+    if (tree_.get_time() >= next_ask_ && !asked_) {
+      next_ask_ = tree_.get_time() + 0.5;
+      if (mode_ == Mode::HOST) {
+        asked_ = true;
+        lobby->lobby_create();
+      } else {
+        lobby->lobbies_get();
+      }
+    }
+    if (mode_ == Mode::HOST && asked_ && !pressed_start_) {
+      const Array* players = lobby->current_lobby.get_ref("players").array_ptr();
+      if (players && int(players->size()) >= wanted_) {
+        pressed_start_ = true;
+        report("start " + std::to_string(now_ns()));
+        lobby->lobby_start_game();
+      }
+    }
+    watch_match(lobby);
+  }
+
+ private:
+  // What the main menu's Play button opens, then the name and Connect.
+  void open_play(LobbySystem* lobby) {
+    auto* menu = dynamic_cast<MainMenu*>(tree_.get_current_scene());
+    if (!menu) return;
+    overlay_open_ = true;
+    menu->_show_overlay(MultiplayerOverlay::SCENE, "multiplayer_closed");
+    lobby->signal_client_connection_confirmed.connect([this](const std::string& id) {
+      confirmed_ = true;
+      report("id " + id);
+    });
+    lobby->signal_lobby_list_changed.connect([this, lobby](const Array& lobbies) { pick_lobby(lobby, lobbies); });
+    lobby->signal_client_connection_started.connect([] { report("started " + std::to_string(now_ns())); });
+    lobby->user_connect(name_);
+  }
+
+  void pick_lobby(LobbySystem* lobby, const Array& lobbies) {
+    if (asked_ || mode_ == Mode::HOST) return;
+    for (const Variant& l : lobbies) {
+      const Dictionary* d = l.dictionary_ptr();
+      if (!d) continue;
+      bool official = lobby->is_official_lobby(*d);
+      bool running = LobbySystem::is_match_in_progress(*d);
+      bool fits = mode_ == Mode::JOIN_OFFICIAL ? official && running : !official && !running;
+      if (!fits) continue;
+      asked_ = true;
+      report("join " + std::to_string(now_ns()));
+      lobby->lobby_join(d->get("id").as_string());
+      return;
+    }
+  }
+
+  void watch_match(LobbySystem* lobby) {
+    auto* world = dynamic_cast<World*>(tree_.get_first_node_in_group("World"));
+    if (!world) return;
+    std::vector<std::string> names;
+    if (Node* container = world->get_node_or_null("player_container"))
+      for (Node* c : container->get_children())
+        if (dynamic_cast<Player*>(c) && !c->is_queued_for_deletion()) names.push_back(c->get_name());
+    std::sort(names.begin(), names.end());
+    std::string line = "players ";
+    for (size_t i = 0; i < names.size(); ++i) line += (i ? "," : "") + names[i];
+    line += " host " + std::to_string(lobby->get_host_id());
+    if (line != last_players_) {
+      last_players_ = line;
+      report(line);
+    }
+    if (!playable_reported_) check_playable(world);
+    check_cover();
+  }
+
+  // The loading screen covers the match for its own imitated progress.
+  void check_cover() {
+    GlobalLoading* loading = get_global_loading(tree_.get_root());
+    LoadingScreen* screen = loading ? loading->get_loading_instance() : nullptr;
+    if (!screen || uncovered_reported_) return;
+    if (screen->is_visible()) {
+      covered_ = true;
+    } else if (covered_) {
+      uncovered_reported_ = true;
+      report("uncovered " + std::to_string(now_ns()));
+    }
+  }
+
+  // Holds "move right" once the local survivor is up; the first frame its
+  // body has moved is the first frame a player controls it.
+  void check_playable(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    PlayerBody* body = player ? player->player_body : nullptr;
+    if (!body || !player->is_owner()) return;
+    Input* input = Input::of(&tree_);
+    if (!walking_) {
+      walking_ = true;
+      walk_from_ = body->get_global_position();
+      input->action_press("move_right");
+      return;
+    }
+    if (body->get_global_position().distance_to(walk_from_) > 0.5f) {
+      playable_reported_ = true;
+      report("playable " + std::to_string(now_ns()));
+      input->action_release("move_right");
+    }
+  }
+
+  SceneTree& tree_;
+  Mode mode_;
+  std::string name_;
+  int wanted_;
+  bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
+  bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
+  Vector2 walk_from_;
+  double next_ask_ = 0;
+  std::string last_players_;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A driver never outlives the test that started it.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  os::set_cmdline(argc, argv);
+  Mode mode = Mode::JOIN_OPEN;
+  int wanted = 1;
+  if (os::has_arg("--join-official")) mode = Mode::JOIN_OFFICIAL;
+  if (std::string n = os::get_arg_value("--host"); !n.empty()) {
+    mode = Mode::HOST;
+    wanted = std::max(1, std::atoi(n.c_str()));
+  }
+  std::string name = os::get_arg_value("--name");
+  if (name.empty()) name = "Tester";
+  double seconds = 120;
+  if (std::string s = os::get_arg_value("--seconds"); !s.empty()) seconds = std::atof(s.c_str());
+  const char* display = std::getenv("DISPLAY");
+  bool window_wanted = os::has_arg("--window") && display && *display;
+  // Any display name but "headless" keeps the game a client.
+  os::set_display_server_name(window_wanted ? "x11" : "none");
+  os::install_quit_signal_handlers();
+
+  int code = 0;
+  {
+    SceneTree tree;
+    hollowtown::set_up_game(tree);
+    if (hollowtown::is_dedicated_server(tree)) {
+      print_error("the test client came up as a dedicated server");
+      std::_Exit(2);
+    }
+    std::unique_ptr<GameWindow> window;
+    if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
+    Driver driver(tree, mode, name, wanted);
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    code = hollowtown::run_frames(tree, window.get(), -1, [&] {
+      driver.after_frame();
+      if (std::chrono::steady_clock::now() > end) tree.quit(0);
+    });
+  }
+  // As the game does: skip static destructors that race library threads.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}

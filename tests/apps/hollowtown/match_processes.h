@@ -1,0 +1,102 @@
+#pragma once
+
+// Starting a match out of separate processes: the lobby settings every
+// process of the game reads, and what the processes report on their output.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/apps/hollowtown-lobby/support/test_certificate.h"
+#include "tests/apps/hollowtown/child_process.h"
+
+namespace hollowtown_test {
+
+inline constexpr const char* OFFICIAL_KEY = "TEST-OFFICIAL-KEY-123";
+
+// The environment that points a game at the harness's lobby server on
+// 127.0.0.1, with its data in `data_dir`; the dedicated server also gets the
+// official credential.
+inline std::vector<std::string> lobby_env(const game::lobby_server::testing::LobbyServerHarness& h,
+                                          const std::filesystem::path& data_dir, bool official = false) {
+  using H = game::lobby_server::testing::LobbyServerHarness;
+  std::filesystem::create_directories(data_dir);
+  auto write = [&](const char* name, const char* text) {
+    std::ofstream(data_dir / name) << text << "\n";
+    return (data_dir / name).string();
+  };
+  std::vector<std::string> env = {
+      "HOLLOWTOWN_LOBBY_SERVER=127.0.0.1:" + std::to_string(h.port()),
+      "HOLLOWTOWN_LOBBY_CA_FILE=" + game::lobby_server::testing::TestCertificate::shared().cert_file,
+      "HOLLOWTOWN_LOBBY_SECRET_KEY_FILE=" + write("secret.txt", H::kSecret),
+      "HOLLOWTOWN_OFFICIAL_KEY=" + std::string(OFFICIAL_KEY),
+      "HOLLOWTOWN_DATA_DIR=" + data_dir.string(),
+      "ALSOFT_DRIVERS=null"};
+  if (official) env.push_back("HOLLOWTOWN_OFFICIAL_CREDENTIAL_FILE=" + write("credential.txt", H::kOfficial));
+  return env;
+}
+
+// What a test client (tests/apps/hollowtown/driver) has reported so far.
+struct ClientReport {
+  std::string id;
+  std::set<std::string> players;
+  std::string host;
+  bool in_match = false;
+  std::optional<int64_t> start, started, join, playable, uncovered;
+};
+
+inline ClientReport read_client(const ChildProcess& p) {
+  ClientReport r;
+  const std::string tag = "[TEST CLIENT] ";
+  for (const std::string& line : p.lines()) {
+    if (line.rfind(tag, 0) != 0) continue;
+    std::string rest = line.substr(tag.size());
+    auto word = rest.substr(0, rest.find(' '));
+    std::string value = rest.size() > word.size() ? rest.substr(word.size() + 1) : "";
+    // A time keeps its first report (a running match may be started again).
+    auto time = [&](std::optional<int64_t>& t) {
+      if (!t) t = std::stoll(value);
+    };
+    if (word == "id") r.id = value;
+    if (word == "start") time(r.start);
+    if (word == "started") time(r.started);
+    if (word == "join") time(r.join);
+    if (word == "playable") time(r.playable);
+    if (word == "uncovered") time(r.uncovered);
+    if (word == "players") {
+      // "players A,B host H" (no names: "players  host H")
+      r.in_match = true;
+      r.players.clear();
+      std::string list = value.substr(0, value.find(" host "));
+      for (size_t at = 0; at < list.size();) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos) comma = list.size();
+        if (comma > at) r.players.insert(list.substr(at, comma - at));
+        at = comma + 1;
+      }
+      r.host = value.substr(value.find(" host ") + 6);
+    }
+  }
+  return r;
+}
+
+// The survivors a dedicated server holds, from its start and leave lines.
+inline std::set<std::string> read_server_players(const ChildProcess& p) {
+  std::set<std::string> players;
+  const std::string start = "[SERVER] Player ", started = " iniciado no servidor", left = " left the server";
+  for (const std::string& line : p.lines()) {
+    size_t at = line.find(start);
+    if (at == std::string::npos) continue;
+    std::string rest = line.substr(at + start.size());
+    if (size_t e = rest.find(started); e != std::string::npos) players.insert(rest.substr(0, e));
+    if (size_t e = rest.find(left); e != std::string::npos) players.erase(rest.substr(0, e));
+  }
+  return players;
+}
+
+}  // namespace hollowtown_test
