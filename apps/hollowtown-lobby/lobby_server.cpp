@@ -125,6 +125,12 @@ struct Session : std::enable_shared_from_this<Session> {
     ws.set_option(t);
     ws.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(beast::http::field::server, "hollowtown-lobby"); }));
+    // The close frame itself is the client's word that it leaves; the reply
+    // and the teardown after it may still fail (the link resets once the
+    // client is done), and that must not turn a leave into a drop.
+    ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::close) close_received = true;
+    });
     ws.async_accept([self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->finish();
       self->handshake_timer.cancel();
@@ -146,7 +152,7 @@ struct Session : std::enable_shared_from_this<Session> {
   void on_read(beast::error_code ec) {
     if (ec) {
       // A close frame means the user left on purpose: no place is kept.
-      clean_close = ec == websocket::error::closed;
+      clean_close = close_received || ec == websocket::error::closed;
       return finish();
     }
     if (!skipping && buffer.size() > srv.config.max_frame_bytes) {
@@ -282,6 +288,7 @@ struct Session : std::enable_shared_from_this<Session> {
   }
 
   bool clean_close = false;
+  bool close_received = false;  // the client's close frame came in
   LobbyServer::Impl& srv;
   ConnId id;
   websocket::stream<tls::TlsSocket, false> ws;

@@ -11,6 +11,7 @@
 
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
+#include "tests/support/tcp_cutter.h"
 
 using namespace game::lobby_server;
 using namespace game::lobby_server::testing;
@@ -71,6 +72,27 @@ TEST(LobbySession, AfterTheGraceTheUserIsGoneAndComesBackWithoutItsLobby) {
   EXPECT_EQ(back.id, a.id);
   EXPECT_TRUE(back->nothing_pending());
   EXPECT_EQ((*b->expect("PlayerJoin"))["id"], a.id);
+}
+
+TEST(LobbySession, AClientThatSentACloseFrameLeavesAtOnceThoughItsLinkThenResets) {
+  ServerConfig config = LobbyServerHarness::test_config();
+  config.grace = std::chrono::seconds(10);
+  LobbyServerHarness server(config);
+  test::TcpCutter cutter(server.port());
+  auto b = server.join("bob");
+  LobbyTestClient a;
+  ASSERT_TRUE(a.connect(cutter.port(), TestCertificate::shared().cert_file)) << a.error();
+  a.send("Confirm", {{"secretKey", LobbyServerHarness::kSecret}, {"username", "alice"}});
+  auto confirmed = a.expect("Confirm");
+  ASSERT_TRUE(confirmed) << a.last_unexpected();
+  ASSERT_TRUE(b->wait_for("PlayerJoin"));
+  // The close handshake completes; the end of the TCP link then comes as a reset.
+  a.close();
+  cutter.cut();
+  auto left = b->wait_for("PlayerLeft", std::chrono::milliseconds(2000));
+  ASSERT_TRUE(left) << "alice was kept as if she had dropped";
+  EXPECT_EQ((*left)["webId"], (*confirmed)["webId"]);
+  EXPECT_FALSE(server.logged("lost its connection"));
 }
 
 TEST(LobbySession, LoadOf200ClientsIn50LobbiesLosesAndReordersNothing) {
