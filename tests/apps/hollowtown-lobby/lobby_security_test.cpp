@@ -184,16 +184,10 @@ TEST(LobbySecurity, AFloodIsCutDownToTheRateLimit) {
 }
 
 TEST(LobbySecurity, ASlowReaderIsDisconnectedInsteadOfBufferedWithoutBound) {
-  ServerConfig config = LobbyServerHarness::test_config();
-  config.max_send_queue_bytes = 64 * 1024;
+  ServerConfig config = LobbyServerHarness::unthrottled_config(64 * 1024);
   config.max_chat_bytes = 16 * 1024;
-  config.rate_burst = 100000;
-  config.rate_per_sec = 100000;
   LobbyServerHarness server(config);
-  auto slow = server.join("slow");
-  auto talker = server.join("talker");
-  slow->drain();
-  slow->pause_reading();
+  auto [slow, talker] = server.join_stalled_reader();
   std::string big(16 * 1024, 'a');
   // Enough to fill the socket buffers on both sides and then the send queue.
   for (int i = 0; i < 2000 && !server.logged("reads too slowly"); ++i) {

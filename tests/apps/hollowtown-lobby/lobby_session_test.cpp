@@ -143,15 +143,8 @@ TEST(LobbySession, LoadOf200ClientsIn50LobbiesLosesAndReordersNothing) {
 // socket and then go on from where they stopped, while another socket is
 // written meanwhile; sizes cross the batch size and the TLS record size.
 TEST(LobbySession, AReaderThatStallsGetsEveryFrameWholeAndInOrderOnceItReadsAgain) {
-  ServerConfig config = LobbyServerHarness::test_config();
-  config.max_send_queue_bytes = 64 * 1024 * 1024;
-  config.rate_burst = 100000;
-  config.rate_per_sec = 100000;
-  LobbyServerHarness server(config);
-  auto slow = server.join("slow");
-  auto talker = server.join("talker");
-  slow->drain();
-  slow->pause_reading();
+  LobbyServerHarness server(LobbyServerHarness::unthrottled_config(64 * 1024 * 1024));
+  auto [slow, talker] = server.join_stalled_reader();
   constexpr int kOffers = 600;
   auto data_of = [](int i) {
     return std::to_string(i) + ":" + std::string(std::size_t(i * 7919 % 60000), char('a' + i % 26));

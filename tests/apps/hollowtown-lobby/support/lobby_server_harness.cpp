@@ -20,6 +20,21 @@ ServerConfig LobbyServerHarness::test_config() {
   return c;
 }
 
+ServerConfig LobbyServerHarness::unthrottled_config(std::size_t max_send_queue_bytes) {
+  ServerConfig c = test_config();
+  c.max_send_queue_bytes = max_send_queue_bytes;
+  c.rate_burst = 100000;
+  c.rate_per_sec = 100000;
+  return c;
+}
+
+LobbyServerHarness::StalledReader LobbyServerHarness::join_stalled_reader() {
+  StalledReader r{join("slow"), join("talker")};
+  r.slow->drain();
+  r.slow->pause_reading();
+  return r;
+}
+
 LobbyServerHarness::LobbyServerHarness(ServerConfig config) {
   server_ = std::make_unique<LobbyServer>(std::move(config), [this](std::string_view line) {
     std::lock_guard lock(log_mutex_);

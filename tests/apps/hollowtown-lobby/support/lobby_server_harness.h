@@ -21,6 +21,8 @@ class LobbyServerHarness {
 
   // Test defaults: both keys set, a short grace so tests need not wait long.
   static ServerConfig test_config();
+  // No rate limit, and this much may wait for a reader that falls behind.
+  static ServerConfig unthrottled_config(std::size_t max_send_queue_bytes);
   explicit LobbyServerHarness(ServerConfig config = test_config());
   ~LobbyServerHarness();
 
@@ -36,6 +38,12 @@ class LobbyServerHarness {
   // Connects and confirms with the shared key (or the official credential),
   // reading the Confirm answer; `id` is empty when no webId came back.
   Member join(const std::string& name, bool official = false, const nlohmann::json& desired_id = nullptr);
+
+  // "slow", confirmed and then no longer reading, and "talker" beside it.
+  struct StalledReader {
+    Member slow, talker;
+  };
+  StalledReader join_stalled_reader();
 
   std::vector<std::string> log_lines() const;
   bool logged(const std::string& part) const;
