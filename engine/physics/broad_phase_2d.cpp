@@ -1,6 +1,7 @@
 #include "engine/physics/broad_phase_2d.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace engine {
 
@@ -12,11 +13,11 @@ int BroadPhase2D::create(const Rect2& box, uint32_t user) {
   } else {
     h = int(items_.size());
     items_.emplace_back();
+    hot_.emplace_back();
   }
   Item& it = items_[size_t(h)];
   it = Item();
-  it.box = box;
-  it.user = user;
+  hot_[size_t(h)] = {box, 0, user};
   it.alive = true;
   insert_cells(h);
   return h;
@@ -24,7 +25,7 @@ int BroadPhase2D::create(const Rect2& box, uint32_t user) {
 
 void BroadPhase2D::move(int handle, const Rect2& box) {
   Item& it = items_[size_t(handle)];
-  it.box = box;
+  hot_[size_t(handle)].box = box;
   int x0, y0, x1, y1;
   range(box, x0, y0, x1, y1);
   bool large = int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > large_cells_;
@@ -40,16 +41,38 @@ void BroadPhase2D::remove(int handle) {
   free_.push_back(handle);
 }
 
+std::vector<int>& BroadPhase2D::cell(uint64_t k) {
+  if (lists_.size() + 1 > slots_.size() / 2) {
+    // Grow to keep probes short; the lists stay where they are.
+    size_t n = slots_.empty() ? 64 : slots_.size() * 2;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(n, Slot());
+    shift_ = 64 - std::countr_zero(n);
+    for (const Slot& s : old)
+      if (s.list >= 0) {
+        size_t i = slot_of(s.key);
+        while (slots_[i].list >= 0) i = (i + 1) & (n - 1);
+        slots_[i] = s;
+      }
+  }
+  size_t mask = slots_.size() - 1;
+  size_t i = slot_of(k);
+  for (; slots_[i].list >= 0; i = (i + 1) & mask)
+    if (slots_[i].key == k) return lists_[size_t(slots_[i].list)];
+  slots_[i] = {k, int32_t(lists_.size())};
+  return lists_.emplace_back();
+}
+
 void BroadPhase2D::insert_cells(int h) {
   Item& it = items_[size_t(h)];
-  range(it.box, it.x0, it.y0, it.x1, it.y1);
+  range(hot_[size_t(h)].box, it.x0, it.y0, it.x1, it.y1);
   it.large = int64_t(it.x1 - it.x0 + 1) * (it.y1 - it.y0 + 1) > large_cells_;
   if (it.large) {
     large_.push_back(h);
     return;
   }
   for (int y = it.y0; y <= it.y1; ++y)
-    for (int x = it.x0; x <= it.x1; ++x) cells_[key(x, y)].push_back(h);
+    for (int x = it.x0; x <= it.x1; ++x) cell(key(x, y)).push_back(h);
 }
 
 void BroadPhase2D::erase_cells(int h) {
@@ -61,9 +84,9 @@ void BroadPhase2D::erase_cells(int h) {
   }
   for (int y = it.y0; y <= it.y1; ++y)
     for (int x = it.x0; x <= it.x1; ++x) {
-      auto c = cells_.find(key(x, y));
-      if (c == cells_.end()) continue;
-      auto& v = c->second;
+      int32_t l = find_list(key(x, y));
+      if (l < 0) continue;
+      auto& v = lists_[size_t(l)];
       auto p = std::find(v.begin(), v.end(), h);
       if (p != v.end()) {
         *p = v.back();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -20,7 +21,7 @@ class BroadPhase2D {
   int create(const Rect2& box, uint32_t user);
   void move(int handle, const Rect2& box);
   void remove(int handle);
-  const Rect2& get_box(int handle) const { return items_[size_t(handle)].box; }
+  const Rect2& get_box(int handle) const { return hot_[size_t(handle)].box; }
   size_t size() const { return items_.size() - free_.size(); }
 
   // Calls fn(user) for each item whose box meets `box`.
@@ -37,29 +38,50 @@ class BroadPhase2D {
       return;
     }
     for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        auto it = cells_.find(key(x, y));
-        if (it == cells_.end()) continue;
-        for (int h : it->second) visit(h, box, fn);
-      }
+      for (int x = x0; x <= x1; ++x)
+        if (const std::vector<int>* c = find_cell(key(x, y)))
+          for (int h : *c) visit(h, box, fn);
   }
 
-  // Calls fn(user, t_enter) for items whose box the segment may cross, in
-  // the order the segment reaches their grid cells; fn returns the best t
-  // found so far (1 when none) and the walk stops past it.
+  // Calls fn(user) for items whose box the segment may cross before the
+  // best t so far, in the order the segment reaches their grid cells; fn
+  // returns the best t found so far (1 when none) and the walk stops past it.
   template <class F>
   void query_segment(Vector2 from, Vector2 to, F&& fn, float best = 1.0f) {
     ++stamp_;
     Rect2 seg_box(Vector2(std::min(from.x, to.x), std::min(from.y, to.y)),
                   Vector2(std::abs(to.x - from.x), std::abs(to.y - from.y)));
+    Vector2 d = to - from;
+    // Boxes the segment misses, or meets only past the best hit, are not
+    // reported. Each box is grown by far more than the rounding of the hit
+    // tests (a thousandth of the coordinates' size), so no box holding a hit
+    // nearer than `best` is left out.
+    float scale = std::max({std::abs(from.x), std::abs(from.y), std::abs(to.x), std::abs(to.y)});
+    float pad = 1e-3f * (1.0f + scale);
+    Vector2 inv(d.x != 0 ? 1.0f / d.x : 0.0f, d.y != 0 ? 1.0f / d.y : 0.0f);
+    auto crosses = [&](const Rect2& b) {
+      if (!box_meets(b, seg_box)) return false;
+      float lo = 0, hi = best;
+      auto slab = [&](float o, float dd, float iv, float b0, float b1) {
+        b0 -= pad;
+        b1 += pad;
+        if (dd == 0) return o >= b0 && o <= b1;
+        float t0 = (b0 - o) * iv, t1 = (b1 - o) * iv;
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        return lo <= hi;
+      };
+      return slab(from.x, d.x, inv.x, b.position.x, b.position.x + b.size.x) &&
+             slab(from.y, d.y, inv.y, b.position.y, b.position.y + b.size.y);
+    };
     for (int h : large_) {
-      Item& it = items_[size_t(h)];
+      Hot& it = hot_[size_t(h)];
       if (it.stamp == stamp_) continue;
       it.stamp = stamp_;
-      if (box_meets(it.box, seg_box)) best = fn(it.user);
+      if (crosses(it.box)) best = fn(it.user);
     }
     // Amanatides-Woo walk over the grid cells the segment crosses.
-    Vector2 d = to - from;
     int x = cell_of(from.x), y = cell_of(from.y);
     int xe = cell_of(to.x), ye = cell_of(to.y);
     int sx = d.x > 0 ? 1 : (d.x < 0 ? -1 : 0), sy = d.y > 0 ? 1 : (d.y < 0 ? -1 : 0);
@@ -69,13 +91,12 @@ class BroadPhase2D {
     float t_enter = 0;
     for (int guard = 0; guard < 100000; ++guard) {
       if (t_enter > best) break;
-      auto c = cells_.find(key(x, y));
-      if (c != cells_.end())
-        for (int h : c->second) {
-          Item& it = items_[size_t(h)];
+      if (const std::vector<int>* c = find_cell(key(x, y)))
+        for (int h : *c) {
+          Hot& it = hot_[size_t(h)];
           if (it.stamp == stamp_) continue;
           it.stamp = stamp_;
-          if (box_meets(it.box, seg_box)) best = fn(it.user);
+          if (crosses(it.box)) best = fn(it.user);
         }
       if (x == xe && y == ye) break;
       if (tx < ty) {
@@ -92,11 +113,15 @@ class BroadPhase2D {
   }
 
  private:
-  struct Item {
+  // What queries read of every candidate sits in an array of its own
+  // (hot_), packed tight for the cache; the rest stays in items_.
+  struct Hot {
     Rect2 box;
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    uint32_t user = 0;
     uint32_t stamp = 0;
+    uint32_t user = 0;
+  };
+  struct Item {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool alive = false;
     bool large = false;
   };
@@ -106,13 +131,19 @@ class BroadPhase2D {
   }
   template <class F>
   void visit(int h, const Rect2& box, F& fn) {
-    Item& it = items_[size_t(h)];
+    Hot& it = hot_[size_t(h)];
     if (it.stamp == stamp_) return;
     it.stamp = stamp_;
     if (box_meets(it.box, box)) fn(it.user);
   }
   int cell_of(float v) const {
-    float c = std::floor(v * inv_cell_);
+    float f = v * inv_cell_;
+    if (f > -1e9f && f < 1e9f) {
+      // The floor by hand: the library call costs more than the walk's step.
+      int i = int(f);
+      return float(i) > f ? i - 1 : i;
+    }
+    float c = std::floor(f);
     return c < -1e9f ? -1000000000 : (c > 1e9f ? 1000000000 : int(c));
   }
   void range(const Rect2& b, int& x0, int& y0, int& x1, int& y1) const {
@@ -122,15 +153,42 @@ class BroadPhase2D {
     y1 = cell_of(b.position.y + b.size.y);
   }
   static uint64_t key(int x, int y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+  // The grid cells live in an open-addressed table (linear probing, a
+  // power-of-two size at most half full) rather than a node-based map: a
+  // lookup is a multiply and a shift, and misses cost no division, which a
+  // ray walking many empty cells feels. Cells are never removed; an emptied
+  // one keeps its slot, as a cell once used tends to be used again.
+  struct Slot {
+    uint64_t key = 0;
+    int32_t list = -1;  // into lists_; -1: the slot is free
+  };
+  size_t slot_of(uint64_t k) const { return size_t((k * 0x9E3779B97F4A7C15ull) >> shift_); }
+  int32_t find_list(uint64_t k) const {
+    if (slots_.empty()) return -1;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = slot_of(k);; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.list < 0 || s.key == k) return s.list;
+    }
+  }
+  const std::vector<int>* find_cell(uint64_t k) const {
+    int32_t l = find_list(k);
+    return l < 0 ? nullptr : &lists_[size_t(l)];
+  }
+  // The cell's list, made when missing.
+  std::vector<int>& cell(uint64_t k);
   void insert_cells(int h);
   void erase_cells(int h);
 
   float cell_, inv_cell_;
   int large_cells_;
   std::vector<Item> items_;
+  std::vector<Hot> hot_;
   std::vector<int> free_;
   std::vector<int> large_;
-  std::unordered_map<uint64_t, std::vector<int>> cells_;
+  std::vector<Slot> slots_;
+  std::vector<std::vector<int>> lists_;
+  int shift_ = 64;
   uint32_t stamp_ = 0;
 };
 

@@ -10,6 +10,10 @@ namespace {
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 
+// The corner after `i` of `n`, wrapping to the first: a compare, where `%`
+// would divide on every edge of every test.
+inline int next(int i, int n) { return i + 1 == n ? 0 : i + 1; }
+
 // Closest points between segments p1-q1 and p2-q2 (either may be a point).
 float segment_closest(Vector2 p1, Vector2 q1, Vector2 p2, Vector2 q2, Vector2& c1, Vector2& c2) {
   Vector2 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
@@ -79,7 +83,7 @@ bool axes_of(const ConvexShape& s, const ConvexShape& a, const ConvexShape& b, f
     return test_axis(a, b, d.orthogonal(), best, axis) && test_axis(a, b, d, best, axis);
   }
   for (int i = 0; i < s.count; ++i) {
-    Vector2 d = s.points[size_t((i + 1) % s.count)] - s.points[size_t(i)];
+    Vector2 d = s.points[size_t(next(i, s.count))] - s.points[size_t(i)];
     if (!test_axis(a, b, d.orthogonal(), best, axis)) return false;
   }
   return true;
@@ -100,9 +104,9 @@ float core_distance(const ConvexShape& a, const ConvexShape& b, Vector2& ca, Vec
   float best = INF;
   int na = a.count == 2 ? 1 : a.count, nb = b.count == 2 ? 1 : b.count;
   for (int i = 0; i < na; ++i) {
-    Vector2 p1 = a.points[size_t(i)], q1 = a.count == 1 ? p1 : a.points[size_t((i + 1) % a.count)];
+    Vector2 p1 = a.points[size_t(i)], q1 = a.count == 1 ? p1 : a.points[size_t(next(i, a.count))];
     for (int j = 0; j < nb; ++j) {
-      Vector2 p2 = b.points[size_t(j)], q2 = b.count == 1 ? p2 : b.points[size_t((j + 1) % b.count)];
+      Vector2 p2 = b.points[size_t(j)], q2 = b.count == 1 ? p2 : b.points[size_t(next(j, b.count))];
       Vector2 c1, c2;
       float d = segment_closest(p1, q1, p2, q2, c1, c2);
       if (d < best) {
@@ -119,7 +123,7 @@ bool polygon_has_point(const ConvexShape& s, Vector2 p) {
   if (s.count < 3) return false;
   int sign = 0;
   for (int i = 0; i < s.count; ++i) {
-    Vector2 a = s.points[size_t(i)], b = s.points[size_t((i + 1) % s.count)];
+    Vector2 a = s.points[size_t(i)], b = s.points[size_t(next(i, s.count))];
     float c = (b - a).cross(p - a);
     if (c == 0) continue;
     int sg = c > 0 ? 1 : -1;
@@ -129,7 +133,10 @@ bool polygon_has_point(const ConvexShape& s, Vector2 p) {
   return true;
 }
 
-bool ray_circle(Vector2 c, float r, Vector2 from, Vector2 d, float& t, Vector2& n) {
+// The ray tests give only t; the caller works out the normal of the nearest
+// hit alone (ray_circle_normal, ray_segment_normal), as a ray meets several
+// sides of a shape and a normal costs a square root.
+bool ray_circle(Vector2 c, float r, Vector2 from, Vector2 d, float& t) {
   Vector2 m = from - c;
   float a = d.dot(d), b = m.dot(d), cc = m.dot(m) - r * r;
   if (a < 1e-12f) return false;
@@ -138,11 +145,14 @@ bool ray_circle(Vector2 c, float r, Vector2 from, Vector2 d, float& t, Vector2& 
   float tt = (-b - std::sqrt(disc)) / a;
   if (tt < 0 || tt > 1) return false;
   t = tt;
-  n = (from + d * tt - c).normalized();
   return true;
 }
 
-bool ray_segment(Vector2 p, Vector2 q, Vector2 from, Vector2 d, float& t, Vector2& n) {
+Vector2 ray_circle_normal(Vector2 c, Vector2 from, Vector2 d, float t) {
+  return (from + d * t - c).normalized();
+}
+
+bool ray_segment(Vector2 p, Vector2 q, Vector2 from, Vector2 d, float& t) {
   Vector2 e = q - p;
   float den = d.cross(e);
   if (std::abs(den) < 1e-12f) return false;
@@ -150,9 +160,12 @@ bool ray_segment(Vector2 p, Vector2 q, Vector2 from, Vector2 d, float& t, Vector
   float tt = w.cross(e) / den, u = w.cross(d) / den;
   if (tt < 0 || tt > 1 || u < 0 || u > 1) return false;
   t = tt;
-  n = e.orthogonal().normalized();
-  if (n.dot(d) > 0) n = -n;
   return true;
+}
+
+Vector2 ray_segment_normal(Vector2 p, Vector2 q, Vector2 d) {
+  Vector2 n = (q - p).orthogonal().normalized();
+  return n.dot(d) > 0 ? -n : n;
 }
 
 }  // namespace
@@ -225,7 +238,7 @@ bool shape_has_point(const ConvexShape& s, Vector2 p) {
   float best = INF;
   int n = s.count == 2 ? 1 : s.count;
   for (int i = 0; i < n; ++i) {
-    Vector2 a = s.points[size_t(i)], b = s.count == 1 ? a : s.points[size_t((i + 1) % s.count)], c1, c2;
+    Vector2 a = s.points[size_t(i)], b = s.count == 1 ? a : s.points[size_t(next(i, s.count))], c1, c2;
     best = std::min(best, segment_closest(a, b, p, p, c1, c2));
   }
   return best < s.radius * s.radius;
@@ -234,6 +247,8 @@ bool shape_has_point(const ConvexShape& s, Vector2 p) {
 bool shape_raycast(const ConvexShape& s, Vector2 from, Vector2 to, bool hit_from_inside, float& t,
                    Vector2& normal) {
   if (s.count == 0) return false;
+  if (s.radius <= 0 && s.count >= 3)
+    return polygon_raycast(s.points.data(), s.count, from, to, hit_from_inside, t, normal);
   if (shape_has_point(s, from)) {
     if (!hit_from_inside) return false;
     t = 0;
@@ -241,38 +256,35 @@ bool shape_raycast(const ConvexShape& s, Vector2 from, Vector2 to, bool hit_from
     return true;
   }
   Vector2 d = to - from;
-  bool hit = false;
+  // The nearest hit so far: a circle round `a`, or the segment a-b.
   float best = INF;
-  Vector2 bn;
-  auto take = [&](float tt, Vector2 nn) {
+  bool circle = false;
+  Vector2 ba, bb;
+  auto take = [&](float tt, bool is_circle, Vector2 a, Vector2 b) {
     if (tt < best) {
       best = tt;
-      bn = nn;
-      hit = true;
+      circle = is_circle;
+      ba = a;
+      bb = b;
     }
   };
   float tt;
-  Vector2 nn;
   if (s.radius > 0) {
     int n = s.count == 2 ? 1 : s.count;
     for (int i = 0; i < s.count; ++i)
-      if (ray_circle(s.points[size_t(i)], s.radius, from, d, tt, nn)) take(tt, nn);
+      if (ray_circle(s.points[size_t(i)], s.radius, from, d, tt)) take(tt, true, s.points[size_t(i)], {});
     for (int i = 0; i < n && s.count >= 2; ++i) {
-      Vector2 a = s.points[size_t(i)], b = s.points[size_t((i + 1) % s.count)];
+      Vector2 a = s.points[size_t(i)], b = s.points[size_t(next(i, s.count))];
       Vector2 off = (b - a).orthogonal().normalized() * s.radius;
-      if (ray_segment(a + off, b + off, from, d, tt, nn)) take(tt, nn);
-      if (ray_segment(a - off, b - off, from, d, tt, nn)) take(tt, nn);
+      if (ray_segment(a + off, b + off, from, d, tt)) take(tt, false, a + off, b + off);
+      if (ray_segment(a - off, b - off, from, d, tt)) take(tt, false, a - off, b - off);
     }
   } else if (s.count == 2) {
-    if (ray_segment(s.points[0], s.points[1], from, d, tt, nn)) take(tt, nn);
-  } else if (s.count >= 3) {
-    for (int i = 0; i < s.count; ++i)
-      if (ray_segment(s.points[size_t(i)], s.points[size_t((i + 1) % s.count)], from, d, tt, nn))
-        take(tt, nn);
+    if (ray_segment(s.points[0], s.points[1], from, d, tt)) take(tt, false, s.points[0], s.points[1]);
   }
-  if (!hit) return false;
+  if (best == INF) return false;
   t = best;
-  normal = bn;
+  normal = circle ? ray_circle_normal(ba, from, d, best) : ray_segment_normal(ba, bb, d);
   return true;
 }
 

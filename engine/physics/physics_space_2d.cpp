@@ -356,10 +356,10 @@ void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint
     v0 = std::min(v0, w);
     v1 = std::max(v1, w);
   }
-  int iu0 = std::max(IsoCell::saturate(std::floor(u0)) - lp.reach, lp.cell_lo.x);
-  int iu1 = std::min(IsoCell::saturate(std::floor(u1)) + lp.reach, lp.cell_hi.x);
-  int iv0 = std::max(IsoCell::saturate(std::floor(v0)) - lp.reach, lp.cell_lo.y);
-  int iv1 = std::min(IsoCell::saturate(std::floor(v1)) + lp.reach, lp.cell_hi.y);
+  int iu0 = std::max(IsoCell::floor_saturate(u0) - lp.reach, lp.cell_lo.x);
+  int iu1 = std::min(IsoCell::floor_saturate(u1) + lp.reach, lp.cell_hi.x);
+  int iv0 = std::max(IsoCell::floor_saturate(v0) - lp.reach, lp.cell_lo.y);
+  int iv1 = std::min(IsoCell::floor_saturate(v1) + lp.reach, lp.cell_hi.y);
   ConvexShape s;
   for (int v = iv0; v <= iv1; ++v)
     for (int u = iu0; u <= iu1; ++u) {
@@ -563,8 +563,8 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
       double u0, v0, u1, v1;
       IsoCell::to_cell_space(a, l.tile_size, u0, v0);
       IsoCell::to_cell_space(b, l.tile_size, u1, v1);
-      int cu = IsoCell::saturate(std::floor(u0)), cv = IsoCell::saturate(std::floor(v0));
-      int eu = IsoCell::saturate(std::floor(u1)), ev = IsoCell::saturate(std::floor(v1));
+      int cu = IsoCell::floor_saturate(u0), cv = IsoCell::floor_saturate(v0);
+      int eu = IsoCell::floor_saturate(u1), ev = IsoCell::floor_saturate(v1);
       double du = u1 - u0, dv = v1 - v0;
       int su = du > 0 ? 1 : (du < 0 ? -1 : 0), sv = dv > 0 ? 1 : (dv < 0 ? -1 : 0);
       double tdu = su ? 1.0 / std::abs(du) : 1e30, tdv = sv ? 1.0 / std::abs(dv) : 1e30;
@@ -572,6 +572,9 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
       double tv = sv ? ((sv > 0 ? cv + 1.0 : double(cv)) - v0) / dv : 1e30;
       double t_enter = 0;
       int64_t guard = int64_t(std::abs(double(eu) - cu) + std::abs(double(ev) - cv)) + 2;
+      // The ray test reads only the corners, so the piece needs no box.
+      ConvexShape s;
+      Vector2* pts = s.points.data();
       for (int64_t g = 0; g <= guard && g < 1000000; ++g) {
         if (t_enter > best) break;
         for (int ov = -l.reach; ov <= l.reach; ++ov)
@@ -584,14 +587,13 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
             Vector2 centre = IsoCell::to_local(cell, l.tile_size);
             for (const TileCollisionShape& piece : d->get_collision_shapes()) {
               if (!(piece.layer & q.mask)) continue;
-              ConvexShape s;
               s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
-              for (int k = 0; k < s.count; ++k)
-                s.points[size_t(k)] = l.xform.xform(piece.points[size_t(k)] + centre);
-              s.compute_aabb();
+              if (s.count < 2) continue;  // a point piece is never hit
+              for (int k = 0; k < s.count; ++k) pts[k] = l.xform.xform(piece.points[size_t(k)] + centre);
               float t;
               Vector2 n;
-              if (shape_raycast(s, q.from, q.to, q.hit_from_inside, t, n))
+              if (s.count >= 3 ? polygon_raycast(pts, s.count, q.from, q.to, q.hit_from_inside, t, n)
+                               : shape_raycast(s, q.from, q.to, q.hit_from_inside, t, n))
                 take(l, TileMapLayer::get_shape_index_for_coords(cell), t, n);
             }
           }

@@ -110,17 +110,18 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
 
  private:
   enum class Kind : uint8_t { FREE, STATIC, CHARACTER, AREA, LAYER };
+  // What a query reads of each candidate comes first, close together.
   struct Proxy {
     Kind kind = Kind::FREE;
-    CollisionObject2D* object = nullptr;
-    TileMapLayer* layer = nullptr;
-    Ref<Node> ref;
-    ObjectID id;
+    bool has_shapes = false;
     uint32_t layer_bits = 0, mask = 0;
+    ObjectID id;
+    CollisionObject2D* object = nullptr;
     std::vector<ConvexShape> shapes;  // world space
     std::vector<uint8_t> enabled;
+    TileMapLayer* layer = nullptr;
+    Ref<Node> ref;
     std::vector<const void*> shape_nodes;  // to tell which indexes changed
-    bool has_shapes = false;
     Rect2 aabb;
     int bp = -1;
     // Tile layers.

@@ -30,7 +30,7 @@ struct IsoCell {
   static Vector2i to_cell(Vector2 local, Vector2i tile = DEFAULT_TILE_SIZE) {
     double u, v;
     to_cell_space(local, tile, u, v);
-    return {saturate(std::floor(u)), saturate(std::floor(v))};
+    return {floor_saturate(u), floor_saturate(v)};
   }
   // Back from continuous cell coordinates to the layer's space.
   static Vector2 from_cell_space(double u, double v, Vector2i tile = DEFAULT_TILE_SIZE) {
@@ -40,6 +40,15 @@ struct IsoCell {
     if (!(d > -2147483648.0)) return INT32_MIN;  // also NaN
     if (d >= 2147483647.0) return INT32_MAX;
     return int32_t(d);
+  }
+  // saturate(std::floor(d)), without the library call the floor costs on
+  // the baseline instruction set: cell walks take four per ray.
+  static int32_t floor_saturate(double d) {
+    if (d > -2147483648.0 && d < 2147483647.0) {
+      int32_t i = int32_t(d);  // toward zero
+      return double(i) > d ? i - 1 : i;
+    }
+    return saturate(std::floor(d));
   }
 };
 

@@ -1,6 +1,7 @@
 #include "engine/tiles/tile_map_layer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/canvas/viewport.h"
@@ -53,18 +54,57 @@ void TileMapLayer::set_tile_set(std::shared_ptr<TileSet> set) {
   collision_changed.emit();
 }
 
-uint16_t TileMapLayer::palette_index(Vector2i cell) const {
-  Vector2i key = chunk_of(cell);
-  const Chunk* c;
-  if (key == last_chunk_key_) {
-    c = last_chunk_;
-  } else {
-    auto it = chunks_.find(key);
-    c = it == chunks_.end() ? nullptr : it->second.get();
-    last_chunk_ = c;
-    last_chunk_key_ = key;
+namespace {
+size_t chunk_slot_of(Vector2i key, int shift) {
+  uint64_t k = (uint64_t(uint32_t(key.x)) << 32) | uint32_t(key.y);
+  return size_t((k * 0x9E3779B97F4A7C15ull) >> shift);
+}
+}  // namespace
+
+void TileMapLayer::index_chunk(Vector2i key, const Chunk* chunk) {
+  if ((chunks_.size() + 1) * 2 > chunk_index_.size()) {
+    // Grow: every chunk again (this one is already in chunks_).
+    size_t n = 16;
+    while (n < (chunks_.size() + 1) * 2) n *= 2;
+    chunk_index_.assign(n, ChunkSlot());
+    chunk_index_shift_ = 64 - std::countr_zero(n);
+    for (const auto& [k, c] : chunks_) {
+      size_t i = chunk_slot_of(k, chunk_index_shift_);
+      while (chunk_index_[i].chunk) i = (i + 1) & (n - 1);
+      chunk_index_[i] = {k, c.get()};
+    }
+    return;
   }
-  return c ? c->cells[size_t(cell_slot(cell))] : 0;
+  size_t mask = chunk_index_.size() - 1;
+  size_t i = chunk_slot_of(key, chunk_index_shift_);
+  while (chunk_index_[i].chunk) i = (i + 1) & mask;
+  chunk_index_[i] = {key, chunk};
+}
+
+void TileMapLayer::unindex_chunk(Vector2i key) {
+  size_t mask = chunk_index_.size() - 1;
+  size_t i = chunk_slot_of(key, chunk_index_shift_);
+  for (; !(chunk_index_[i].key == key); i = (i + 1) & mask)
+    if (!chunk_index_[i].chunk) return;
+  // Close the gap: later slots of the run move back unless that would put
+  // them before their home slot.
+  for (size_t j = (i + 1) & mask; chunk_index_[j].chunk; j = (j + 1) & mask) {
+    size_t home = chunk_slot_of(chunk_index_[j].key, chunk_index_shift_);
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      chunk_index_[i] = chunk_index_[j];
+      i = j;
+    }
+  }
+  chunk_index_[i] = ChunkSlot();
+}
+
+const TileMapLayer::Chunk* TileMapLayer::find_chunk(Vector2i key) const {
+  if (chunk_index_.empty()) return nullptr;
+  size_t mask = chunk_index_.size() - 1;
+  for (size_t i = chunk_slot_of(key, chunk_index_shift_);; i = (i + 1) & mask) {
+    const ChunkSlot& s = chunk_index_[i];
+    if (!s.chunk || s.key == key) return s.chunk;
+  }
 }
 
 uint16_t TileMapLayer::palette_for(int source_id, Vector2i atlas, int alternative) {
@@ -99,6 +139,7 @@ void TileMapLayer::set_cell(Vector2i coords, int source_id, Vector2i atlas_coord
   if (it == chunks_.end()) {
     if (want == 0) return;
     it = chunks_.emplace(key, std::make_unique<Chunk>()).first;
+    index_chunk(key, it->second.get());
     ++extent_version_;
   }
   Chunk& c = *it->second;
@@ -116,6 +157,7 @@ void TileMapLayer::set_cell(Vector2i coords, int source_id, Vector2i atlas_coord
   c.version = ++chunk_seq_;
   ++version_;
   if (c.used == 0) {
+    unindex_chunk(key);
     chunks_.erase(it);
     ++extent_version_;
   }

@@ -208,7 +208,15 @@ class TileMapLayer : public Node2D {
     return ((cell.y & (CHUNK_SIZE - 1)) << CHUNK_SHIFT) | (cell.x & (CHUNK_SIZE - 1));
   }
   void build_chunk_mesh(Vector2i key, const Chunk& chunk, ChunkMesh& mesh) const;
-  uint16_t palette_index(Vector2i cell) const;
+  // Inline: physics and navigation read cells by the thousand.
+  uint16_t palette_index(Vector2i cell) const {
+    Vector2i key = chunk_of(cell);
+    if (!(key == last_chunk_key_)) {
+      last_chunk_ = find_chunk(key);
+      last_chunk_key_ = key;
+    }
+    return last_chunk_ ? last_chunk_->cells[size_t(cell_slot(cell))] : 0;
+  }
   uint16_t palette_for(int source_id, Vector2i atlas, int alternative);
   void resolve_palette() const;
   bool is_scene_tile(const CellInfo& info) const;
@@ -225,6 +233,19 @@ class TileMapLayer : public Node2D {
   // One-chunk cache for the runs of reads physics makes.
   mutable const Chunk* last_chunk_ = nullptr;
   mutable Vector2i last_chunk_key_{INT32_MIN, INT32_MIN};
+  // For reads: the chunks again in an open-addressed table (linear probing,
+  // at most half full), where a lookup costs a multiply and a probe or two
+  // instead of a division and a walk through the map's nodes. Kept in step
+  // with chunks_ as chunks appear and vanish.
+  struct ChunkSlot {
+    Vector2i key;
+    const Chunk* chunk = nullptr;  // null: the slot is free
+  };
+  const Chunk* find_chunk(Vector2i key) const;
+  void index_chunk(Vector2i key, const Chunk* chunk);
+  void unindex_chunk(Vector2i key);
+  std::vector<ChunkSlot> chunk_index_;
+  int chunk_index_shift_ = 64;
   size_t used_count_ = 0;
   uint64_t version_ = 1;
   uint64_t extent_version_ = 1;

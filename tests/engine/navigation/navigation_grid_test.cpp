@@ -92,4 +92,40 @@ TEST(NavigationGrid, EndsOffTheWalkableCellsGiveNoPath) {
   EXPECT_TRUE(t.nav.find_path({0, 0}, {10, 10}).empty());
 }
 
+// A floor tile far off makes the walkable box too large for the dense
+// scratch, so the search falls back to hash maps: paths, ties among equally
+// short ones included, must not change with it.
+TEST(NavigationGrid, DenseAndSparseSearchesFindTheSamePaths) {
+  struct Case {
+    const char* name;
+    std::vector<Vector2i> walls;
+    Vector2i from, to;
+  } cases[] = {
+      {"open ground, many equal paths", {}, {1, 1}, {18, 7}},
+      {"around the end of a wall",
+       {{10, 0}, {10, 1}, {10, 2}, {10, 3}, {10, 4}, {10, 5}, {10, 6}, {10, 7}},
+       {5, 5},
+       {15, 5}},
+      {"through a gap, corners not cut",
+       {{8, 9}, {9, 9}, {10, 9}, {12, 9}, {13, 9}, {11, 10}, {11, 8}, {3, 14}, {4, 13}},
+       {2, 3},
+       {17, 16}},
+      {"walled in, no way",
+       {{4, 5}, {6, 5}, {5, 4}, {5, 6}, {4, 4}, {6, 6}, {4, 6}, {6, 4}},
+       {5, 5},
+       {15, 15}},
+  };
+  for (const auto& c : cases) {
+    Town dense, sparse;
+    for (Vector2i w : c.walls) {
+      dense.walls->set_cell(w, 0, WALL, 0);
+      sparse.walls->set_cell(w, 0, WALL, 0);
+    }
+    sparse.floor->set_cell({4000, -4000}, 0, FLOOR, 0);
+    EXPECT_EQ(dense.nav.find_cell_path(c.from, c.to), sparse.nav.find_cell_path(c.from, c.to)) << c.name;
+    Vector2 a = dense.floor->map_to_world(c.from) + Vector2(3, -1), b = dense.floor->map_to_world(c.to);
+    EXPECT_EQ(dense.nav.find_path(a, b), sparse.nav.find_path(a, b)) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "engine/physics/broad_phase_2d.h"
+
+using namespace engine;
+
+namespace {
+
+bool meets(const Rect2& a, const Rect2& b) {
+  return a.position.x <= b.end().x && b.position.x <= a.end().x && a.position.y <= b.end().y &&
+         b.position.y <= a.end().y;
+}
+
+// Whether from + t * (to - from), t in [0, 1], touches the box (sampled
+// finely: boxes here are far larger than the step).
+bool segment_touches(const Rect2& b, Vector2 from, Vector2 to) {
+  for (int k = 0; k <= 2000; ++k)
+    if (b.has_point(from.lerp(to, k / 2000.0f))) return true;
+  return false;
+}
+
+// Many boxes made, moved (across cells and into the large list) and removed
+// while the cell table grows: box and segment queries against every box.
+TEST(BroadPhase, QueriesMatchEveryBoxThroughGrowthMovesAndRemovals) {
+  BroadPhase2D bp(64.0f, 16);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-2000, 2000), size(1, 120);
+  std::vector<int> handle;
+  std::vector<Rect2> box;
+  std::vector<bool> alive;
+  auto random_box = [&] {
+    // One in twenty spans many cells and lands in the large list.
+    float s = rng() % 20 == 0 ? 1500.0f : size(rng);
+    return Rect2(Vector2(pos(rng), pos(rng)), Vector2(s, size(rng)));
+  };
+  for (int i = 0; i < 3000; ++i) {
+    box.push_back(random_box());
+    handle.push_back(bp.create(box.back(), uint32_t(i)));
+    alive.push_back(true);
+  }
+  for (int i = 0; i < 3000; i += 3) {
+    box[size_t(i)] =
+        i % 2 ? random_box() : Rect2(box[size_t(i)].position + Vector2(3, -2), box[size_t(i)].size);
+    bp.move(handle[size_t(i)], box[size_t(i)]);
+  }
+  for (int i = 1; i < 3000; i += 5) {
+    bp.remove(handle[size_t(i)]);
+    alive[size_t(i)] = false;
+  }
+  for (int q = 0; q < 100; ++q) {
+    Rect2 area = Rect2(Vector2(pos(rng), pos(rng)), Vector2(size(rng) * 3, size(rng) * 3));
+    std::vector<int> seen(box.size(), 0);
+    bp.query(area, [&](uint32_t u) { ++seen[u]; });
+    for (size_t i = 0; i < box.size(); ++i)
+      ASSERT_EQ(seen[i], alive[i] && meets(box[i], area) ? 1 : 0) << "box query " << q << " item " << i;
+
+    Vector2 from(pos(rng), pos(rng)), to = from + Vector2(pos(rng), pos(rng)) * 0.3f;
+    std::fill(seen.begin(), seen.end(), 0);
+    bp.query_segment(from, to, [&](uint32_t u) {
+      ++seen[u];
+      return 1.0f;
+    });
+    Rect2 seg(Vector2(std::min(from.x, to.x), std::min(from.y, to.y)),
+              Vector2(std::abs(to.x - from.x), std::abs(to.y - from.y)));
+    for (size_t i = 0; i < box.size(); ++i) {
+      ASSERT_LE(seen[i], alive[i] ? 1 : 0) << "segment query " << q << " item " << i;
+      // Every box the segment touches is reported; others may be, near it.
+      if (alive[i] && !seen[i] && meets(box[i], seg)) {
+        ASSERT_FALSE(segment_touches(box[i], from, to)) << "segment query " << q << " item " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
