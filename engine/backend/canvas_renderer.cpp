@@ -98,12 +98,120 @@ const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Textu
   return &slot->gpu;
 }
 
+namespace {
+// A vertex on its way through the screen clipper: its place on the screen
+// (normalised device coordinates) beside what GL gets.
+struct ClipVertex {
+  float x, y;
+  sf::Vertex v;
+};
+
+// The point where the edge from `in` (kept) to `out` crosses a clip line,
+// given each end's signed distance from it (in <= 0 < out). Always measured
+// from the kept end, so two triangles sharing the edge get the same point
+// and stay watertight.
+ClipVertex cross(const ClipVertex& in, const ClipVertex& out, float din, float dout) {
+  float t = din / (din - dout);
+  auto mix = [t](float a, float b) { return a + (b - a) * t; };
+  auto mix8 = [t](sf::Uint8 a, sf::Uint8 b) {
+    return a == b ? a : sf::Uint8(std::lround(float(a) + (float(b) - float(a)) * t));
+  };
+  ClipVertex r;
+  r.x = mix(in.x, out.x);
+  r.y = mix(in.y, out.y);
+  r.v.position = {mix(in.v.position.x, out.v.position.x), mix(in.v.position.y, out.v.position.y)};
+  r.v.texCoords = {mix(in.v.texCoords.x, out.v.texCoords.x), mix(in.v.texCoords.y, out.v.texCoords.y)};
+  r.v.color = sf::Color(mix8(in.v.color.r, out.v.color.r), mix8(in.v.color.g, out.v.color.g),
+                        mix8(in.v.color.b, out.v.color.b), mix8(in.v.color.a, out.v.color.a));
+  return r;
+}
+}  // namespace
+
+// Mesa's software renderer has no guard band: a batch with one vertex off
+// the screen takes its slow clipping path whole, which costs more than the
+// pixels (a full floor always has its border tiles half off). So triangles
+// are cut to the screen here, where it is cheap, and the driver only ever
+// sees geometry inside. The cut lies a hair inside the edge (far from any
+// pixel centre) so rounding in the driver's transform cannot push it out.
+void CanvasRenderer::clip_to_screen(sf::RenderTarget& target) {
+  const size_t n = vertices_.size();
+  sf::Transform m = target.getView().getTransform() * states_.transform;
+  sf::Vector2u size = target.getSize();
+  sf::FloatRect vp = target.getView().getViewport();
+  float lx = 1 - 1.0f / (32.0f * std::max(1.0f, vp.width * float(size.x)));
+  float ly = 1 - 1.0f / (32.0f * std::max(1.0f, vp.height * float(size.y)));
+  const float* a = m.getMatrix();
+  auto place = [&](const sf::Vertex& v) {
+    return ClipVertex{a[0] * v.position.x + a[4] * v.position.y + a[12],
+                      a[1] * v.position.x + a[5] * v.position.y + a[13], v};
+  };
+  auto outcode = [&](const ClipVertex& c) {
+    return (c.x < -lx ? 1 : 0) | (c.x > lx ? 2 : 0) | (c.y < -ly ? 4 : 0) | (c.y > ly ? 8 : 0);
+  };
+  // Most batches lie wholly on the screen: only copy when one does not.
+  size_t first = n;
+  for (size_t i = 0; i + 2 < n && first == n; i += 3)
+    if (outcode(place(vertices_[i])) | outcode(place(vertices_[i + 1])) | outcode(place(vertices_[i + 2])))
+      first = i;
+  if (first == n) return;
+  clipped_.clear();
+  for (size_t i = 0; i < first; ++i) clipped_.push_back(vertices_[i]);
+  ClipVertex poly[2][9];
+  for (size_t i = first; i + 2 < n; i += 3) {
+    ClipVertex t[3] = {place(vertices_[i]), place(vertices_[i + 1]), place(vertices_[i + 2])};
+    int c0 = outcode(t[0]), c1 = outcode(t[1]), c2 = outcode(t[2]);
+    if ((c0 | c1 | c2) == 0) {
+      for (const ClipVertex& c : t) clipped_.push_back(c.v);
+      continue;
+    }
+    if (c0 & c1 & c2) continue;  // wholly off one side
+    int count = 3, cur = 0;
+    std::copy(t, t + 3, poly[0]);
+    // Left, right, top, bottom: signed distance outwards from each line.
+    for (int edge = 0; edge < 4 && count > 0; ++edge) {
+      auto dist = [&](const ClipVertex& c) {
+        switch (edge) {
+          case 0:
+            return -lx - c.x;
+          case 1:
+            return c.x - lx;
+          case 2:
+            return -ly - c.y;
+          default:
+            return c.y - ly;
+        }
+      };
+      const ClipVertex* src = poly[cur];
+      ClipVertex* dst = poly[1 - cur];
+      int out = 0;
+      for (int k = 0; k < count; ++k) {
+        const ClipVertex& p = src[k];
+        const ClipVertex& q = src[(k + 1) % count];
+        float dp = dist(p), dq = dist(q);
+        if (dp <= 0) dst[out++] = p;
+        if ((dp <= 0) != (dq <= 0)) dst[out++] = dp <= 0 ? cross(p, q, dp, dq) : cross(q, p, dq, dp);
+      }
+      count = out;
+      cur = 1 - cur;
+    }
+    for (int k = 1; k + 1 < count; ++k) {
+      clipped_.push_back(poly[cur][0].v);
+      clipped_.push_back(poly[cur][k].v);
+      clipped_.push_back(poly[cur][k + 1].v);
+    }
+  }
+  std::swap(vertices_, clipped_);
+}
+
 void CanvasRenderer::flush(sf::RenderTarget& target) {
-  if (vertices_.getVertexCount() == 0) return;
-  states_.texture = batch_texture_;
-  states_.blendMode = batch_opaque_ ? sf::BlendNone : sf::BlendAlpha;
-  target.draw(vertices_, states_);
-  ++draw_calls_;
+  if (vertices_.size() == 0) return;
+  clip_to_screen(target);
+  if (vertices_.size() > 0) {
+    states_.texture = batch_texture_;
+    states_.blendMode = batch_opaque_ ? sf::BlendNone : sf::BlendAlpha;
+    target.draw(vertices_.data(), vertices_.size(), sf::Triangles, states_);
+    ++draw_calls_;
+  }
   vertices_.clear();
 }
 
@@ -124,12 +232,12 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
                        {{p[1].x, p[1].y}, col, tb},
                        {{p[2].x, p[2].y}, col, tc},
                        {{p[3].x, p[3].y}, col, td}};
-    vertices_.append(v[0]);
-    vertices_.append(v[1]);
-    vertices_.append(v[2]);
-    vertices_.append(v[0]);
-    vertices_.append(v[2]);
-    vertices_.append(v[3]);
+    vertices_.push_back(v[0]);
+    vertices_.push_back(v[1]);
+    vertices_.push_back(v[2]);
+    vertices_.push_back(v[0]);
+    vertices_.push_back(v[2]);
+    vertices_.push_back(v[3]);
   };
   auto use_texture = [&](const sf::Texture* t, bool opaque = false) {
     if (t != batch_texture_ || opaque != batch_opaque_) {
@@ -188,7 +296,7 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       // A fan: fine for the convex shapes items draw.
       for (size_t i = 1; i + 1 < c.points.size(); ++i) {
         Vector2 p[3] = {xf.xform(c.points[0]), xf.xform(c.points[i]), xf.xform(c.points[i + 1])};
-        for (auto& q : p) vertices_.append(sf::Vertex({q.x, q.y}, col, w0));
+        for (auto& q : p) vertices_.push_back(sf::Vertex({q.x, q.y}, col, w0));
       }
       break;
     }
@@ -238,21 +346,21 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
           float um = (q.u0 + q.u1) * 0.5f, vm = (q.v0 + q.v1) * 0.5f;
           sf::Vertex top({xm, y0}, qc, {um, q.v0}), right({x1, ym}, qc, {q.u1, vm});
           sf::Vertex bottom({xm, y1}, qc, {um, q.v1}), left({x0, ym}, qc, {q.u0, vm});
-          vertices_.append(top);
-          vertices_.append(right);
-          vertices_.append(bottom);
-          vertices_.append(top);
-          vertices_.append(bottom);
-          vertices_.append(left);
+          vertices_.push_back(top);
+          vertices_.push_back(right);
+          vertices_.push_back(bottom);
+          vertices_.push_back(top);
+          vertices_.push_back(bottom);
+          vertices_.push_back(left);
         } else {
           sf::Vertex a({x0, y0}, qc, {q.u0, q.v0}), bb({x1, y0}, qc, {q.u1, q.v0});
           sf::Vertex cc({x1, y1}, qc, {q.u1, q.v1}), d({x0, y1}, qc, {q.u0, q.v1});
-          vertices_.append(a);
-          vertices_.append(bb);
-          vertices_.append(cc);
-          vertices_.append(a);
-          vertices_.append(cc);
-          vertices_.append(d);
+          vertices_.push_back(a);
+          vertices_.push_back(bb);
+          vertices_.push_back(cc);
+          vertices_.push_back(a);
+          vertices_.push_back(cc);
+          vertices_.push_back(d);
         }
       }
       break;

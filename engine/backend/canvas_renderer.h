@@ -42,6 +42,7 @@ class CanvasRenderer {
                   const Color& tint, bool world, const sf::FloatRect& cull);
   void draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint, const sf::Transform& view);
   void flush(sf::RenderTarget& target);
+  void clip_to_screen(sf::RenderTarget& target);
   void emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item, const Color& color,
                     const sf::Transform& view, const sf::FloatRect& cull);
 
@@ -60,7 +61,8 @@ class CanvasRenderer {
   CanvasFrame frame_;
 
   // The batch being built: one texture, one shader state.
-  sf::VertexArray vertices_{sf::Triangles};
+  std::vector<sf::Vertex> vertices_;  // triangles
+  std::vector<sf::Vertex> clipped_;   // scratch for clip_to_screen
   sf::RenderStates states_;
   const sf::Texture* batch_texture_ = nullptr;
   const sf::Shader* batch_shader_ = nullptr;

@@ -8,6 +8,8 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/OpenGL.hpp>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/animated_sprite_2d.h"
@@ -121,6 +123,13 @@ void BM_DrawMatchView(benchmark::State& state) {
   sf::RenderWindow window(sf::VideoMode(1920, 1080), "bench", sf::Style::None);
   window.setVerticalSyncEnabled(false);
   CanvasRenderer renderer;
+  // HT_BENCH_SHOT=<dir> keeps a picture of the first frame, to compare
+  // what a change to the renderer does to the pixels.
+  if (const char* dir = std::getenv("HT_BENCH_SHOT")) {
+    tree.iteration(1.0 / 60.0);
+    if (auto shot = renderer.render_to_image(tree, {1920, 1080}))
+      shot->save_png(std::string(dir) + "/match_view_" + std::to_string(state.range(0)) + ".png");
+  }
   double tree_ms = 0, build_ms = 0, submit_ms = 0, fill_ms = 0, present_ms = 0;
   for (auto _ : state) {
     auto t = Clock::now();
