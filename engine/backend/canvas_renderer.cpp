@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/canvas/canvas_item.h"
 #include "engine/canvas/font.h"
@@ -49,6 +52,13 @@ sf::Transform to_sf(const Transform2D& t) {
 }  // namespace
 
 CanvasRenderer::CanvasRenderer() {
+#if defined(__GLIBC__)
+  // Mesa's software renderer allocates each frame's scene memory and frees
+  // it once the frame is drawn. glibc gives a freed heap top back to the
+  // system, so every frame faulted hundreds of fresh pages in again (about
+  // a millisecond); keeping up to 32 MiB of free heap stops that.
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   sf::Image w;
   w.create(2, 2, sf::Color::White);
   white_.loadFromImage(w);
