@@ -7,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+#include "engine/backend/triangles.h"
 #include "engine/canvas/canvas_item.h"
 #include "engine/canvas/font.h"
 #include "engine/canvas/shader_material.h"
@@ -45,6 +46,10 @@ sf::Color to_sf(const Color& c) {
   auto q = [](float v) { return sf::Uint8(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255.0f + 0.5f)); };
   return sf::Color(q(c.r), q(c.g), q(c.b), q(c.a));
 }
+
+// Off a halfway offset: there texel edges fall on pixel centres, where the
+// rounding is the driver's.
+bool clear_of_half(float v) { return std::abs(v - std::floor(v) - 0.5f) > 0.01f; }
 
 sf::Transform to_sf(const Transform2D& t) {
   return sf::Transform(t.x.x, t.y.x, t.origin.x, t.x.y, t.y.y, t.origin.y, 0, 0, 1);
@@ -108,114 +113,9 @@ const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Textu
   return &slot->gpu;
 }
 
-namespace {
-// A vertex on its way through the screen clipper: its place on the screen
-// (normalised device coordinates) beside what GL gets.
-struct ClipVertex {
-  float x, y;
-  sf::Vertex v;
-};
-
-// The point where the edge from `in` (kept) to `out` crosses a clip line,
-// given each end's signed distance from it (in <= 0 < out). Always measured
-// from the kept end, so two triangles sharing the edge get the same point
-// and stay watertight.
-ClipVertex cross(const ClipVertex& in, const ClipVertex& out, float din, float dout) {
-  float t = din / (din - dout);
-  auto mix = [t](float a, float b) { return a + (b - a) * t; };
-  auto mix8 = [t](sf::Uint8 a, sf::Uint8 b) {
-    return a == b ? a : sf::Uint8(std::lround(float(a) + (float(b) - float(a)) * t));
-  };
-  ClipVertex r;
-  r.x = mix(in.x, out.x);
-  r.y = mix(in.y, out.y);
-  r.v.position = {mix(in.v.position.x, out.v.position.x), mix(in.v.position.y, out.v.position.y)};
-  r.v.texCoords = {mix(in.v.texCoords.x, out.v.texCoords.x), mix(in.v.texCoords.y, out.v.texCoords.y)};
-  r.v.color = sf::Color(mix8(in.v.color.r, out.v.color.r), mix8(in.v.color.g, out.v.color.g),
-                        mix8(in.v.color.b, out.v.color.b), mix8(in.v.color.a, out.v.color.a));
-  return r;
-}
-}  // namespace
-
-// Mesa's software renderer has no guard band: a batch with one vertex off
-// the screen takes its slow clipping path whole, which costs more than the
-// pixels (a full floor always has its border tiles half off). So triangles
-// are cut to the screen here, where it is cheap, and the driver only ever
-// sees geometry inside. The cut lies a hair inside the edge (far from any
-// pixel centre) so rounding in the driver's transform cannot push it out.
-void CanvasRenderer::clip_to_screen(sf::RenderTarget& target) {
-  const size_t n = vertices_.size();
-  sf::Transform m = target.getView().getTransform() * states_.transform;
-  sf::Vector2u size = target.getSize();
-  sf::FloatRect vp = target.getView().getViewport();
-  float lx = 1 - 1.0f / (32.0f * std::max(1.0f, vp.width * float(size.x)));
-  float ly = 1 - 1.0f / (32.0f * std::max(1.0f, vp.height * float(size.y)));
-  const float* a = m.getMatrix();
-  auto place = [&](const sf::Vertex& v) {
-    return ClipVertex{a[0] * v.position.x + a[4] * v.position.y + a[12],
-                      a[1] * v.position.x + a[5] * v.position.y + a[13], v};
-  };
-  auto outcode = [&](const ClipVertex& c) {
-    return (c.x < -lx ? 1 : 0) | (c.x > lx ? 2 : 0) | (c.y < -ly ? 4 : 0) | (c.y > ly ? 8 : 0);
-  };
-  // Most batches lie wholly on the screen: only copy when one does not.
-  size_t first = n;
-  for (size_t i = 0; i + 2 < n && first == n; i += 3)
-    if (outcode(place(vertices_[i])) | outcode(place(vertices_[i + 1])) | outcode(place(vertices_[i + 2])))
-      first = i;
-  if (first == n) return;
-  clipped_.clear();
-  for (size_t i = 0; i < first; ++i) clipped_.push_back(vertices_[i]);
-  ClipVertex poly[2][9];
-  for (size_t i = first; i + 2 < n; i += 3) {
-    ClipVertex t[3] = {place(vertices_[i]), place(vertices_[i + 1]), place(vertices_[i + 2])};
-    int c0 = outcode(t[0]), c1 = outcode(t[1]), c2 = outcode(t[2]);
-    if ((c0 | c1 | c2) == 0) {
-      for (const ClipVertex& c : t) clipped_.push_back(c.v);
-      continue;
-    }
-    if (c0 & c1 & c2) continue;  // wholly off one side
-    int count = 3, cur = 0;
-    std::copy(t, t + 3, poly[0]);
-    // Left, right, top, bottom: signed distance outwards from each line.
-    for (int edge = 0; edge < 4 && count > 0; ++edge) {
-      auto dist = [&](const ClipVertex& c) {
-        switch (edge) {
-          case 0:
-            return -lx - c.x;
-          case 1:
-            return c.x - lx;
-          case 2:
-            return -ly - c.y;
-          default:
-            return c.y - ly;
-        }
-      };
-      const ClipVertex* src = poly[cur];
-      ClipVertex* dst = poly[1 - cur];
-      int out = 0;
-      for (int k = 0; k < count; ++k) {
-        const ClipVertex& p = src[k];
-        const ClipVertex& q = src[(k + 1) % count];
-        float dp = dist(p), dq = dist(q);
-        if (dp <= 0) dst[out++] = p;
-        if ((dp <= 0) != (dq <= 0)) dst[out++] = dp <= 0 ? cross(p, q, dp, dq) : cross(q, p, dq, dp);
-      }
-      count = out;
-      cur = 1 - cur;
-    }
-    for (int k = 1; k + 1 < count; ++k) {
-      clipped_.push_back(poly[cur][0].v);
-      clipped_.push_back(poly[cur][k].v);
-      clipped_.push_back(poly[cur][k + 1].v);
-    }
-  }
-  std::swap(vertices_, clipped_);
-}
-
 void CanvasRenderer::flush(sf::RenderTarget& target) {
   if (vertices_.size() == 0) return;
-  clip_to_screen(target);
+  clip_to_target(vertices_, clipped_, target, states_.transform);
   if (vertices_.size() > 0) {
     states_.texture = batch_texture_;
     states_.blendMode = batch_opaque_ ? sf::BlendNone : sf::BlendAlpha;
@@ -223,6 +123,69 @@ void CanvasRenderer::flush(sf::RenderTarget& target) {
     ++draw_calls_;
   }
   vertices_.clear();
+}
+
+void CanvasRenderer::use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque) {
+  if (t != batch_texture_ || opaque != batch_opaque_) {
+    flush(target);
+    batch_texture_ = t;
+    batch_opaque_ = opaque;
+  }
+}
+
+bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& d, const Color& color,
+                                      const sf::Transform& view) {
+  // The conditions of the opaque diamond path in emit_command, for every
+  // command of the item, and quads that add no colour of their own (the
+  // pages keep the texture's pixels; the tint comes when they are shown).
+  if (d.count == 0) return false;
+  const auto& cmds = frame_.commands.commands();
+  const Transform2D& xf = d.transform;
+  const float* m = view.getMatrix();
+  if (xf.x != Vector2(1, 0) || xf.y != Vector2(0, 1) || m[0] != 1 || m[1] != 0 || m[4] != 0 || m[5] != 1)
+    return false;
+  Vector2 total(m[12] + xf.origin.x, m[13] + xf.origin.y);
+  if (!clear_of_half(total.x) || !clear_of_half(total.y)) return false;
+  const DrawCommand& c0 = cmds[d.first];
+  sf::Color col = to_sf(c0.color * color);
+  if (col.a != 255) return false;
+  page_sources_.clear();
+  for (size_t i = d.first; i < d.first + d.count; ++i) {
+    const DrawCommand& c = cmds[i];
+    if (c.kind != DrawCommand::Kind::QUADS || !c.quads || !c.quads->diamonds || c.color != c0.color)
+      return false;
+    const sf::Texture* t = texture_for(c.quads->texture, c.nearest);
+    if (t->isSmooth()) return false;
+    FloorPages::Source s{c.quads, t, c.quads->texture ? c.quads->texture->get_revision() : 0, {}};
+    bool first = true;
+    for (const QuadBatch::Quad& q : c.quads->quads) {
+      if (q.color != Color(1, 1, 1, 1)) return false;
+      s.bounds = first ? q.dest : s.bounds.merge(q.dest);
+      first = false;
+    }
+    if (!first) page_sources_.push_back(std::move(s));
+  }
+  // Item space lands on the target at the whole-pixel offset `snapped`.
+  Vector2 snapped(std::ceil(total.x - 0.5f), std::ceil(total.y - 0.5f));
+  const sf::View& tv = target.getView();
+  Rect2 visible(tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x,
+                tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y, tv.getSize().x, tv.getSize().y);
+  if (!floor_pages_.show(d.item, page_sources_, visible, shown_pages_)) return false;
+  Vector2 origin = xf.origin + (snapped - total);
+  const float side = float(floor_pages_.get_page_size());
+  // Pages never overlap: the opaque ones go first, together.
+  std::stable_partition(shown_pages_.begin(), shown_pages_.end(),
+                        [](const FloorPages::Shown& p) { return p.opaque; });
+  for (const FloorPages::Shown& p : shown_pages_) {
+    use_batch(target, p.atlas, p.opaque);
+    float x0 = p.dest.position.x + origin.x, y0 = p.dest.position.y + origin.y;
+    float x1 = x0 + p.dest.size.x, y1 = y0 + p.dest.size.y;
+    sf::Vector2f t0 = p.source, t1 = p.source + sf::Vector2f(side, side);
+    sf::Vertex a({x0, y0}, col, t0), b({x1, y0}, col, {t1.x, t0.y});
+    sf::Vertex c({x1, y1}, col, t1), e({x0, y1}, col, {t0.x, t1.y});
+    for (const sf::Vertex& v : {a, b, c, a, c, e}) vertices_.push_back(v);
+  }
+  return true;
 }
 
 void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item,
@@ -249,13 +212,7 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
     vertices_.push_back(v[2]);
     vertices_.push_back(v[3]);
   };
-  auto use_texture = [&](const sf::Texture* t, bool opaque = false) {
-    if (t != batch_texture_ || opaque != batch_opaque_) {
-      flush(target);
-      batch_texture_ = t;
-      batch_opaque_ = opaque;
-    }
-  };
+  auto use_texture = [&](const sf::Texture* t, bool opaque = false) { use_batch(target, t, opaque); };
   sf::Vector2f w0(0.5f, 0.5f), w1(1.5f, 1.5f);
   switch (c.kind) {
     case DrawCommand::Kind::TEXTURE_RECT: {
@@ -322,7 +279,6 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       // Halfway offsets put texel edges on pixel centres, where rounding is
       // the driver's: those frames blend.
       Vector2 total(m[12] + xf.origin.x, m[13] + xf.origin.y);
-      auto clear_of_half = [](float v) { return std::abs(v - std::floor(v) - 0.5f) > 0.01f; };
       bool diamonds = b.diamonds && shift_only && col.a == 255 && !t->isSmooth() && clear_of_half(total.x) &&
                       clear_of_half(total.y);
       use_texture(t, diamonds);
@@ -352,16 +308,7 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
         float x0 = r.position.x + at.origin.x, y0 = r.position.y + at.origin.y;
         float x1 = x0 + r.size.x, y1 = y0 + r.size.y;
         if (diamonds) {
-          float xm = (x0 + x1) * 0.5f, ym = (y0 + y1) * 0.5f;
-          float um = (q.u0 + q.u1) * 0.5f, vm = (q.v0 + q.v1) * 0.5f;
-          sf::Vertex top({xm, y0}, qc, {um, q.v0}), right({x1, ym}, qc, {q.u1, vm});
-          sf::Vertex bottom({xm, y1}, qc, {um, q.v1}), left({x0, ym}, qc, {q.u0, vm});
-          vertices_.push_back(top);
-          vertices_.push_back(right);
-          vertices_.push_back(bottom);
-          vertices_.push_back(top);
-          vertices_.push_back(bottom);
-          vertices_.push_back(left);
+          append_diamond(vertices_, x0, y0, x1, y1, q, qc);
         } else {
           sf::Vertex a({x0, y0}, qc, {q.u0, q.v0}), bb({x1, y0}, qc, {q.u1, q.v0});
           sf::Vertex cc({x1, y1}, qc, {q.u1, q.v1}), d({x0, y1}, qc, {q.u0, q.v1});
@@ -488,6 +435,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
         lit_shader_->setUniform("target_size", sf::Glsl::Vec2(float(tsize.x), float(tsize.y)));
       }
     }
+    if (!mat && world && draw_floor_pages(target, d, color, view)) continue;
     for (size_t i = d.first; i < d.first + d.count; ++i) emit_command(target, cmds[i], d, color, view, cull);
     if (mat) flush(target);
   }
@@ -499,6 +447,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
 
 void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   draw_calls_ = 0;
+  floor_pages_.next_frame();
   Viewport* vp = Viewport::of(&tree);
   sf::Vector2u size = target.getSize();
   vp->set_window_size(Vector2i(int(size.x), int(size.y)));

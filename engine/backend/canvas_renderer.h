@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/floor_pages.h"
 #include "engine/backend/shader_library.h"
 #include "engine/canvas/canvas_frame.h"
 
@@ -42,7 +43,11 @@ class CanvasRenderer {
                   const Color& tint, bool world, const sf::FloatRect& cull);
   void draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint, const sf::Transform& view);
   void flush(sf::RenderTarget& target);
-  void clip_to_screen(sf::RenderTarget& target);
+  void use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque);
+  // Shows an opaque diamond floor through its cached pages; false when the
+  // item is not such a floor (or the pages do not fit) and draws as usual.
+  bool draw_floor_pages(sf::RenderTarget& target, const DrawItem& d, const Color& color,
+                        const sf::Transform& view);
   void emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item, const Color& color,
                     const sf::Transform& view, const sf::FloatRect& cull);
 
@@ -59,10 +64,13 @@ class CanvasRenderer {
   std::unique_ptr<sf::Shader> lit_shader_, light_shader_;
   std::unordered_map<uint32_t, std::unique_ptr<sf::RenderTexture>> light_buffers_;
   CanvasFrame frame_;
+  FloorPages floor_pages_;
+  std::vector<FloorPages::Source> page_sources_;
+  std::vector<FloorPages::Shown> shown_pages_;
 
   // The batch being built: one texture, one shader state.
   std::vector<sf::Vertex> vertices_;  // triangles
-  std::vector<sf::Vertex> clipped_;   // scratch for clip_to_screen
+  std::vector<sf::Vertex> clipped_;   // scratch for clip_to_target
   sf::RenderStates states_;
   const sf::Texture* batch_texture_ = nullptr;
   const sf::Shader* batch_shader_ = nullptr;
