@@ -114,15 +114,76 @@ const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Textu
 }
 
 void CanvasRenderer::flush(sf::RenderTarget& target) {
-  if (vertices_.size() == 0) return;
+  if (vertices_.empty()) return;
   clip_to_target(vertices_, clipped_, target, states_.transform);
-  if (vertices_.size() > 0) {
-    states_.texture = batch_texture_;
-    states_.blendMode = batch_opaque_ ? sf::BlendNone : sf::BlendAlpha;
-    target.draw(vertices_.data(), vertices_.size(), sf::Triangles, states_);
+  if (vertices_.empty()) return;
+  // Where the run lands (view space), a pixel wider for rounding.
+  float lx = vertices_[0].position.x, hx = lx, ly = vertices_[0].position.y, hy = ly;
+  for (const sf::Vertex& v : vertices_) {
+    lx = std::min(lx, v.position.x);
+    hx = std::max(hx, v.position.x);
+    ly = std::min(ly, v.position.y);
+    hy = std::max(hy, v.position.y);
+  }
+  sf::FloatRect area = states_.transform.transformRect(sf::FloatRect(lx, ly, hx - lx, hy - ly));
+  area = sf::FloatRect(area.left - 1, area.top - 1, area.width + 2, area.height + 2);
+  // The run may join an earlier batch of its kind if nothing drawn since
+  // then overlaps it: draws that share no pixel give the same picture in
+  // either order, and the driver pays per draw call.
+  auto overlaps = [&](const PendingBatch& b) {
+    if (!b.area.intersects(area)) return false;
+    for (const sf::FloatRect& r : b.runs)
+      if (r.intersects(area)) return true;
+    return false;
+  };
+  PendingBatch* into = nullptr;
+  for (size_t i = pending_count_, looked = 0; i-- > 0 && looked < 32; ++looked) {
+    PendingBatch& b = pending_[i];
+    if (b.texture == batch_texture_ && b.opaque == batch_opaque_ && b.shader == batch_shader_ &&
+        b.light == batch_light_) {
+      into = &b;
+      break;
+    }
+    if (overlaps(b)) break;
+  }
+  if (!into) {
+    if (pending_count_ == pending_.size()) pending_.emplace_back();
+    into = &pending_[pending_count_++];
+    into->texture = batch_texture_;
+    into->opaque = batch_opaque_;
+    into->shader = batch_shader_;
+    into->light = batch_light_;
+    into->vertices.clear();
+    into->runs.clear();
+    into->area = area;
+  }
+  into->vertices.insert(into->vertices.end(), vertices_.begin(), vertices_.end());
+  into->runs.push_back(area);
+  float l = std::min(into->area.left, area.left), t = std::min(into->area.top, area.top);
+  float r = std::max(into->area.left + into->area.width, area.left + area.width);
+  float b = std::max(into->area.top + into->area.height, area.top + area.height);
+  into->area = sf::FloatRect(l, t, r - l, b - t);
+  vertices_.clear();
+}
+
+void CanvasRenderer::draw_pending(sf::RenderTarget& target) {
+  flush(target);
+  sf::RenderStates st = states_;
+  sf::Vector2u size = target.getSize();
+  for (size_t i = 0; i < pending_count_; ++i) {
+    const PendingBatch& b = pending_[i];
+    st.texture = b.texture;
+    st.blendMode = b.opaque ? sf::BlendNone : sf::BlendAlpha;
+    st.shader = b.shader;
+    if (b.light && b.shader == lit_shader_.get()) {
+      lit_shader_->setUniform("texture", sf::Shader::CurrentTexture);
+      lit_shader_->setUniform("light", *b.light);
+      lit_shader_->setUniform("target_size", sf::Glsl::Vec2(float(size.x), float(size.y)));
+    }
+    target.draw(b.vertices.data(), b.vertices.size(), sf::Triangles, st);
     ++draw_calls_;
   }
-  vertices_.clear();
+  pending_count_ = 0;
 }
 
 void CanvasRenderer::use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque) {
@@ -324,7 +385,7 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
     }
     case DrawCommand::Kind::TEXT: {
       if (!fonts_ok_ || c.text.empty()) break;
-      flush(target);
+      draw_pending(target);
       sf::Text text;
       text.setFont(c.bold ? font_bold_ : font_regular_);
       text.setString(sf::String::fromUtf8(c.text.begin(), c.text.end()));
@@ -401,7 +462,6 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     for (uint32_t m : masks) draw_lights(target, m, tint, view);
   }
   const auto& cmds = frame_.commands.commands();
-  sf::Vector2u tsize = target.getSize();
   for (const DrawItem& d : items) {
     const sf::Shader* shader = nullptr;
     const sf::Texture* light = nullptr;
@@ -427,19 +487,17 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
       batch_light_ = light;
       states_.shader = shader;
       if (mat) {
+        // Its parameters are the item's own: what waits is drawn first.
+        draw_pending(target);
         mat->setUniform("texture", sf::Shader::CurrentTexture);
         for (const auto& [name, value] : d.material->get_parameters()) mat->setUniform(name, float(value));
-      } else if (light) {
-        lit_shader_->setUniform("texture", sf::Shader::CurrentTexture);
-        lit_shader_->setUniform("light", *light);
-        lit_shader_->setUniform("target_size", sf::Glsl::Vec2(float(tsize.x), float(tsize.y)));
       }
     }
     if (!mat && world && draw_floor_pages(target, d, color, view)) continue;
     for (size_t i = d.first; i < d.first + d.count; ++i) emit_command(target, cmds[i], d, color, view, cull);
-    if (mat) flush(target);
+    if (mat) draw_pending(target);
   }
-  flush(target);
+  draw_pending(target);
   batch_shader_ = nullptr;
   batch_light_ = nullptr;
   states_.shader = nullptr;

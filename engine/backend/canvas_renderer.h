@@ -42,7 +42,10 @@ class CanvasRenderer {
   void draw_items(sf::RenderTarget& target, const std::vector<DrawItem>& items, const sf::Transform& view,
                   const Color& tint, bool world, const sf::FloatRect& cull);
   void draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint, const sf::Transform& view);
+  // Ends the run being built: it joins the batches waiting to be drawn.
   void flush(sf::RenderTarget& target);
+  // Draws the waiting batches in their order.
+  void draw_pending(sf::RenderTarget& target);
   void use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque);
   // Shows an opaque diamond floor through its cached pages; false when the
   // item is not such a floor (or the pages do not fit) and draws as usual.
@@ -76,6 +79,18 @@ class CanvasRenderer {
   const sf::Shader* batch_shader_ = nullptr;
   const sf::Texture* batch_light_ = nullptr;
   bool batch_opaque_ = false;  // drawn without blending
+  // Batches waiting to be drawn, each with the places of its runs.
+  struct PendingBatch {
+    const sf::Texture* texture = nullptr;
+    bool opaque = false;
+    const sf::Shader* shader = nullptr;
+    const sf::Texture* light = nullptr;
+    std::vector<sf::Vertex> vertices;
+    std::vector<sf::FloatRect> runs;
+    sf::FloatRect area;  // of all runs
+  };
+  std::vector<PendingBatch> pending_;
+  size_t pending_count_ = 0;
   int draw_calls_ = 0;
   double build_ms_ = 0, submit_ms_ = 0;
 };

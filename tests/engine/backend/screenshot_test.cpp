@@ -143,3 +143,36 @@ TEST(Backend, ShapesAcrossTheEdgesKeepTheirPixelsInside) {
   EXPECT_GT(drawn, 64 * 64 / 4);
   EXPECT_EQ(differ, 0);
 }
+
+// Runs of one texture that nothing drawn in between overlaps share a draw
+// call; where sprites overlap, the order of the tree still decides.
+TEST(Backend, SpritesApartShareDrawCallsAndOverlappingOnesKeepTheirOrder) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  auto white = solid(16, 16, Color(1, 1, 1, 1)), blue = solid(16, 16, Color(0, 0, 1, 1));
+  auto add = [](Node* parent, std::shared_ptr<Texture> t, Vector2 at) {
+    auto* s = parent->create_child<Sprite2D>();
+    s->set_texture(std::move(t));
+    s->set_position(at);
+    return s;
+  };
+  SceneTree tree;
+  Node* root = tree.get_root();
+  for (int i = 0; i < 6; ++i) add(root, i % 2 ? blue : white, Vector2(12.0f + 24.0f * float(i), 12));
+  add(root, white, {64, 64});
+  add(root, blue, {64, 64});
+  add(root, white, {64, 64})->set_modulate(Color(0, 1, 0, 1));
+  tree.advance_frames(1);
+  CanvasRenderer r;
+  auto shot = r.render_to_image(tree, {160, 96});
+  ASSERT_TRUE(shot);
+  // The row in two calls (one a texture); the stack's first two sprites
+  // join them, the last must come after the blue one.
+  EXPECT_EQ(r.get_draw_calls(), 3);
+  EXPECT_EQ(ch(*shot, 12, 12, 0), 255);
+  EXPECT_EQ(ch(*shot, 36, 12, 0), 0);
+  EXPECT_EQ(ch(*shot, 36, 12, 2), 255);
+  EXPECT_EQ(ch(*shot, 64, 64, 0), 0);
+  EXPECT_EQ(ch(*shot, 64, 64, 1), 255);
+  EXPECT_EQ(ch(*shot, 64, 64, 2), 0);
+}
