@@ -210,6 +210,11 @@ bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& 
   const DrawCommand& c0 = cmds[d.first];
   sf::Color col = to_sf(c0.color * color);
   if (col.a != 255) return false;
+  // Item space lands on the target at the whole-pixel offset `snapped`.
+  Vector2 snapped(std::ceil(total.x - 0.5f), std::ceil(total.y - 0.5f));
+  const sf::View& tv = target.getView();
+  Rect2 visible(tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x,
+                tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y, tv.getSize().x, tv.getSize().y);
   page_sources_.clear();
   for (size_t i = d.first; i < d.first + d.count; ++i) {
     const DrawCommand& c = cmds[i];
@@ -217,20 +222,16 @@ bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& 
       return false;
     const sf::Texture* t = texture_for(c.quads->texture, c.nearest);
     if (t->isSmooth()) return false;
-    FloorPages::Source s{c.quads, t, c.quads->texture ? c.quads->texture->get_revision() : 0, {}};
+    FloorPages::Source s{c.quads, t, c.quads->texture ? c.quads->texture->get_revision() : 0, {}, 0};
     bool first = true;
     for (const QuadBatch::Quad& q : c.quads->quads) {
       if (q.color != Color(1, 1, 1, 1)) return false;
       s.bounds = first ? q.dest : s.bounds.merge(q.dest);
       first = false;
+      if (q.dest.intersects(visible)) s.shown_area += q.dest.get_area() * 0.5f;
     }
     if (!first) page_sources_.push_back(std::move(s));
   }
-  // Item space lands on the target at the whole-pixel offset `snapped`.
-  Vector2 snapped(std::ceil(total.x - 0.5f), std::ceil(total.y - 0.5f));
-  const sf::View& tv = target.getView();
-  Rect2 visible(tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x,
-                tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y, tv.getSize().x, tv.getSize().y);
   if (!floor_pages_.show(d.item, page_sources_, visible, shown_pages_)) return false;
   Vector2 origin = xf.origin + (snapped - total);
   const float side = float(floor_pages_.get_page_size());

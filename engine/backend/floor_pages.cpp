@@ -150,6 +150,10 @@ bool FloorPages::show(const void* owner, const std::vector<Source>& sources, con
       wants.push_back(std::move(w));
     }
 
+  float shown = 0;
+  for (const Source& s : sources) shown += s.shown_area;
+  if (shown < 0.5f * float(wants.size()) * float(page_) * float(page_)) return false;
+
   // Places for the new pages, all or none.
   std::vector<int> taken;
   for (const Want& w : wants) {

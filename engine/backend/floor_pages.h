@@ -21,12 +21,14 @@ namespace engine {
 class FloorPages {
  public:
   // One batch of the floor: its diamonds are drawn with `texture`, whose
-  // image is at `revision`; `bounds` holds its quads (item space).
+  // image is at `revision`; `bounds` holds its quads (item space), and the
+  // diamonds of those in view cover `shown_area` pixels.
   struct Source {
     std::shared_ptr<const QuadBatch> batch;
     const sf::Texture* texture = nullptr;
     uint64_t revision = 0;
     Rect2 bounds;
+    float shown_area = 0;
   };
   // A page to show: `dest` (item space) takes the atlas pixels from
   // `source` on; opaque when a diamond covers every pixel of it.
@@ -47,7 +49,9 @@ class FloorPages {
 
   // The pages of `owner`'s floor, made of `sources` in drawing order, that
   // meet `visible` (item space). Pages missing or out of date are drawn
-  // first. False, with `out` empty, when the atlases cannot hold them all.
+  // first. False, with `out` empty, when the atlases cannot hold them all,
+  // or when the diamonds in view would not fill half of the pages: a few
+  // tiles cost less drawn as they are than pages blended over the screen.
   bool show(const void* owner, const std::vector<Source>& sources, const Rect2& visible,
             std::vector<Shown>& out);
   // A new frame: pages not shown in it may give their place to others.

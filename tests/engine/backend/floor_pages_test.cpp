@@ -23,10 +23,15 @@ std::shared_ptr<QuadBatch> diamonds(int i0, int i1, int j0, int j1) {
   return b;
 }
 
+// All of the batch counts as in view.
 FloorPages::Source source(std::shared_ptr<QuadBatch> b, const sf::Texture& t, uint64_t revision = 1) {
   Rect2 bounds = b->quads[0].dest;
-  for (const auto& q : b->quads) bounds = bounds.merge(q.dest);
-  return {std::move(b), &t, revision, bounds};
+  float area = 0;
+  for (const auto& q : b->quads) {
+    bounds = bounds.merge(q.dest);
+    area += q.dest.get_area() * 0.5f;
+  }
+  return {std::move(b), &t, revision, bounds, area};
 }
 
 struct PageTest : testing::Test {
@@ -44,40 +49,35 @@ struct PageTest : testing::Test {
 }  // namespace
 
 TEST_F(PageTest, PagesAreDrawnOnceAndAgainOnlyWhereABatchOrItsTextureChanged) {
-  FloorPages pages(64, 512, 1);
-  const sf::Texture& tex = *texture;
-  // Two overlapping halves of a small floor, a dozen pages.
-  std::vector<FloorPages::Source> floor = {source(diamonds(0, 4, 0, 8), tex),
-                                           source(diamonds(4, 8, 0, 8), tex)};
-  Rect2 all(-1000, -1000, 2000, 2000);
-  ASSERT_TRUE(pages.show(&owner, floor, all, out));
-  size_t shown = out.size();
-  EXPECT_EQ(pages.get_pages_drawn(), shown);
+  FloorPages pages(32, 512, 1);
+  // A big diamond of cells from x -256 to 256, y -8 to 248, and one more
+  // cell at its middle; the view, eight pages, lies well inside.
+  std::vector<FloorPages::Source> floor = {source(diamonds(0, 16, 0, 16), *texture),
+                                           source(diamonds(8, 9, 8, 9), *texture)};
+  Rect2 view(-64, 96, 128, 64);
+  ASSERT_TRUE(pages.show(&owner, floor, view, out));
+  ASSERT_EQ(out.size(), 8u);
+  EXPECT_EQ(pages.get_pages_drawn(), 8u);
   pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, all, out));
-  EXPECT_EQ(out.size(), shown);
-  EXPECT_EQ(pages.get_pages_drawn(), shown);
+  ASSERT_TRUE(pages.show(&owner, floor, view, out));
+  EXPECT_EQ(out.size(), 8u);
+  EXPECT_EQ(pages.get_pages_drawn(), 8u);
 
-  // A rebuilt second half: only the pages it reaches are drawn again.
-  size_t reached = 0;
-  floor[1] = source(diamonds(4, 8, 0, 8), tex);
-  for (const auto& s : out) reached += s.dest.intersects(floor[1].bounds) ? 1 : 0;
-  ASSERT_LT(reached, shown);
+  // The single cell's batch made anew: only the four pages it reaches.
+  floor[1] = source(diamonds(8, 9, 8, 9), *texture);
   pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, all, out));
-  EXPECT_EQ(pages.get_pages_drawn(), shown + reached);
-  // New pixels in the first half's texture.
+  ASSERT_TRUE(pages.show(&owner, floor, view, out));
+  EXPECT_EQ(pages.get_pages_drawn(), 12u);
+  // New pixels in the big batch's texture: all of them.
   floor[0].revision = 2;
   pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, all, out));
-  size_t first = 0;
-  for (const auto& s : out) first += s.dest.intersects(floor[0].bounds) ? 1 : 0;
-  EXPECT_EQ(pages.get_pages_drawn(), shown + reached + first);
+  ASSERT_TRUE(pages.show(&owner, floor, view, out));
+  EXPECT_EQ(pages.get_pages_drawn(), 20u);
   // Another owner's floor at the same place has pages of its own.
   int other = 0;
   pages.next_frame();
-  ASSERT_TRUE(pages.show(&other, floor, all, out));
-  EXPECT_EQ(pages.get_pages_drawn(), 2 * shown + reached + first);
+  ASSERT_TRUE(pages.show(&other, floor, view, out));
+  EXPECT_EQ(pages.get_pages_drawn(), 28u);
 }
 
 TEST_F(PageTest, AFullAtlasRefusesWholeAndPagesNotShownThisFrameMakeWay) {
@@ -122,4 +122,14 @@ TEST_F(PageTest, APageIsOpaqueOnlyWhereDiamondsCoverAllOfItAndHoldsTheirPixels) 
   // Its right side lies on the floor, its top left corner off it.
   EXPECT_EQ(at(60, 60), sf::Color(90, 160, 70));
   EXPECT_EQ(at(2, 2).a, 0);
+}
+
+TEST_F(PageTest, AFewTilesAreLeftToBeDrawnAsTheyAre) {
+  FloorPages pages(64, 256, 1);
+  // Four tiles scattered over some pages, far from half of them covered.
+  std::vector<FloorPages::Source> floor;
+  for (int k = 0; k < 4; ++k) floor.push_back(source(diamonds(4 * k, 4 * k + 1, 0, 1), *texture));
+  EXPECT_FALSE(pages.show(&owner, floor, Rect2(-1000, -1000, 2000, 2000), out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(pages.get_pages_drawn(), 0u);
 }
