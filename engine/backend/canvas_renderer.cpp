@@ -166,6 +166,12 @@ void CanvasRenderer::flush(sf::RenderTarget& target) {
   vertices_.clear();
 }
 
+void CanvasRenderer::use_light(const sf::Texture& light, sf::Vector2u target_size) {
+  lit_shader_->setUniform("texture", sf::Shader::CurrentTexture);
+  lit_shader_->setUniform("light", light);
+  lit_shader_->setUniform("target_size", sf::Glsl::Vec2(float(target_size.x), float(target_size.y)));
+}
+
 void CanvasRenderer::draw_pending(sf::RenderTarget& target) {
   flush(target);
   sf::RenderStates st = states_;
@@ -175,11 +181,7 @@ void CanvasRenderer::draw_pending(sf::RenderTarget& target) {
     st.texture = b.texture;
     st.blendMode = b.opaque ? sf::BlendNone : sf::BlendAlpha;
     st.shader = b.shader;
-    if (b.light && b.shader == lit_shader_.get()) {
-      lit_shader_->setUniform("texture", sf::Shader::CurrentTexture);
-      lit_shader_->setUniform("light", *b.light);
-      lit_shader_->setUniform("target_size", sf::Glsl::Vec2(float(size.x), float(size.y)));
-    }
+    if (b.light && b.shader == lit_shader_.get()) use_light(*b.light, size);
     target.draw(b.vertices.data(), b.vertices.size(), sf::Triangles, st);
     ++draw_calls_;
   }
@@ -403,6 +405,7 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       text.setPosition(c.rect.position.x, c.rect.position.y + std::round(ascent - float(size)));
       sf::RenderStates st = states_;
       st.transform = view * to_sf(xf);
+      if (batch_light_ && states_.shader == lit_shader_.get()) use_light(*batch_light_, target.getSize());
       target.draw(text, st);
       ++draw_calls_;
       break;

@@ -46,6 +46,8 @@ class CanvasRenderer {
   void flush(sf::RenderTarget& target);
   // Draws the waiting batches in their order.
   void draw_pending(sf::RenderTarget& target);
+  // Points the lit shader at a light buffer.
+  void use_light(const sf::Texture& light, sf::Vector2u target_size);
   void use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque);
   // Shows an opaque diamond floor through its cached pages; false when the
   // item is not such a floor (or the pages do not fit) and draws as usual.

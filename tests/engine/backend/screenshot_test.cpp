@@ -176,3 +176,33 @@ TEST(Backend, SpritesApartShareDrawCallsAndOverlappingOnesKeepTheirOrder) {
   EXPECT_EQ(ch(*shot, 64, 64, 1), 255);
   EXPECT_EQ(ch(*shot, 64, 64, 2), 0);
 }
+
+// Text in the world takes the light of its own mask, whatever was drawn
+// before it.
+TEST(Backend, WorldTextIsLitByTheLightsOfItsMask) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  SceneTree tree;
+  Node* root = tree.get_root();
+  root->create_child<CanvasModulate>()->set_color(Color(0.5f, 0.5f, 0.5f, 1));
+  sprite(root, "lit", Vector2(32, 32), Color(1, 1, 1, 1));
+  auto* label = root->create_child<Label>("label");
+  label->set_text("MMMM");
+  label->set_font_size(24);
+  label->set_position(Vector2(4, 56));
+  label->set_light_mask(1u << 3);
+  auto* lamp = root->create_child<PointLight2D>("lamp");
+  lamp->set_position(Vector2(32, 48));
+  lamp->set_default_radius(120);
+  tree.advance_frames(1);
+  CanvasRenderer r;
+  auto shot = r.render_to_image(tree, Vector2i(128, 96));
+  ASSERT_TRUE(shot);
+  // The sprite is lit; the text, out of the lamp's mask, is only tinted.
+  EXPECT_GT(ch(*shot, 32, 24, 0), 200);
+  int brightest = 0;
+  for (int yy = 56; yy < 96; ++yy)
+    for (int xx = 4; xx < 100; ++xx) brightest = std::max(brightest, ch(*shot, xx, yy, 0));
+  EXPECT_GT(brightest, 100);
+  EXPECT_LT(brightest, 150);
+}
