@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include "engine/backend/triangles.h"
 #include "engine/canvas/canvas_item.h"
 #include "engine/canvas/font.h"
 #include "engine/canvas/shader_material.h"
@@ -43,12 +47,23 @@ sf::Color to_sf(const Color& c) {
   return sf::Color(q(c.r), q(c.g), q(c.b), q(c.a));
 }
 
+// Off a halfway offset: there texel edges fall on pixel centres, where the
+// rounding is the driver's.
+bool clear_of_half(float v) { return std::abs(v - std::floor(v) - 0.5f) > 0.01f; }
+
 sf::Transform to_sf(const Transform2D& t) {
   return sf::Transform(t.x.x, t.y.x, t.origin.x, t.x.y, t.y.y, t.origin.y, 0, 0, 1);
 }
 }  // namespace
 
 CanvasRenderer::CanvasRenderer() {
+#if defined(__GLIBC__)
+  // Mesa's software renderer allocates each frame's scene memory and frees
+  // it once the frame is drawn. glibc gives a freed heap top back to the
+  // system, so every frame faulted hundreds of fresh pages in again (about
+  // a millisecond); keeping up to 32 MiB of free heap stops that.
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   sf::Image w;
   w.create(2, 2, sf::Color::White);
   white_.loadFromImage(w);
@@ -99,12 +114,142 @@ const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Textu
 }
 
 void CanvasRenderer::flush(sf::RenderTarget& target) {
-  if (vertices_.getVertexCount() == 0) return;
-  states_.texture = batch_texture_;
-  states_.blendMode = batch_opaque_ ? sf::BlendNone : sf::BlendAlpha;
-  target.draw(vertices_, states_);
-  ++draw_calls_;
+  if (vertices_.empty()) return;
+  clip_to_target(vertices_, clipped_, target, states_.transform);
+  if (vertices_.empty()) return;
+  // Where the run lands (view space), a pixel wider for rounding.
+  float lx = vertices_[0].position.x, hx = lx, ly = vertices_[0].position.y, hy = ly;
+  for (const sf::Vertex& v : vertices_) {
+    lx = std::min(lx, v.position.x);
+    hx = std::max(hx, v.position.x);
+    ly = std::min(ly, v.position.y);
+    hy = std::max(hy, v.position.y);
+  }
+  sf::FloatRect area = states_.transform.transformRect(sf::FloatRect(lx, ly, hx - lx, hy - ly));
+  area = sf::FloatRect(area.left - 1, area.top - 1, area.width + 2, area.height + 2);
+  // The run may join an earlier batch of its kind if nothing drawn since
+  // then overlaps it: draws that share no pixel give the same picture in
+  // either order, and the driver pays per draw call.
+  auto overlaps = [&](const PendingBatch& b) {
+    if (!b.area.intersects(area)) return false;
+    for (const sf::FloatRect& r : b.runs)
+      if (r.intersects(area)) return true;
+    return false;
+  };
+  PendingBatch* into = nullptr;
+  for (size_t i = pending_count_, looked = 0; i-- > 0 && looked < 32; ++looked) {
+    PendingBatch& b = pending_[i];
+    if (b.texture == batch_texture_ && b.opaque == batch_opaque_ && b.shader == batch_shader_ &&
+        b.light == batch_light_) {
+      into = &b;
+      break;
+    }
+    if (overlaps(b)) break;
+  }
+  if (!into) {
+    if (pending_count_ == pending_.size()) pending_.emplace_back();
+    into = &pending_[pending_count_++];
+    into->texture = batch_texture_;
+    into->opaque = batch_opaque_;
+    into->shader = batch_shader_;
+    into->light = batch_light_;
+    into->vertices.clear();
+    into->runs.clear();
+    into->area = area;
+  }
+  into->vertices.insert(into->vertices.end(), vertices_.begin(), vertices_.end());
+  into->runs.push_back(area);
+  float l = std::min(into->area.left, area.left), t = std::min(into->area.top, area.top);
+  float r = std::max(into->area.left + into->area.width, area.left + area.width);
+  float b = std::max(into->area.top + into->area.height, area.top + area.height);
+  into->area = sf::FloatRect(l, t, r - l, b - t);
   vertices_.clear();
+}
+
+void CanvasRenderer::use_light(const sf::Texture& light, sf::Vector2u target_size) {
+  lit_shader_->setUniform("texture", sf::Shader::CurrentTexture);
+  lit_shader_->setUniform("light", light);
+  lit_shader_->setUniform("target_size", sf::Glsl::Vec2(float(target_size.x), float(target_size.y)));
+}
+
+void CanvasRenderer::draw_pending(sf::RenderTarget& target) {
+  flush(target);
+  sf::RenderStates st = states_;
+  sf::Vector2u size = target.getSize();
+  for (size_t i = 0; i < pending_count_; ++i) {
+    const PendingBatch& b = pending_[i];
+    st.texture = b.texture;
+    st.blendMode = b.opaque ? sf::BlendNone : sf::BlendAlpha;
+    st.shader = b.shader;
+    if (b.light && b.shader == lit_shader_.get()) use_light(*b.light, size);
+    target.draw(b.vertices.data(), b.vertices.size(), sf::Triangles, st);
+    ++draw_calls_;
+  }
+  pending_count_ = 0;
+}
+
+void CanvasRenderer::use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque) {
+  if (t != batch_texture_ || opaque != batch_opaque_) {
+    flush(target);
+    batch_texture_ = t;
+    batch_opaque_ = opaque;
+  }
+}
+
+bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& d, const Color& color,
+                                      const sf::Transform& view) {
+  // The conditions of the opaque diamond path in emit_command, for every
+  // command of the item, and quads that add no colour of their own (the
+  // pages keep the texture's pixels; the tint comes when they are shown).
+  if (d.count == 0) return false;
+  const auto& cmds = frame_.commands.commands();
+  const Transform2D& xf = d.transform;
+  const float* m = view.getMatrix();
+  if (xf.x != Vector2(1, 0) || xf.y != Vector2(0, 1) || m[0] != 1 || m[1] != 0 || m[4] != 0 || m[5] != 1)
+    return false;
+  Vector2 total(m[12] + xf.origin.x, m[13] + xf.origin.y);
+  if (!clear_of_half(total.x) || !clear_of_half(total.y)) return false;
+  const DrawCommand& c0 = cmds[d.first];
+  sf::Color col = to_sf(c0.color * color);
+  if (col.a != 255) return false;
+  // Item space lands on the target at the whole-pixel offset `snapped`.
+  Vector2 snapped(std::ceil(total.x - 0.5f), std::ceil(total.y - 0.5f));
+  const sf::View& tv = target.getView();
+  Rect2 visible(tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x,
+                tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y, tv.getSize().x, tv.getSize().y);
+  page_sources_.clear();
+  for (size_t i = d.first; i < d.first + d.count; ++i) {
+    const DrawCommand& c = cmds[i];
+    if (c.kind != DrawCommand::Kind::QUADS || !c.quads || !c.quads->diamonds || c.color != c0.color)
+      return false;
+    const sf::Texture* t = texture_for(c.quads->texture, c.nearest);
+    if (t->isSmooth()) return false;
+    FloorPages::Source s{c.quads, t, c.quads->texture ? c.quads->texture->get_revision() : 0, {}, 0};
+    bool first = true;
+    for (const QuadBatch::Quad& q : c.quads->quads) {
+      if (q.color != Color(1, 1, 1, 1)) return false;
+      s.bounds = first ? q.dest : s.bounds.merge(q.dest);
+      first = false;
+      if (q.dest.intersects(visible)) s.shown_area += q.dest.get_area() * 0.5f;
+    }
+    if (!first) page_sources_.push_back(std::move(s));
+  }
+  if (!floor_pages_.show(d.item, page_sources_, visible, shown_pages_)) return false;
+  Vector2 origin = xf.origin + (snapped - total);
+  const float side = float(floor_pages_.get_page_size());
+  // Pages never overlap: the opaque ones go first, together.
+  std::stable_partition(shown_pages_.begin(), shown_pages_.end(),
+                        [](const FloorPages::Shown& p) { return p.opaque; });
+  for (const FloorPages::Shown& p : shown_pages_) {
+    use_batch(target, p.atlas, p.opaque);
+    float x0 = p.dest.position.x + origin.x, y0 = p.dest.position.y + origin.y;
+    float x1 = x0 + p.dest.size.x, y1 = y0 + p.dest.size.y;
+    sf::Vector2f t0 = p.source, t1 = p.source + sf::Vector2f(side, side);
+    sf::Vertex a({x0, y0}, col, t0), b({x1, y0}, col, {t1.x, t0.y});
+    sf::Vertex c({x1, y1}, col, t1), e({x0, y1}, col, {t0.x, t1.y});
+    for (const sf::Vertex& v : {a, b, c, a, c, e}) vertices_.push_back(v);
+  }
+  return true;
 }
 
 void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item,
@@ -124,20 +269,14 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
                        {{p[1].x, p[1].y}, col, tb},
                        {{p[2].x, p[2].y}, col, tc},
                        {{p[3].x, p[3].y}, col, td}};
-    vertices_.append(v[0]);
-    vertices_.append(v[1]);
-    vertices_.append(v[2]);
-    vertices_.append(v[0]);
-    vertices_.append(v[2]);
-    vertices_.append(v[3]);
+    vertices_.push_back(v[0]);
+    vertices_.push_back(v[1]);
+    vertices_.push_back(v[2]);
+    vertices_.push_back(v[0]);
+    vertices_.push_back(v[2]);
+    vertices_.push_back(v[3]);
   };
-  auto use_texture = [&](const sf::Texture* t, bool opaque = false) {
-    if (t != batch_texture_ || opaque != batch_opaque_) {
-      flush(target);
-      batch_texture_ = t;
-      batch_opaque_ = opaque;
-    }
-  };
+  auto use_texture = [&](const sf::Texture* t, bool opaque = false) { use_batch(target, t, opaque); };
   sf::Vector2f w0(0.5f, 0.5f), w1(1.5f, 1.5f);
   switch (c.kind) {
     case DrawCommand::Kind::TEXTURE_RECT: {
@@ -188,7 +327,7 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       // A fan: fine for the convex shapes items draw.
       for (size_t i = 1; i + 1 < c.points.size(); ++i) {
         Vector2 p[3] = {xf.xform(c.points[0]), xf.xform(c.points[i]), xf.xform(c.points[i + 1])};
-        for (auto& q : p) vertices_.append(sf::Vertex({q.x, q.y}, col, w0));
+        for (auto& q : p) vertices_.push_back(sf::Vertex({q.x, q.y}, col, w0));
       }
       break;
     }
@@ -204,7 +343,6 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       // Halfway offsets put texel edges on pixel centres, where rounding is
       // the driver's: those frames blend.
       Vector2 total(m[12] + xf.origin.x, m[13] + xf.origin.y);
-      auto clear_of_half = [](float v) { return std::abs(v - std::floor(v) - 0.5f) > 0.01f; };
       bool diamonds = b.diamonds && shift_only && col.a == 255 && !t->isSmooth() && clear_of_half(total.x) &&
                       clear_of_half(total.y);
       use_texture(t, diamonds);
@@ -234,32 +372,23 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
         float x0 = r.position.x + at.origin.x, y0 = r.position.y + at.origin.y;
         float x1 = x0 + r.size.x, y1 = y0 + r.size.y;
         if (diamonds) {
-          float xm = (x0 + x1) * 0.5f, ym = (y0 + y1) * 0.5f;
-          float um = (q.u0 + q.u1) * 0.5f, vm = (q.v0 + q.v1) * 0.5f;
-          sf::Vertex top({xm, y0}, qc, {um, q.v0}), right({x1, ym}, qc, {q.u1, vm});
-          sf::Vertex bottom({xm, y1}, qc, {um, q.v1}), left({x0, ym}, qc, {q.u0, vm});
-          vertices_.append(top);
-          vertices_.append(right);
-          vertices_.append(bottom);
-          vertices_.append(top);
-          vertices_.append(bottom);
-          vertices_.append(left);
+          append_diamond(vertices_, x0, y0, x1, y1, q, qc);
         } else {
           sf::Vertex a({x0, y0}, qc, {q.u0, q.v0}), bb({x1, y0}, qc, {q.u1, q.v0});
           sf::Vertex cc({x1, y1}, qc, {q.u1, q.v1}), d({x0, y1}, qc, {q.u0, q.v1});
-          vertices_.append(a);
-          vertices_.append(bb);
-          vertices_.append(cc);
-          vertices_.append(a);
-          vertices_.append(cc);
-          vertices_.append(d);
+          vertices_.push_back(a);
+          vertices_.push_back(bb);
+          vertices_.push_back(cc);
+          vertices_.push_back(a);
+          vertices_.push_back(cc);
+          vertices_.push_back(d);
         }
       }
       break;
     }
     case DrawCommand::Kind::TEXT: {
       if (!fonts_ok_ || c.text.empty()) break;
-      flush(target);
+      draw_pending(target);
       sf::Text text;
       text.setFont(c.bold ? font_bold_ : font_regular_);
       text.setString(sf::String::fromUtf8(c.text.begin(), c.text.end()));
@@ -276,6 +405,7 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       text.setPosition(c.rect.position.x, c.rect.position.y + std::round(ascent - float(size)));
       sf::RenderStates st = states_;
       st.transform = view * to_sf(xf);
+      if (batch_light_ && states_.shader == lit_shader_.get()) use_light(*batch_light_, target.getSize());
       target.draw(text, st);
       ++draw_calls_;
       break;
@@ -336,7 +466,6 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     for (uint32_t m : masks) draw_lights(target, m, tint, view);
   }
   const auto& cmds = frame_.commands.commands();
-  sf::Vector2u tsize = target.getSize();
   for (const DrawItem& d : items) {
     const sf::Shader* shader = nullptr;
     const sf::Texture* light = nullptr;
@@ -362,18 +491,17 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
       batch_light_ = light;
       states_.shader = shader;
       if (mat) {
+        // Its parameters are the item's own: what waits is drawn first.
+        draw_pending(target);
         mat->setUniform("texture", sf::Shader::CurrentTexture);
         for (const auto& [name, value] : d.material->get_parameters()) mat->setUniform(name, float(value));
-      } else if (light) {
-        lit_shader_->setUniform("texture", sf::Shader::CurrentTexture);
-        lit_shader_->setUniform("light", *light);
-        lit_shader_->setUniform("target_size", sf::Glsl::Vec2(float(tsize.x), float(tsize.y)));
       }
     }
+    if (!mat && world && draw_floor_pages(target, d, color, view)) continue;
     for (size_t i = d.first; i < d.first + d.count; ++i) emit_command(target, cmds[i], d, color, view, cull);
-    if (mat) flush(target);
+    if (mat) draw_pending(target);
   }
-  flush(target);
+  draw_pending(target);
   batch_shader_ = nullptr;
   batch_light_ = nullptr;
   states_.shader = nullptr;
@@ -381,6 +509,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
 
 void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   draw_calls_ = 0;
+  floor_pages_.next_frame();
   Viewport* vp = Viewport::of(&tree);
   sf::Vector2u size = target.getSize();
   vp->set_window_size(Vector2i(int(size.x), int(size.y)));

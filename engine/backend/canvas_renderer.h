@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/floor_pages.h"
 #include "engine/backend/shader_library.h"
 #include "engine/canvas/canvas_frame.h"
 
@@ -41,7 +42,17 @@ class CanvasRenderer {
   void draw_items(sf::RenderTarget& target, const std::vector<DrawItem>& items, const sf::Transform& view,
                   const Color& tint, bool world, const sf::FloatRect& cull);
   void draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint, const sf::Transform& view);
+  // Ends the run being built: it joins the batches waiting to be drawn.
   void flush(sf::RenderTarget& target);
+  // Draws the waiting batches in their order.
+  void draw_pending(sf::RenderTarget& target);
+  // Points the lit shader at a light buffer.
+  void use_light(const sf::Texture& light, sf::Vector2u target_size);
+  void use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque);
+  // Shows an opaque diamond floor through its cached pages; false when the
+  // item is not such a floor (or the pages do not fit) and draws as usual.
+  bool draw_floor_pages(sf::RenderTarget& target, const DrawItem& d, const Color& color,
+                        const sf::Transform& view);
   void emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item, const Color& color,
                     const sf::Transform& view, const sf::FloatRect& cull);
 
@@ -58,14 +69,30 @@ class CanvasRenderer {
   std::unique_ptr<sf::Shader> lit_shader_, light_shader_;
   std::unordered_map<uint32_t, std::unique_ptr<sf::RenderTexture>> light_buffers_;
   CanvasFrame frame_;
+  FloorPages floor_pages_;
+  std::vector<FloorPages::Source> page_sources_;
+  std::vector<FloorPages::Shown> shown_pages_;
 
   // The batch being built: one texture, one shader state.
-  sf::VertexArray vertices_{sf::Triangles};
+  std::vector<sf::Vertex> vertices_;  // triangles
+  std::vector<sf::Vertex> clipped_;   // scratch for clip_to_target
   sf::RenderStates states_;
   const sf::Texture* batch_texture_ = nullptr;
   const sf::Shader* batch_shader_ = nullptr;
   const sf::Texture* batch_light_ = nullptr;
   bool batch_opaque_ = false;  // drawn without blending
+  // Batches waiting to be drawn, each with the places of its runs.
+  struct PendingBatch {
+    const sf::Texture* texture = nullptr;
+    bool opaque = false;
+    const sf::Shader* shader = nullptr;
+    const sf::Texture* light = nullptr;
+    std::vector<sf::Vertex> vertices;
+    std::vector<sf::FloatRect> runs;
+    sf::FloatRect area;  // of all runs
+  };
+  std::vector<PendingBatch> pending_;
+  size_t pending_count_ = 0;
   int draw_calls_ = 0;
   double build_ms_ = 0, submit_ms_ = 0;
 };

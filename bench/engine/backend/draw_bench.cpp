@@ -2,12 +2,16 @@
 // tiles (a real tile layer), 120 survivor layers, 240 zombie sprites and 50
 // chickens, y-sorted, under a private Xvfb with Mesa's software renderer.
 // Each frame is split into its parts: the tree's step, building the frame
-// (CPU), handing it to GL, the pixel fill (glFinish) and the present.
+// (CPU), handing it to GL, the pixel fill (glFinish) and the present, and
+// the CPU time all threads spent per frame.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/OpenGL.hpp>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/animated_sprite_2d.h"
@@ -28,6 +32,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// CPU time of the whole process (the renderer's threads included).
+double cpu_ms() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(r.ru_utime) + ms(r.ru_stime);
 }
 
 std::shared_ptr<Texture> sheet(int w, int h, Color c) {
@@ -121,7 +133,15 @@ void BM_DrawMatchView(benchmark::State& state) {
   sf::RenderWindow window(sf::VideoMode(1920, 1080), "bench", sf::Style::None);
   window.setVerticalSyncEnabled(false);
   CanvasRenderer renderer;
+  // HT_BENCH_SHOT=<dir> keeps a picture of the first frame, to compare
+  // what a change to the renderer does to the pixels.
+  if (const char* dir = std::getenv("HT_BENCH_SHOT")) {
+    tree.iteration(1.0 / 60.0);
+    if (auto shot = renderer.render_to_image(tree, {1920, 1080}))
+      shot->save_png(std::string(dir) + "/match_view_" + std::to_string(state.range(0)) + ".png");
+  }
   double tree_ms = 0, build_ms = 0, submit_ms = 0, fill_ms = 0, present_ms = 0;
+  double cpu0 = cpu_ms();
   for (auto _ : state) {
     auto t = Clock::now();
     tree.iteration(1.0 / 60.0);
@@ -137,6 +157,9 @@ void BM_DrawMatchView(benchmark::State& state) {
     present_ms += ms_since(t);
   }
   double n = double(state.iterations());
+  // Work the frame asks of the machine, less swayed than wall time by
+  // other load: the software renderer's pixel fill runs on every core.
+  state.counters["cpu_ms"] = (cpu_ms() - cpu0) / n;
   state.counters["draw_calls"] = renderer.get_draw_calls();
   state.counters["tree_ms"] = tree_ms / n;
   state.counters["build_ms"] = build_ms / n;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/backend/canvas_renderer.h"
+#include "engine/canvas/camera_2d.h"
 #include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/canvas_modulate.h"
 #include "engine/canvas/label.h"
@@ -27,6 +28,24 @@ Sprite2D* sprite(Node* parent, const char* name, Vector2 pos, Color c) {
   s->set_position(pos);
   return s;
 }
+
+// A checker: wrongly placed texels show.
+std::shared_ptr<Texture> checker(int w, int h) {
+  auto img = Image::create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img->set_pixel(x, y,
+                     ((x / 3 + y / 3) % 2) ? Color(0.9f, 0.2f, 0.1f, 1) : Color(0.1f, 0.6f, 0.9f, 0.7f));
+  return Texture::from_image(img, "checker.png");
+}
+
+class Shape : public Node2D {
+ public:
+  void _draw(DrawList& list) const override {
+    list.add_polygon({{20, 50}, {60, 58}, {44, 80}, {8, 70}}, Color(0.3f, 0.9f, 0.4f, 1));
+    list.add_line({-8, 20}, {30, -6}, Color(1, 1, 0, 1), 3);
+  }
+};
 
 // One channel 0..255 of a pixel.
 int ch(const Image& img, int x, int y, int c) {
@@ -88,4 +107,102 @@ TEST(Backend, ScreenshotShowsSpritesLightTintAndShader) {
   for (int yy = 230; yy < 256; ++yy)
     for (int xx = 8; xx < 120; ++xx) bright += ch(img, xx, yy, 0) > 200 ? 1 : 0;
   EXPECT_GT(bright, 20);
+}
+
+// What lies across the target's edges is cut there, and what stays inside
+// looks as it does in a larger target that shows all of it.
+TEST(Backend, ShapesAcrossTheEdgesKeepTheirPixelsInside) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  SceneTree tree;
+  Node* root = tree.get_root();
+  auto* left = root->create_child<Sprite2D>("left");
+  left->set_texture(checker(40, 40));
+  left->set_position({-6, 30});
+  auto* turned = root->create_child<Sprite2D>("turned");
+  turned->set_texture(checker(40, 24));
+  turned->set_nearest_filter(false);
+  turned->set_position({60, 6});
+  turned->set_rotation(0.4f);
+  root->create_child<Shape>();
+  auto* cam = root->create_child<Camera2D>("cam");
+  cam->set_position({32, 32});
+  cam->make_current();
+  tree.advance_frames(1);
+  CanvasRenderer r;
+  auto small = r.render_to_image(tree, {64, 64});
+  auto large = r.render_to_image(tree, {192, 192});
+  ASSERT_TRUE(small && large);
+  int differ = 0, drawn = 0;
+  for (int yy = 0; yy < 64; ++yy)
+    for (int xx = 0; xx < 64; ++xx) {
+      drawn += ch(*small, xx, yy, 0) + ch(*small, xx, yy, 1) + ch(*small, xx, yy, 2) > 0 ? 1 : 0;
+      for (int c = 0; c < 4; ++c)
+        differ += std::abs(ch(*small, xx, yy, c) - ch(*large, xx + 64, yy + 64, c)) > 2;
+    }
+  EXPECT_GT(drawn, 64 * 64 / 4);
+  EXPECT_EQ(differ, 0);
+}
+
+// Runs of one texture that nothing drawn in between overlaps share a draw
+// call; where sprites overlap, the order of the tree still decides.
+TEST(Backend, SpritesApartShareDrawCallsAndOverlappingOnesKeepTheirOrder) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  auto white = solid(16, 16, Color(1, 1, 1, 1)), blue = solid(16, 16, Color(0, 0, 1, 1));
+  auto add = [](Node* parent, std::shared_ptr<Texture> t, Vector2 at) {
+    auto* s = parent->create_child<Sprite2D>();
+    s->set_texture(std::move(t));
+    s->set_position(at);
+    return s;
+  };
+  SceneTree tree;
+  Node* root = tree.get_root();
+  for (int i = 0; i < 6; ++i) add(root, i % 2 ? blue : white, Vector2(12.0f + 24.0f * float(i), 12));
+  add(root, white, {64, 64});
+  add(root, blue, {64, 64});
+  add(root, white, {64, 64})->set_modulate(Color(0, 1, 0, 1));
+  tree.advance_frames(1);
+  CanvasRenderer r;
+  auto shot = r.render_to_image(tree, {160, 96});
+  ASSERT_TRUE(shot);
+  // The row in two calls (one a texture); the stack's first two sprites
+  // join them, the last must come after the blue one.
+  EXPECT_EQ(r.get_draw_calls(), 3);
+  EXPECT_EQ(ch(*shot, 12, 12, 0), 255);
+  EXPECT_EQ(ch(*shot, 36, 12, 0), 0);
+  EXPECT_EQ(ch(*shot, 36, 12, 2), 255);
+  EXPECT_EQ(ch(*shot, 64, 64, 0), 0);
+  EXPECT_EQ(ch(*shot, 64, 64, 1), 255);
+  EXPECT_EQ(ch(*shot, 64, 64, 2), 0);
+}
+
+// Text in the world takes the light of its own mask, whatever was drawn
+// before it.
+TEST(Backend, WorldTextIsLitByTheLightsOfItsMask) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  SceneTree tree;
+  Node* root = tree.get_root();
+  root->create_child<CanvasModulate>()->set_color(Color(0.5f, 0.5f, 0.5f, 1));
+  sprite(root, "lit", Vector2(32, 32), Color(1, 1, 1, 1));
+  auto* label = root->create_child<Label>("label");
+  label->set_text("MMMM");
+  label->set_font_size(24);
+  label->set_position(Vector2(4, 56));
+  label->set_light_mask(1u << 3);
+  auto* lamp = root->create_child<PointLight2D>("lamp");
+  lamp->set_position(Vector2(32, 48));
+  lamp->set_default_radius(120);
+  tree.advance_frames(1);
+  CanvasRenderer r;
+  auto shot = r.render_to_image(tree, Vector2i(128, 96));
+  ASSERT_TRUE(shot);
+  // The sprite is lit; the text, out of the lamp's mask, is only tinted.
+  EXPECT_GT(ch(*shot, 32, 24, 0), 200);
+  int brightest = 0;
+  for (int yy = 56; yy < 96; ++yy)
+    for (int xx = 4; xx < 100; ++xx) brightest = std::max(brightest, ch(*shot, xx, yy, 0));
+  EXPECT_GT(brightest, 100);
+  EXPECT_LT(brightest, 150);
 }

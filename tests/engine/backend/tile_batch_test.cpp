@@ -117,3 +117,38 @@ TEST(TileBatching, OneDrawCallAndTheSamePixelsAsOneRectPerTile) {
     EXPECT_EQ(differ, 0);
   }
 }
+
+// The renderer keeps drawn floors between frames: a changed cell, a
+// removed one and new pixels in the tile texture all show in the next
+// frame exactly as a renderer seeing the floor for the first time draws it.
+TEST(TileBatching, AChangedFloorShowsInTheNextFrameAsIfDrawnAfresh) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  SceneTree tree;
+  auto tex = diamond_atlas(false);
+  auto* layer = tree.get_root()->create_child<TileMapLayer>("floor");
+  layer->set_tile_set(tile_set(tex));
+  for (int i = -4; i < 36; ++i)
+    for (int j = -20; j < 20; ++j) layer->set_cell({i, j}, 0, {(i + j) & 1, 0});
+  auto* cam = tree.get_root()->create_child<Camera2D>("cam");
+  cam->set_position({256, 0});
+  cam->make_current();
+  CanvasRenderer kept;
+  auto same_as_fresh = [&] {
+    auto shot = kept.render_to_image(tree, {320, 200});
+    CanvasRenderer fresh;
+    auto want = fresh.render_to_image(tree, {320, 200});
+    return shot && want && shot->data() == want->data();
+  };
+  ASSERT_TRUE(same_as_fresh());
+  layer->set_cell({16, 0}, 0, {0, 0});
+  layer->set_cell({17, 0}, 0, {0, 0});
+  layer->erase_cell({16, -2});
+  EXPECT_TRUE(same_as_fresh());
+  auto img = std::make_shared<Image>(*tex->get_image());
+  for (int y = 0; y < 16; ++y)
+    for (int xx = 0; xx < 64; ++xx)
+      if (img->get_pixel(xx, y).a > 0) img->set_pixel(xx, y, Color(0.9f, 0.8f, 0.1f, 1));
+  tex->set_image(img);
+  EXPECT_TRUE(same_as_fresh());
+}
