@@ -16,7 +16,8 @@ class SceneTree;
 
 // Draws a tree's canvas into an SFML target: layers below 0, the world
 // (camera, tint, light pass, materials), then the layers above, each in
-// the order the frame builder gave. Holds GPU copies of textures.
+// the order the frame builder gave. Holds GPU copies of textures and the
+// pages of floors drawn in earlier frames.
 class CanvasRenderer {
  public:
   CanvasRenderer();
