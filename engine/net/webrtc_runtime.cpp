@@ -27,10 +27,19 @@ WebRtcRuntime::WebRtcRuntime() {
     }
     gst_object_unref(f);
   }
+  // Load every plug-in a link uses now, on this one thread: left to the first
+  // links, several threads load them at once, and the SRTP plug-in has been
+  // seen to crash while loading that way.
+  for (const char* plugin : {"webrtc", "dtls", "srtp", "nice", "sctp"}) {
+    if (GstPlugin* p = gst_plugin_load_by_name(plugin)) gst_object_unref(p);
+  }
   // Making the first DTLS element creates the process's certificate, which can
   // take hundreds of milliseconds; pay it here rather than in the first link.
-  GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr);
-  if (dtls) gst_object_unref(gst_object_ref_sink(dtls));
+  // The first SRTP elements set up that library's state once, here too.
+  for (const char* factory : {"dtlsdec", "srtpenc", "srtpdec"}) {
+    GstElement* e = gst_element_factory_make(factory, nullptr);
+    if (e) gst_object_unref(gst_object_ref_sink(e));
+  }
   available_ = true;
   reaper_ = std::thread([this] { reaper_loop(); });
 }
