@@ -108,6 +108,14 @@ class TlsSocket {
   executor_type get_executor() noexcept { return socket_.get_executor(); }
   tcp::socket& next_layer() noexcept { return socket_; }
 
+  // One piece at a time: the first buffer of a sequence that holds any bytes.
+  template <class Buffer, class Buffers>
+  static Buffer first_non_empty(const Buffers& bufs) {
+    for (auto it = net::buffer_sequence_begin(bufs); it != net::buffer_sequence_end(bufs); ++it)
+      if (Buffer b(*it); b.size() > 0) return b;
+    return Buffer();
+  }
+
   template <class Handler>  // void(beast::error_code)
   void async_handshake(Handler handler) {
     if (!ssl_) return post(std::move(handler), beast::error_code(net::error::no_memory));
@@ -118,12 +126,7 @@ class TlsSocket {
   auto async_read_some(const MutableBuffers& buffers, Token&& token) {
     return net::async_initiate<Token, void(beast::error_code, std::size_t)>(
         [this](auto handler, const MutableBuffers& bufs) {
-          net::mutable_buffer target;
-          for (auto it = net::buffer_sequence_begin(bufs); it != net::buffer_sequence_end(bufs); ++it)
-            if (net::mutable_buffer b(*it); b.size() > 0) {
-              target = b;
-              break;
-            }
+          net::mutable_buffer target = first_non_empty<net::mutable_buffer>(bufs);
           if (target.size() == 0) return post(std::move(handler), beast::error_code{}, std::size_t(0));
           read_step(target, std::move(handler), true);
         },
@@ -136,12 +139,7 @@ class TlsSocket {
   auto async_write_some(const ConstBuffers& buffers, Token&& token) {
     return net::async_initiate<Token, void(beast::error_code, std::size_t)>(
         [this](auto handler, const ConstBuffers& bufs) {
-          net::const_buffer source;
-          for (auto it = net::buffer_sequence_begin(bufs); it != net::buffer_sequence_end(bufs); ++it)
-            if (net::const_buffer b(*it); b.size() > 0) {
-              source = b;
-              break;
-            }
+          net::const_buffer source = first_non_empty<net::const_buffer>(bufs);
           if (source.size() == 0) return post(std::move(handler), beast::error_code{}, std::size_t(0));
           write(source, false, std::move(handler));
         },

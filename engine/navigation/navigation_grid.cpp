@@ -47,6 +47,10 @@ bool NavigationGrid::is_walkable(Vector2i cell) const {
 }
 
 namespace {
+// What a step between two cells costs: the distance between their centres.
+float step_cost(Vector2i tile, Vector2i a, Vector2i b) {
+  return (IsoCell::to_local(b, tile) - IsoCell::to_local(a, tile)).length();
+}
 
 // Boxes beyond this many cells (chunks far apart) search through hash maps
 // instead, so the scratch never grows without bound (8 bytes a cell).
@@ -188,10 +192,7 @@ std::vector<Vector2i> NavigationGrid::find_cell_path_dense(Vector2i from, Vector
   TileMapLayer* grid = grid_layer();
   if (!grid || !cached_walkable(from) || !cached_walkable(to)) return {};
   Vector2i tile = grid->get_tile_size();
-  auto cost = [tile](Vector2i a, Vector2i b) {
-    Vector2 d = IsoCell::to_local(b, tile) - IsoCell::to_local(a, tile);
-    return d.length();
-  };
+  auto cost = [tile](Vector2i a, Vector2i b) { return step_cost(tile, a, b); };
   Scratch& s = scratch_;
   // Cell centres, (i - j) * w / 2 and (i + j + 1) * h / 2, are exact in
   // float, and so are their differences, while they stay below 2^22 pixels
@@ -267,10 +268,7 @@ std::vector<Vector2i> NavigationGrid::find_cell_path_sparse(Vector2i from, Vecto
   TileMapLayer* grid = grid_layer();
   if (!grid || !is_walkable(from) || !is_walkable(to)) return {};
   Vector2i tile = grid->get_tile_size();
-  auto cost = [tile](Vector2i a, Vector2i b) {
-    Vector2 d = IsoCell::to_local(b, tile) - IsoCell::to_local(a, tile);
-    return d.length();
-  };
+  auto cost = [tile](Vector2i a, Vector2i b) { return step_cost(tile, a, b); };
   struct Visit {
     float g;
     Vector2i parent;
