@@ -67,9 +67,11 @@ class BroadPhase2D {
         b1 += pad;
         if (dd == 0) return o >= b0 && o <= b1;
         float t0 = (b0 - o) * iv, t1 = (b1 - o) * iv;
-        if (t0 > t1) std::swap(t0, t1);
-        lo = std::max(lo, t0);
-        hi = std::min(hi, t1);
+        // Selects, not a swap: a branch on the direction mispredicts.
+        bool back = t0 > t1;
+        float t_in = back ? t1 : t0, t_out = back ? t0 : t1;
+        lo = std::max(lo, t_in);
+        hi = std::min(hi, t_out);
         return lo <= hi;
       };
       return slab(from.x, d.x, inv.x, b.position.x, b.position.x + b.size.x) &&
@@ -84,7 +86,7 @@ class BroadPhase2D {
     // Amanatides-Woo walk over the grid cells the segment crosses.
     int x = cell_of(from.x), y = cell_of(from.y);
     int xe = cell_of(to.x), ye = cell_of(to.y);
-    int sx = d.x > 0 ? 1 : (d.x < 0 ? -1 : 0), sy = d.y > 0 ? 1 : (d.y < 0 ? -1 : 0);
+    int sx = int(d.x > 0) - int(d.x < 0), sy = int(d.y > 0) - int(d.y < 0);
     float tdx = sx ? cell_ / std::abs(d.x) : INFINITY, tdy = sy ? cell_ / std::abs(d.y) : INFINITY;
     float tx = sx ? ((sx > 0 ? (x + 1) * cell_ : x * cell_) - from.x) / d.x : INFINITY;
     float ty = sy ? ((sy > 0 ? (y + 1) * cell_ : y * cell_) - from.y) / d.y : INFINITY;
@@ -125,9 +127,11 @@ class BroadPhase2D {
     bool alive = false;
     bool large = false;
   };
+  // One branch for the four sides (`&`, not `&&`): which side fails is
+  // anyone's guess, and a mispredicted branch costs more than the tests.
   static bool box_meets(const Rect2& a, const Rect2& b) {
-    return a.position.x <= b.position.x + b.size.x && b.position.x <= a.position.x + a.size.x &&
-           a.position.y <= b.position.y + b.size.y && b.position.y <= a.position.y + a.size.y;
+    return (a.position.x <= b.position.x + b.size.x) & (b.position.x <= a.position.x + a.size.x) &
+           (a.position.y <= b.position.y + b.size.y) & (b.position.y <= a.position.y + a.size.y);
   }
   template <class F>
   void visit(int h, const Rect2& box, F& fn) {

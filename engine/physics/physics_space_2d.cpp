@@ -1,6 +1,7 @@
 #include "engine/physics/physics_space_2d.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -571,32 +572,44 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
       double tu = su ? ((su > 0 ? cu + 1.0 : double(cu)) - u0) / du : 1e30;
       double tv = sv ? ((sv > 0 ? cv + 1.0 : double(cv)) - v0) / dv : 1e30;
       double t_enter = 0;
-      int64_t guard = int64_t(std::abs(double(eu) - cu) + std::abs(double(ev) - cv)) + 2;
+      int64_t guard = std::abs(int64_t(eu) - cu) + std::abs(int64_t(ev) - cv) + 2;
       // The ray test reads only the corners, so the piece needs no box.
-      ConvexShape s;
+      ConvexShape& s = ray_piece_;
       Vector2* pts = s.points.data();
+      const TileMapLayer* layer = l.layer;
+      const int64_t lo_u = l.cell_lo.x, lo_v = l.cell_lo.y;
+      const uint64_t span_u = uint64_t(int64_t(l.cell_hi.x) - lo_u),
+                     span_v = uint64_t(int64_t(l.cell_hi.y) - lo_v);
+      const int reach = l.reach;
+      // The pieces of a cell with a tile (most cells a ray crosses have none).
+      auto test_tile = [&](Vector2i cell, const TileData* d) {
+        const auto& pieces = d->get_collision_shapes();
+        if (!(d->get_collision_layer_bits() & q.mask)) return;
+        Vector2 centre = IsoCell::to_local(cell, l.tile_size);
+        for (const TileCollisionShape& piece : pieces) {
+          if (!(piece.layer & q.mask)) continue;
+          s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
+          if (s.count < 2) continue;  // a point piece is never hit
+          for (int k = 0; k < s.count; ++k) pts[k] = l.xform.xform(piece.points[size_t(k)] + centre);
+          float t;
+          Vector2 n;
+          if (s.count >= 3 ? polygon_raycast(pts, s.count, q.from, q.to, q.hit_from_inside, t, n)
+                           : shape_raycast(s, q.from, q.to, q.hit_from_inside, t, n))
+            take(l, TileMapLayer::get_shape_index_for_coords(cell), t, n);
+        }
+      };
+      auto test_cell = [&](int u, int v) {
+        if (uint64_t(u - lo_u) > span_u || uint64_t(v - lo_v) > span_v) return;
+        if (const TileData* d = layer->tile_data_at({u, v})) test_tile({u, v}, d);
+      };
       for (int64_t g = 0; g <= guard && g < 1000000; ++g) {
         if (t_enter > best) break;
-        for (int ov = -l.reach; ov <= l.reach; ++ov)
-          for (int ou = -l.reach; ou <= l.reach; ++ou) {
-            Vector2i cell{cu + ou, cv + ov};
-            if (cell.x < l.cell_lo.x || cell.x > l.cell_hi.x || cell.y < l.cell_lo.y || cell.y > l.cell_hi.y)
-              continue;
-            const TileData* d = l.layer->tile_data_at(cell);
-            if (!d || !(d->get_collision_layer_bits() & q.mask)) continue;
-            Vector2 centre = IsoCell::to_local(cell, l.tile_size);
-            for (const TileCollisionShape& piece : d->get_collision_shapes()) {
-              if (!(piece.layer & q.mask)) continue;
-              s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
-              if (s.count < 2) continue;  // a point piece is never hit
-              for (int k = 0; k < s.count; ++k) pts[k] = l.xform.xform(piece.points[size_t(k)] + centre);
-              float t;
-              Vector2 n;
-              if (s.count >= 3 ? polygon_raycast(pts, s.count, q.from, q.to, q.hit_from_inside, t, n)
-                               : shape_raycast(s, q.from, q.to, q.hit_from_inside, t, n))
-                take(l, TileMapLayer::get_shape_index_for_coords(cell), t, n);
-            }
-          }
+        if (reach == 0) {
+          test_cell(cu, cv);
+        } else {
+          for (int ov = -reach; ov <= reach; ++ov)
+            for (int ou = -reach; ou <= reach; ++ou) test_cell(cu + ou, cv + ov);
+        }
         if (cu == eu && cv == ev) break;
         if (tu < tv) {
           t_enter = tu;

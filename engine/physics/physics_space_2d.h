@@ -178,6 +178,9 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   std::vector<Event> events_;
   std::vector<Obstacle> obstacles_;
   std::vector<Contact> scratch_;
+  // The tile piece a ray is tested against, kept between casts: making one
+  // per cast cleared its whole array of corners every time.
+  ConvexShape ray_piece_;
   uint32_t object_layers_ = 0;  // union of every object's layer bits
   int hook_ = 0;
   bool active_ = false;

@@ -48,7 +48,7 @@ struct IsoCell {
       int32_t i = int32_t(d);  // toward zero
       return double(i) > d ? i - 1 : i;
     }
-    return saturate(std::floor(d));
+    return d >= 2147483647.0 ? INT32_MAX : INT32_MIN;  // INT32_MIN for NaN too
   }
 };
 
