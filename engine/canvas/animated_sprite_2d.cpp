@@ -14,9 +14,6 @@ void AnimatedSprite2D::_bind_members(ClassInfo& info) {
   info.bind_property("frame_progress", &AnimatedSprite2D::get_frame_progress,
                      &AnimatedSprite2D::set_frame_progress);
   info.bind_property("speed_scale", &AnimatedSprite2D::get_speed_scale, &AnimatedSprite2D::set_speed_scale);
-  info.bind_property("flip_h", &AnimatedSprite2D::is_flipped_h, &AnimatedSprite2D::set_flip_h);
-  info.bind_property("flip_v", &AnimatedSprite2D::is_flipped_v, &AnimatedSprite2D::set_flip_v);
-  info.bind_property("offset", &AnimatedSprite2D::get_offset, &AnimatedSprite2D::set_offset);
   info.bind_property("playing", &AnimatedSprite2D::is_playing);
   info.bind_method("play", &AnimatedSprite2D::play, {Variant(""), Variant(1.0), Variant(false)});
   info.bind_method("stop", &AnimatedSprite2D::stop);
@@ -165,9 +162,7 @@ void AnimatedSprite2D::_draw(DrawList& list) const {
   if (!f || !f->texture) return;
   bool whole = f->region.size.x <= 0 || f->region.size.y <= 0;
   Vector2 size = whole ? f->texture->get_size().to_vector2() : f->region.size;
-  Vector2 pos = offset_;
-  if (centered_) pos -= (size * 0.5f).floor();
-  list.add_texture_rect(f->texture, Rect2(pos, size), whole ? Rect2() : f->region, Color(1, 1, 1, 1), flip_h_,
+  list.add_texture_rect(f->texture, placed_rect(size), whole ? Rect2() : f->region, Color(1, 1, 1, 1), flip_h_,
                         flip_v_, true);
 }
 

@@ -3,17 +3,17 @@
 #include <memory>
 #include <string>
 
-#include "engine/canvas/node_2d.h"
+#include "engine/canvas/sprite_base_2d.h"
 #include "engine/io/sprite_frames.h"
 
 namespace engine {
 
 // Plays named animations of a sprite-frame set. It advances in the frame's
 // canvas pass, window or not, so a dedicated server sees animations end.
-class AnimatedSprite2D : public Node2D {
-  HT_OBJECT(AnimatedSprite2D, Node2D)
+class AnimatedSprite2D : public SpriteBase2D {
+  HT_OBJECT(AnimatedSprite2D, SpriteBase2D)
  public:
-  using Node2D::Node2D;
+  using SpriteBase2D::SpriteBase2D;
   ~AnimatedSprite2D() override;
   static void _bind_members(ClassInfo& info);
 
@@ -43,14 +43,6 @@ class AnimatedSprite2D : public Node2D {
   double get_frame_progress() const { return progress_; }
   void set_speed_scale(double s) { speed_scale_ = s; }
   double get_speed_scale() const { return speed_scale_; }
-  void set_flip_h(bool f) { flip_h_ = f; }
-  bool is_flipped_h() const { return flip_h_; }
-  void set_flip_v(bool f) { flip_v_ = f; }
-  bool is_flipped_v() const { return flip_v_; }
-  void set_offset(Vector2 o) { offset_ = o; }
-  Vector2 get_offset() const { return offset_; }
-  void set_centered(bool c) { centered_ = c; }
-  bool is_centered() const { return centered_; }
 
   Signal<> frame_changed;
   Signal<> animation_changed;
@@ -73,10 +65,7 @@ class AnimatedSprite2D : public Node2D {
   double progress_ = 0;  // within the current frame, 0 to 1
   double speed_scale_ = 1.0;
   double custom_speed_ = 1.0;
-  Vector2 offset_;
   bool playing_ = false;
-  bool flip_h_ = false, flip_v_ = false;
-  bool centered_ = true;
   int callback_ = 0;
 };
 

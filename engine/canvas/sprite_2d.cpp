@@ -5,18 +5,12 @@ namespace engine {
 void Sprite2D::_bind_members(ClassInfo& info) {
   info.bind_property("region_enabled", &Sprite2D::is_region_enabled, &Sprite2D::set_region_enabled);
   info.bind_property("region_rect", &Sprite2D::get_region_rect, &Sprite2D::set_region_rect);
-  info.bind_property("flip_h", &Sprite2D::is_flipped_h, &Sprite2D::set_flip_h);
-  info.bind_property("flip_v", &Sprite2D::is_flipped_v, &Sprite2D::set_flip_v);
-  info.bind_property("offset", &Sprite2D::get_offset, &Sprite2D::set_offset);
-  info.bind_property("centered", &Sprite2D::is_centered, &Sprite2D::set_centered);
 }
 
 Rect2 Sprite2D::get_rect() const {
   if (!texture_) return {};
   Vector2 size = region_enabled_ ? region_.size : texture_->get_size().to_vector2();
-  Vector2 pos = offset_;
-  if (centered_) pos -= (size * 0.5f).floor();
-  return Rect2(pos, size);
+  return placed_rect(size);
 }
 
 void Sprite2D::_draw(DrawList& list) const {
