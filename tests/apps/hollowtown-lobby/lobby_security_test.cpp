@@ -8,20 +8,6 @@ using namespace game::lobby_server;
 using namespace game::lobby_server::testing;
 using Json = nlohmann::json;
 
-namespace {
-
-std::string lobby_with(LobbyServerHarness::Member& host, LobbyServerHarness::Member& guest) {
-  host->send("CreateLobby", Json::object());
-  std::string id = (*host->wait_for("CreateLobby"))["lobby"]["id"];
-  guest->send("JoinLobby", {{"id", id}});
-  guest->wait_for("JoinLobby");
-  host->drain();
-  guest->drain();
-  return id;
-}
-
-}  // namespace
-
 TEST(LobbySecurity, NothingButConfirmIsHandledBeforeAConfirmSucceeds) {
   LobbyServerHarness server;
   auto watcher = server.join("watcher");
@@ -61,7 +47,7 @@ TEST(LobbySecurity, HostOnlyActionsFromOtherMembersChangeNothing) {
   auto a = server.join("alice");
   auto b = server.join("bob");
   auto c = server.join("carol");
-  std::string id = lobby_with(a, b);
+  std::string id = LobbyServerHarness::lobby_with(a, b);
   c->send("JoinLobby", {{"id", id}});
   c->wait_for("JoinLobby");
   a->drain();
@@ -107,7 +93,7 @@ TEST(LobbySecurity, OnlyTheCredentialedUserCarriesOfficialKeys) {
   ASSERT_TRUE(seen);
   EXPECT_EQ((*seen)["metadata"], (Json{{"color", "00ff00ff"}}));
   // An official-looking lobby from eve loses the keys.
-  lobby_with(eve, guest);
+  LobbyServerHarness::lobby_with(eve, guest);
   eve->send("LobbyChanged", {{"lobbyData", {{"official", true}, {"official_key", "abcdefghijklmnopqrstu"}}}});
   EXPECT_TRUE(eve->nothing_pending());
   EXPECT_TRUE(guest->nothing_pending());

@@ -17,27 +17,13 @@ using namespace game::lobby_server;
 using namespace game::lobby_server::testing;
 using Json = nlohmann::json;
 
-namespace {
-
-std::string lobby_with(LobbyServerHarness::Member& host, LobbyServerHarness::Member& guest) {
-  host->send("CreateLobby", Json::object());
-  std::string id = (*host->wait_for("CreateLobby"))["lobby"]["id"];
-  guest->send("JoinLobby", {{"id", id}});
-  guest->wait_for("JoinLobby");
-  host->drain();
-  guest->drain();
-  return id;
-}
-
-}  // namespace
-
 TEST(LobbySession, AReconnectWithinTheGraceKeepsIdAndLobbyQuietly) {
   ServerConfig config = LobbyServerHarness::test_config();
   config.grace = std::chrono::milliseconds(3000);
   LobbyServerHarness server(config);
   auto a = server.join("alice");
   auto b = server.join("bob");
-  std::string lobby = lobby_with(a, b);
+  std::string lobby = LobbyServerHarness::lobby_with(a, b);
   a->drop();
   auto back = server.join("alice", false, a.id);
   EXPECT_EQ(back.id, a.id);
@@ -56,7 +42,7 @@ TEST(LobbySession, AfterTheGraceTheUserIsGoneAndComesBackWithoutItsLobby) {
   LobbyServerHarness server;  // 300 ms grace
   auto a = server.join("alice");
   auto b = server.join("bob");
-  lobby_with(a, b);
+  LobbyServerHarness::lobby_with(a, b);
   a->drop();
   auto changed = b->expect("LobbyChanged", std::chrono::milliseconds(3000));
   ASSERT_TRUE(changed) << b->last_unexpected();

@@ -28,6 +28,16 @@ ServerConfig LobbyServerHarness::unthrottled_config(std::size_t max_send_queue_b
   return c;
 }
 
+std::string LobbyServerHarness::lobby_with(Member& host, Member& guest) {
+  host->send("CreateLobby", nlohmann::json::object());
+  std::string id = (*host->wait_for("CreateLobby"))["lobby"]["id"];
+  guest->send("JoinLobby", {{"id", id}});
+  guest->wait_for("JoinLobby");
+  host->drain();
+  guest->drain();
+  return id;
+}
+
 LobbyServerHarness::StalledReader LobbyServerHarness::join_stalled_reader() {
   StalledReader r{join("slow"), join("talker")};
   r.slow->drain();

@@ -39,6 +39,10 @@ class LobbyServerHarness {
   // reading the Confirm answer; `id` is empty when no webId came back.
   Member join(const std::string& name, bool official = false, const nlohmann::json& desired_id = nullptr);
 
+  // `host` creates a lobby and `guest` joins it; both are drained after.
+  // Returns the lobby's id.
+  static std::string lobby_with(Member& host, Member& guest);
+
   // "slow", confirmed and then no longer reading, and "talker" beside it.
   struct StalledReader {
     Member slow, talker;
