@@ -45,7 +45,11 @@ class CanvasItem : public Node {
   bool is_y_sort_enabled() const { return y_sort_; }
   void set_light_mask(uint32_t mask) { light_mask_ = mask; }
   uint32_t get_light_mask() const { return light_mask_; }
-  void set_top_level(bool on) { top_level_ = on; }
+  void set_top_level(bool on) {
+    if (top_level_ == on) return;
+    top_level_ = on;
+    _top_level_changed();
+  }
   bool is_top_level() const { return top_level_; }
   // Lit items take the light pass; unshaded ones skip it.
   void set_unshaded(bool on) { unshaded_ = on; }
@@ -73,6 +77,10 @@ class CanvasItem : public Node {
   Transform2D get_global_transform() const;
   // The nearest canvas-item ancestor, or null.
   CanvasItem* get_parent_item() const;
+
+ protected:
+  // The global transform may now be another.
+  virtual void _top_level_changed() {}
 
  private:
   std::shared_ptr<ShaderMaterial> material_;

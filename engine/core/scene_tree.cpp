@@ -388,6 +388,7 @@ void SceneTree::_node_exiting(Node* node) {
 void SceneTree::_group_add(Node* node, const std::string& group) {
   Group& g = groups_[group];
   if (g.pos.count(node)) return;
+  ++layout_version_;
   g.pos[node] = g.nodes.size();
   g.nodes.push_back(node);
   g.sorted_at = 0;
@@ -396,6 +397,7 @@ void SceneTree::_group_add(Node* node, const std::string& group) {
 void SceneTree::_group_remove(Node* node, const std::string& group) {
   auto it = groups_.find(group);
   if (it == groups_.end()) return;
+  ++layout_version_;
   Group& g = it->second;
   auto p = g.pos.find(node);
   if (p == g.pos.end()) return;

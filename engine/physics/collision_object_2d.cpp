@@ -72,8 +72,14 @@ void CollisionObject2D::_shape_disabled(const CollisionShape2D* shape) {
   if (auto* s = get_space(); s && index >= 0) s->_shape_disabled(this, index);
 }
 
+void CollisionObject2D::_shape_moved() {
+  if (proxy_ >= 0)
+    if (auto* s = get_space()) s->_object_moved(this);
+}
+
 void CollisionObject2D::_enter_tree() {
   rebuild_shapes(nullptr);
+  _follow_global_transform();
   if (auto* s = PhysicsSpace2D::get(get_tree())) s->_add_object(this);
 }
 

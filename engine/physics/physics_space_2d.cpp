@@ -53,6 +53,11 @@ void PhysicsSpace2D::_exit_tree() {
   objects_ = BroadPhase2D(128.0f, 512);
   layer_grid_ = BroadPhase2D(1024.0f, 256);
   rays_.clear();
+  dirty_.clear();
+  polled_.clear();
+  layer_proxies_.clear();
+  area_order_.clear();
+  area_order_valid_ = false;
 }
 
 int PhysicsSpace2D::alloc_proxy() {
@@ -69,6 +74,9 @@ int PhysicsSpace2D::alloc_proxy() {
 void PhysicsSpace2D::free_proxy(int p) {
   Proxy& pr = proxies_[size_t(p)];
   if (pr.bp >= 0) (pr.kind == Kind::LAYER ? layer_grid_ : objects_).remove(pr.bp);
+  if (pr.polled) std::erase(polled_, p);
+  if (pr.kind == Kind::LAYER) std::erase(layer_proxies_, p);
+  if (pr.kind == Kind::AREA) area_order_valid_ = false;
   by_id_.erase(pr.id);
   pr = Proxy();
   free_.push_back(p);
@@ -94,8 +102,11 @@ void PhysicsSpace2D::_add_object(CollisionObject2D* object) {
       break;
     case CollisionObject2D::Kind::AREA:
       pr.kind = Kind::AREA;
+      area_order_valid_ = false;
       break;
   }
+  pr.polled = !object->_global_transform_followable();
+  if (pr.polled) polled_.push_back(p);
   pr.object = object;
   pr.ref = object;
   pr.id = object->get_instance_id();
@@ -133,6 +144,18 @@ void PhysicsSpace2D::_object_shapes_changed(CollisionObject2D* object) {
     });
   }
   sync_object(p);
+}
+
+void PhysicsSpace2D::_object_moved(CollisionObject2D* object) {
+  int p = object->_proxy();
+  if (active_ && p >= 0) mark_dirty(p);
+}
+
+void PhysicsSpace2D::mark_dirty(int p) {
+  Proxy& pr = proxies_[size_t(p)];
+  if (pr.dirty) return;
+  pr.dirty = true;
+  dirty_.push_back(p);
 }
 
 void PhysicsSpace2D::_shape_disabled(CollisionObject2D* object, int shape_index) {
@@ -199,6 +222,9 @@ void PhysicsSpace2D::tile_layer_entered(TileMapLayer* layer) {
   pr.id = layer->get_instance_id();
   by_id_[pr.id] = p;
   layers_[layer] = p;
+  layer_proxies_.insert(std::upper_bound(layer_proxies_.begin(), layer_proxies_.end(), p), p);
+  layer->_follow_global_transform();
+  pr.polled = !layer->_global_transform_followable();
   ObjectID id = pr.id;
   // Switching collision off ends the layer's contacts at once, cell by cell.
   pr.conn = layer->collision_changed.connect(this, [this, layer, id] {
@@ -208,6 +234,13 @@ void PhysicsSpace2D::tile_layer_entered(TileMapLayer* layer) {
     if (it != layers_.end()) proxies_[size_t(it->second)].colliding = false;
   });
   sync_layer(p);
+}
+
+void PhysicsSpace2D::tile_layer_moved(TileMapLayer* layer) {
+  // Layers are few and all looked at in each step; the flag says that the
+  // transform needs reading again.
+  auto it = layers_.find(layer);
+  if (active_ && it != layers_.end()) proxies_[size_t(it->second)].dirty = true;
 }
 
 void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
@@ -225,6 +258,7 @@ void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
 
 void PhysicsSpace2D::sync_object(int p) {
   Proxy& pr = proxies_[size_t(p)];
+  pr.dirty = false;
   CollisionObject2D* o = pr.object;
   pr.layer_bits = o->get_collision_layer();
   pr.mask = o->get_collision_mask();
@@ -254,13 +288,19 @@ void PhysicsSpace2D::sync_object(int p) {
 void PhysicsSpace2D::sync_layer(int p) {
   Proxy& pr = proxies_[size_t(p)];
   TileMapLayer* l = pr.layer;
-  Transform2D xf = l->get_global_transform();
-  bool invertible = xf.affine_inverse(pr.inv);
+  bool moved = false;
+  if (pr.dirty || pr.polled || pr.bp < 0) {
+    pr.dirty = false;
+    Transform2D xf = l->get_global_transform();
+    pr.invertible = xf.affine_inverse(pr.inv);
+    moved = !(xf == pr.xform);
+    pr.xform = xf;
+    pr.offset_only = xf.x == Vector2(1, 0) && xf.y == Vector2(0, 1);
+  }
+  const Transform2D& xf = pr.xform;
+  bool invertible = pr.invertible;
   const auto& set = l->get_tile_set();
   pr.colliding = invertible && l->is_colliding();
-  bool moved = !(xf == pr.xform);
-  pr.xform = xf;
-  pr.offset_only = xf.x == Vector2(1, 0) && xf.y == Vector2(0, 1);
   uint64_t pv = set ? set->get_physics_version() : 0;
   if (pv != pr.physics_version) {
     pr.physics_version = pv;
@@ -311,13 +351,44 @@ void PhysicsSpace2D::sync_all() {
     else
       sync_object(int(p));
   }
+  dirty_.clear();
 }
 
-std::vector<Area2D*> PhysicsSpace2D::areas_in_tree_order() {
-  std::vector<Area2D*> out;
-  for (Node* n : get_tree()->get_nodes_in_group(Area2D::GROUP))
-    if (auto* a = dynamic_cast<Area2D*>(n); a && a->_proxy() >= 0) out.push_back(a);
-  return out;
+void PhysicsSpace2D::sync_changed() {
+  uint64_t edits = Shape2D::edit_count();
+  if (edits != shape_edits_) {
+    // Some shape somewhere changed its size: which objects use it is not
+    // known, so everything is read again.
+    shape_edits_ = edits;
+    sync_all();
+    return;
+  }
+  for (int p : polled_)
+    if (proxies_[size_t(p)].kind != Kind::LAYER) mark_dirty(p);
+  if (!dirty_.empty()) {
+    // In proxy order, as a full pass would: the grid's cell lists then come
+    // out the same, and so does the order in which queries meet objects.
+    std::sort(dirty_.begin(), dirty_.end());
+    for (int p : dirty_) {
+      Proxy& pr = proxies_[size_t(p)];
+      if (pr.dirty && pr.kind != Kind::FREE && pr.kind != Kind::LAYER && pr.ref) sync_object(p);
+    }
+    dirty_.clear();
+  }
+  for (int p : layer_proxies_)
+    if (proxies_[size_t(p)].ref) sync_layer(p);
+}
+
+const std::vector<int>& PhysicsSpace2D::areas_in_tree_order() {
+  uint64_t version = get_tree()->_layout_version();
+  if (!area_order_valid_ || version != area_order_version_) {
+    area_order_.clear();
+    for (Node* n : get_tree()->get_nodes_in_group(Area2D::GROUP))
+      if (auto* a = dynamic_cast<Area2D*>(n); a && a->_proxy() >= 0) area_order_.push_back(a->_proxy());
+    area_order_version_ = version;
+    area_order_valid_ = true;
+  }
+  return area_order_;
 }
 
 bool PhysicsSpace2D::passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const {
@@ -461,8 +532,9 @@ bool touches(const std::vector<PhysicsSpace2D::Contact>& list, ObjectID id) {
 template <class F>
 void PhysicsSpace2D::drop_contacts(F&& drop) {
   std::vector<Event> events;
-  for (Area2D* area : areas_in_tree_order()) {
-    Proxy& a = proxies_[size_t(area->_proxy())];
+  for (int ap : areas_in_tree_order()) {
+    Proxy& a = proxies_[size_t(ap)];
+    auto* area = static_cast<Area2D*>(a.object);
     if (a.contacts.empty()) continue;
     std::vector<Contact> gone;
     std::erase_if(a.contacts, [&](const Contact& c) {
@@ -481,11 +553,11 @@ void PhysicsSpace2D::drop_contacts(F&& drop) {
 
 void PhysicsSpace2D::step() {
   if (!active_) return;
-  sync_all();
+  sync_changed();
   events_.clear();
   std::vector<Event> enters;
-  for (Area2D* area : areas_in_tree_order()) {
-    int ap = area->_proxy();
+  for (int ap : areas_in_tree_order()) {
+    auto* area = static_cast<Area2D*>(proxies_[size_t(ap)].object);
     compute_contacts(ap, scratch_);
     Proxy& a = proxies_[size_t(ap)];
     const std::vector<Contact>& old = a.contacts;
@@ -752,7 +824,9 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
     if (!test_only) body->set_global_position(body->get_global_position() + motion);
     return false;
   }
-  sync_object(p);
+  // Read again only what may have changed since the last read.
+  if (proxies_[size_t(p)].dirty || proxies_[size_t(p)].polled || Shape2D::edit_count() != shape_edits_)
+    sync_object(p);
   Proxy& pr = proxies_[size_t(p)];
   if (!pr.has_shapes || !pr.mask) {
     if (!test_only) body->set_global_position(body->get_global_position() + motion);
@@ -848,6 +922,9 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
     for (auto& sh : again.shapes) sh.translate(offset);
     again.aabb.position += offset;
     objects_.move(again.bp, again.aabb);
+    // The step reads the body again from its new place: the shapes moved
+    // here by the offset may differ from that in the last bit.
+    mark_dirty(p);
     body->_set_real_velocity(offset / float(SceneTree::PHYSICS_STEP));
   }
   return collided;

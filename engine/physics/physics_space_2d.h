@@ -77,6 +77,9 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void _add_object(CollisionObject2D* object);
   void _remove_object(CollisionObject2D* object);
   void _object_shapes_changed(CollisionObject2D* object);
+  // The object, an ancestor or one of its shapes moved, or a shape node got
+  // another shape: it is re-read at the next step (or move).
+  void _object_moved(CollisionObject2D* object);
   void _object_filter_changed(CollisionObject2D* object);
   void _shape_disabled(CollisionObject2D* object, int shape_index);
   void _area_monitoring_changed(Area2D* area);
@@ -105,6 +108,7 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
 
   void tile_layer_entered(TileMapLayer* layer) override;
   void tile_layer_exited(TileMapLayer* layer) override;
+  void tile_layer_moved(TileMapLayer* layer) override;
   void _enter_tree() override;
   void _exit_tree() override;
 
@@ -124,8 +128,14 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     std::vector<const void*> shape_nodes;  // to tell which indexes changed
     Rect2 aabb;
     int bp = -1;
+    // Changed since it was last read from its node (and listed in dirty_).
+    bool dirty = false;
+    // Under a canvas item that places itself (a control): its moves are not
+    // told, so it is read at every step.
+    bool polled = false;
     // Tile layers.
     Transform2D xform, inv;
+    bool invertible = false;
     bool colliding = false;
     bool offset_only = true;
     int reach = 0;
@@ -154,8 +164,13 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void sync_object(int p);
   void sync_layer(int p);
   void sync_all();
+  // Reads what changed since the last step: the objects told to be dirty
+  // (or all of them after a shape's size changed), and the tile layers.
+  void sync_changed();
+  void mark_dirty(int p);
   int proxy_of(ObjectID id) const;
-  std::vector<Area2D*> areas_in_tree_order();
+  // The area proxies in tree order, kept until the tree or the areas change.
+  const std::vector<int>& areas_in_tree_order();
   // Is this node, as a candidate, seen by a query with these settings?
   bool passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const;
   // Every tile piece of layer proxy `lp` near `box` on `mask`.
@@ -175,6 +190,13 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   BroadPhase2D objects_{128.0f, 512};
   BroadPhase2D layer_grid_{1024.0f, 256};
   std::vector<Ref<RayCast2D>> rays_;
+  std::vector<int> dirty_;
+  std::vector<int> polled_;
+  std::vector<int> layer_proxies_;  // sorted
+  uint64_t shape_edits_ = 0;
+  std::vector<int> area_order_;
+  uint64_t area_order_version_ = 0;
+  bool area_order_valid_ = false;
   std::vector<Event> events_;
   std::vector<Obstacle> obstacles_;
   std::vector<Contact> scratch_;
