@@ -35,10 +35,10 @@ void Node2D::look_at(Vector2 point) {
 }
 
 void Node2D::_follow_global_transform() {
+  followed_ = hears_parent_ = true;
   // Every Node2D above, also past a top-level item, which may stop being one.
-  followed_ = true;
   for (Node* n = get_parent(); n; n = n->get_parent())
-    if (auto* n2 = dynamic_cast<Node2D*>(n)) n2->followed_ = true;
+    if (auto* n2 = dynamic_cast<Node2D*>(n)) n2->followed_ = n2->hears_parent_ = n2->tells_children_ = true;
 }
 
 bool Node2D::_global_transform_followable() const {
@@ -49,8 +49,9 @@ bool Node2D::_global_transform_followable() const {
 
 void Node2D::propagate_transform_changed() {
   _global_transform_changed();
+  if (!tells_children_) return;
   for (int i = 0, n = get_child_count(); i < n; ++i)
-    if (auto* c = dynamic_cast<Node2D*>(get_child(i)); c && c->followed_ && !c->is_top_level())
+    if (auto* c = dynamic_cast<Node2D*>(get_child(i)); c && c->hears_parent_ && !c->is_top_level())
       c->propagate_transform_changed();
 }
 

@@ -39,9 +39,12 @@ class Node2D : public CanvasItem {
   // (for as long as the node lives) this node and its ancestors carry a mark,
   // and a change to the transform of a marked node calls
   // _global_transform_changed on it and on every marked descendant whose
-  // transform follows it. The physics space follows bodies and shapes this
-  // way, so a still world costs it nothing.
+  // transform follows it. The physics space follows bodies and tile layers
+  // this way, so a still world costs it nothing.
   void _follow_global_transform();
+  // Asks to hear only of changes to this node's own transform, not of its
+  // parents' (a collision shape, whose body already hears those).
+  void _follow_own_transform() { followed_ = true; }
   // Only the nodes under a chain of Node2Ds are told: another canvas item on
   // the way up (a control, which places itself) makes no calls. True when
   // every canvas item above this node is a Node2D.
@@ -63,7 +66,9 @@ class Node2D : public CanvasItem {
     if (followed_) propagate_transform_changed();
   }
   void propagate_transform_changed();
-  bool followed_ = false;
+  bool followed_ = false;         // changes to this node's transform are told
+  bool hears_parent_ = false;     // and so are its parents' changes
+  bool tells_children_ = false;   // some child hears this node's changes
   Vector2 position_;
   Vector2 scale_{1, 1};
   float rotation_ = 0;

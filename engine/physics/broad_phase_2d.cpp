@@ -5,7 +5,7 @@
 
 namespace engine {
 
-int BroadPhase2D::create(const Rect2& box, uint32_t user) {
+int BroadPhase2D::create(const Rect2& box, uint32_t user, Filter bits) {
   int h;
   if (!free_.empty()) {
     h = free_.back();
@@ -17,7 +17,7 @@ int BroadPhase2D::create(const Rect2& box, uint32_t user) {
   }
   Item& it = items_[size_t(h)];
   it = Item();
-  hot_[size_t(h)] = {box, 0, user};
+  hot_[size_t(h)] = {box, 0, user, bits};
   it.alive = true;
   insert_cells(h);
   return h;

@@ -13,41 +13,52 @@ namespace engine {
 // A uniform hash grid over world space. Items are boxes carrying a user
 // value; very large ones sit in a short list checked on every query. A
 // query reports each item once.
+//
+// Each item also carries two words of filter bits, and each query two
+// masks: an item whose words meet neither mask is passed over without a
+// call (the physics space files a body's layers under the first word and an
+// area's under the second, so a query that cannot see an item never reads it).
+struct BroadPhaseFilter {
+  uint32_t first = ~0u, second = ~0u;
+};
+
 class BroadPhase2D {
  public:
+  using Filter = BroadPhaseFilter;
   explicit BroadPhase2D(float cell_size = 128, int large_cells = 256)
       : cell_(cell_size), inv_cell_(1.0f / cell_size), large_cells_(large_cells) {}
 
-  int create(const Rect2& box, uint32_t user);
+  int create(const Rect2& box, uint32_t user, Filter bits = {});
   void move(int handle, const Rect2& box);
+  void set_bits(int handle, Filter bits) { hot_[size_t(handle)].bits = bits; }
   void remove(int handle);
   const Rect2& get_box(int handle) const { return hot_[size_t(handle)].box; }
   size_t size() const { return items_.size() - free_.size(); }
 
-  // Calls fn(user) for each item whose box meets `box`.
+  // Calls fn(user) for each item whose box meets `box` and whose bits meet `masks`.
   template <class F>
-  void query(const Rect2& box, F&& fn) {
+  void query(const Rect2& box, F&& fn, Filter masks = {}) {
     ++stamp_;
-    for (int h : large_) visit(h, box, fn);
+    for (int h : large_) visit(h, box, masks, fn);
     int x0, y0, x1, y1;
     range(box, x0, y0, x1, y1);
     if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > 4096) {
       // A huge query: walking every item beats walking every cell.
       for (size_t h = 0; h < items_.size(); ++h)
-        if (items_[h].alive && !items_[h].large) visit(int(h), box, fn);
+        if (items_[h].alive && !items_[h].large) visit(int(h), box, masks, fn);
       return;
     }
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
         if (const std::vector<int>* c = find_cell(key(x, y)))
-          for (int h : *c) visit(h, box, fn);
+          for (int h : *c) visit(h, box, masks, fn);
   }
 
   // Calls fn(user) for items whose box the segment may cross before the
   // best t so far, in the order the segment reaches their grid cells; fn
   // returns the best t found so far (1 when none) and the walk stops past it.
   template <class F>
-  void query_segment(Vector2 from, Vector2 to, F&& fn, float best = 1.0f) {
+  void query_segment(Vector2 from, Vector2 to, F&& fn, float best = 1.0f, Filter masks = {}) {
     ++stamp_;
     Rect2 seg_box(Vector2(std::min(from.x, to.x), std::min(from.y, to.y)),
                   Vector2(std::abs(to.x - from.x), std::abs(to.y - from.y)));
@@ -79,7 +90,7 @@ class BroadPhase2D {
     };
     for (int h : large_) {
       Hot& it = hot_[size_t(h)];
-      if (it.stamp == stamp_) continue;
+      if (it.stamp == stamp_ || !seen(it, masks)) continue;
       it.stamp = stamp_;
       if (crosses(it.box)) best = fn(it.user);
     }
@@ -96,7 +107,7 @@ class BroadPhase2D {
       if (const std::vector<int>* c = find_cell(key(x, y)))
         for (int h : *c) {
           Hot& it = hot_[size_t(h)];
-          if (it.stamp == stamp_) continue;
+          if (it.stamp == stamp_ || !seen(it, masks)) continue;
           it.stamp = stamp_;
           if (crosses(it.box)) best = fn(it.user);
         }
@@ -121,7 +132,11 @@ class BroadPhase2D {
     Rect2 box;
     uint32_t stamp = 0;
     uint32_t user = 0;
+    Filter bits;
   };
+  static bool seen(const Hot& it, Filter masks) {
+    return ((it.bits.first & masks.first) | (it.bits.second & masks.second)) != 0;
+  }
   struct Item {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool alive = false;
@@ -134,11 +149,11 @@ class BroadPhase2D {
            (a.position.y <= b.position.y + b.size.y) & (b.position.y <= a.position.y + a.size.y);
   }
   template <class F>
-  void visit(int h, const Rect2& box, F& fn) {
+  void visit(int h, const Rect2& box, Filter masks, F& fn) {
     Hot& it = hot_[size_t(h)];
     if (it.stamp == stamp_) return;
     it.stamp = stamp_;
-    if (box_meets(it.box, box)) fn(it.user);
+    if (box_meets(it.box, box) & seen(it, masks)) fn(it.user);
   }
   int cell_of(float v) const {
     float f = v * inv_cell_;

@@ -39,7 +39,7 @@ void CollisionShape2D::_global_transform_changed() {
 
 void CollisionShape2D::_enter_tree() {
   owner_ = owner_object();
-  _follow_global_transform();
+  _follow_own_transform();
   if (owner_) owner_->_shapes_changed();
 }
 

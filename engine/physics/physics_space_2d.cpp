@@ -176,6 +176,7 @@ void PhysicsSpace2D::_object_filter_changed(CollisionObject2D* object) {
   pr.layer_bits = object->get_collision_layer();
   pr.mask = object->get_collision_mask();
   object_layers_ |= pr.layer_bits;
+  if (pr.bp >= 0) objects_.set_bits(pr.bp, grid_bits(pr));
   ObjectID id = pr.id;
   drop_contacts([this, id](const Proxy& area, const Contact& c) {
     if (area.id != id && c.other != id) return false;
@@ -279,10 +280,12 @@ void PhysicsSpace2D::sync_object(int p) {
     pr.has_shapes = true;
   }
   if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
-  if (pr.bp < 0)
-    pr.bp = objects_.create(pr.aabb, uint32_t(p));
-  else
+  if (pr.bp < 0) {
+    pr.bp = objects_.create(pr.aabb, uint32_t(p), grid_bits(pr));
+  } else {
     objects_.move(pr.bp, pr.aabb);
+    objects_.set_bits(pr.bp, grid_bits(pr));
+  }
 }
 
 void PhysicsSpace2D::sync_layer(int p) {
@@ -466,14 +469,17 @@ void PhysicsSpace2D::compute_contacts(int ap, std::vector<Contact>& out) {
     if (!a.enabled[i]) continue;
     const ConvexShape& mine = a.shapes[i];
     if (a.mask & object_layers_) {
-      objects_.query(mine.aabb, [&](uint32_t op) {
-        if (int(op) == ap) return;
-        const Proxy& o = proxies_[op];
-        if (!o.has_shapes || !passes(o, a.mask, true, true)) return;
-        for (size_t j = 0; j < o.shapes.size(); ++j)
-          if (o.enabled[j] && shapes_overlap(mine, o.shapes[j]))
-            out.push_back({o.id, int64_t(j), int(i), o.kind == Kind::AREA});
-      });
+      objects_.query(
+          mine.aabb,
+          [&](uint32_t op) {
+            if (int(op) == ap) return;
+            const Proxy& o = proxies_[op];
+            if (!o.has_shapes || !passes(o, a.mask, true, true)) return;
+            for (size_t j = 0; j < o.shapes.size(); ++j)
+              if (o.enabled[j] && shapes_overlap(mine, o.shapes[j]))
+                out.push_back({o.id, int64_t(j), int(i), o.kind == Kind::AREA});
+          },
+          {a.mask, a.mask});
     }
     layer_grid_.query(mine.aabb, [&](uint32_t lp) {
       const Proxy& l = proxies_[lp];
@@ -712,7 +718,7 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
             }
           return std::min(best, 1.0f);
         },
-        std::min(best, 1.0f));
+        std::min(best, 1.0f), query_masks(q.mask, q.collide_with_bodies, q.collide_with_areas));
   }
   if (best > 1.0f) return std::nullopt;
   hit.point = q.from + (q.to - q.from) * best;
@@ -743,14 +749,17 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_shape(const Shape2D& shape, cons
   if (!xform.origin.is_finite() || !xform.x.is_finite() || !xform.y.is_finite()) return out;
   ConvexShape cs;
   shape.to_convex(xform, cs);
-  objects_.query(cs.aabb, [&](uint32_t op) {
-    const Proxy& o = proxies_[op];
-    if (int(out.size()) >= max_results || !o.has_shapes) return;
-    if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
-    for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
-      if (o.enabled[j] && shapes_overlap(cs, o.shapes[j]))
-        out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
-  });
+  objects_.query(
+      cs.aabb,
+      [&](uint32_t op) {
+        const Proxy& o = proxies_[op];
+        if (int(out.size()) >= max_results || !o.has_shapes) return;
+        if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
+        for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
+          if (o.enabled[j] && shapes_overlap(cs, o.shapes[j]))
+            out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
+      },
+      query_masks(mask, collide_with_bodies, collide_with_areas));
   if (collide_with_bodies)
     layer_grid_.query(cs.aabb, [&](uint32_t lp) {
       const Proxy& l = proxies_[lp];
@@ -772,14 +781,17 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_point(Vector2 point, uint32_t ma
   std::vector<ShapeHit> out;
   if (!active_ || max_results <= 0 || !point.is_finite()) return out;
   Rect2 box(point, Vector2());
-  objects_.query(box, [&](uint32_t op) {
-    const Proxy& o = proxies_[op];
-    if (int(out.size()) >= max_results || !o.has_shapes) return;
-    if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
-    for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
-      if (o.enabled[j] && shape_has_point(o.shapes[j], point))
-        out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
-  });
+  objects_.query(
+      box,
+      [&](uint32_t op) {
+        const Proxy& o = proxies_[op];
+        if (int(out.size()) >= max_results || !o.has_shapes) return;
+        if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
+        for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
+          if (o.enabled[j] && shape_has_point(o.shapes[j], point))
+            out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
+      },
+      query_masks(mask, collide_with_bodies, collide_with_areas));
   if (collide_with_bodies)
     layer_grid_.query(box, [&](uint32_t lp) {
       const Proxy& l = proxies_[lp];
@@ -800,15 +812,18 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_point(Vector2 point, uint32_t ma
 void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask) {
   obstacles_.clear();
   if (mask & object_layers_)
-    objects_.query(box, [&](uint32_t op) {
-      if (int(op) == self) return;
-      const Proxy& o = proxies_[op];
-      if ((o.kind != Kind::STATIC && o.kind != Kind::CHARACTER) || !(o.layer_bits & mask) || !o.has_shapes)
-        return;
-      for (size_t j = 0; j < o.shapes.size(); ++j)
-        if (o.enabled[j] && o.shapes[j].aabb.intersects(box))
-          obstacles_.push_back({o.shapes[j], int(op), int64_t(j)});
-    });
+    objects_.query(
+        box,
+        [&](uint32_t op) {
+          if (int(op) == self) return;
+          const Proxy& o = proxies_[op];
+          if ((o.kind != Kind::STATIC && o.kind != Kind::CHARACTER) || !(o.layer_bits & mask) || !o.has_shapes)
+            return;
+          for (size_t j = 0; j < o.shapes.size(); ++j)
+            if (o.enabled[j] && o.shapes[j].aabb.intersects(box))
+              obstacles_.push_back({o.shapes[j], int(op), int64_t(j)});
+        },
+        {mask, 0});
   layer_grid_.query(box, [&](uint32_t lp) {
     for_each_tile_shape(proxies_[lp], box, mask, [&](Vector2i cell, const ConvexShape& s) {
       obstacles_.push_back({s, int(lp), TileMapLayer::get_shape_index_for_coords(cell)});
@@ -893,7 +908,6 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
       c.normal = best_n;
       c.depth = best;
       c.position = moved[0].center() - best_n * moved[0].radius;
-      c.collider = static_cast<Node*>(proxies_[size_t(hit->proxy)].ref.get());
       c.collider_id = proxies_[size_t(hit->proxy)].id;
       c.collider_shape = hit->shape_index;
       if (first && !first->collider_id.is_valid()) *first = c;

@@ -173,6 +173,14 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   const std::vector<int>& areas_in_tree_order();
   // Is this node, as a candidate, seen by a query with these settings?
   bool passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const;
+  // The grid's filter words: bodies' layers first, areas' second; and the
+  // masks of a query, which `passes` then checks in full.
+  static BroadPhase2D::Filter grid_bits(const Proxy& p) {
+    return p.kind == Kind::AREA ? BroadPhase2D::Filter{0, p.layer_bits} : BroadPhase2D::Filter{p.layer_bits, 0};
+  }
+  static BroadPhase2D::Filter query_masks(uint32_t mask, bool bodies, bool areas) {
+    return {bodies ? mask : 0, areas ? mask : 0};
+  }
   // Every tile piece of layer proxy `lp` near `box` on `mask`.
   template <class F>
   void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn);
