@@ -75,8 +75,9 @@ class CanvasItem : public Node {
   virtual Transform2D get_transform() const { return {}; }
   // To canvas (world) space.
   Transform2D get_global_transform() const;
-  // The nearest canvas-item ancestor, or null.
-  CanvasItem* get_parent_item() const;
+  // The parent when it is a canvas item and this item is not top-level, or null.
+  CanvasItem* get_parent_item() const { return top_level_ ? nullptr : parent_item_; }
+  void _parent_changed() override { parent_item_ = dynamic_cast<CanvasItem*>(get_parent()); }
 
  protected:
   // The global transform may now be another.
@@ -84,6 +85,7 @@ class CanvasItem : public Node {
 
  private:
   std::shared_ptr<ShaderMaterial> material_;
+  CanvasItem* parent_item_ = nullptr;  // the parent, when it is a canvas item
   Color modulate_{1, 1, 1, 1};
   Color self_modulate_{1, 1, 1, 1};
   uint32_t light_mask_ = 1;

@@ -69,6 +69,7 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
   raw->parent_ = this;
   child_names_[raw->name_] = raw;
   children_.push_back(std::move(child));
+  raw->_parent_changed();
   if (tree_) {
     tree_->_structure_changed();
     raw->propagate_enter(tree_);
@@ -92,6 +93,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
   children_.erase(it);
   child_names_.erase(child->name_);
   child->parent_ = nullptr;
+  child->_parent_changed();
   if (tree_) tree_->_structure_changed();
   if (!out->tree_ && out->in_exit_) out->propagate_exited();
   return out;

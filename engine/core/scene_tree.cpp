@@ -357,6 +357,7 @@ void SceneTree::free_queued() {
             sib.pop_back();
             p->child_names_.erase(n->name_);
             n->parent_ = nullptr;
+            n->_parent_changed();
             _structure_changed();
             if (owned->in_exit_) owned->propagate_exited();
           } else if (n->parent_ == p) {

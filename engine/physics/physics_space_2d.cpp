@@ -308,14 +308,17 @@ void PhysicsSpace2D::sync_layer(int p) {
   if (pv != pr.physics_version) {
     pr.physics_version = pv;
     pr.tile_size = l->get_tile_size();
-    // How many cells beyond its own a tile's collision may reach.
+    // How many cells beyond its own a tile's collision may reach, and on
+    // which layers any tile collides at all.
     float reach = 0;
+    pr.tile_bits = 0;
     for (int sid : set ? set->get_source_ids() : std::vector<int>{})
       if (auto* a = set->get_atlas_source(sid))
         for (Vector2i t : a->get_tile_ids())
           for (int alt : a->get_alternative_tile_ids(t)) {
             const TileData* d = a->get_tile_data(t, alt);
             if (!d || !d->get_collision_layer_bits()) continue;
+            pr.tile_bits |= d->get_collision_layer_bits();
             // In the diamond norm a cell's own outline measures 1.
             float hw = pr.tile_size.x * 0.5f, hh = pr.tile_size.y * 0.5f;
             for (const TileCollisionShape& piece : d->get_collision_shapes())
@@ -394,6 +397,13 @@ const std::vector<int>& PhysicsSpace2D::areas_in_tree_order() {
   return area_order_;
 }
 
+bool PhysicsSpace2D::tiles_may_collide(const Proxy& l, uint32_t mask) const {
+  if (l.tile_bits & mask) return true;
+  // Bits read before the tile set last changed prove nothing.
+  const auto& set = l.layer->get_tile_set();
+  return (set ? set->get_physics_version() : 0) != l.physics_version;
+}
+
 bool PhysicsSpace2D::passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const {
   switch (other.kind) {
     case Kind::AREA:
@@ -410,7 +420,7 @@ bool PhysicsSpace2D::passes(const Proxy& other, uint32_t mask, bool bodies, bool
 
 template <class F>
 void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn) {
-  if (!lp.has_cells || !lp.colliding) return;
+  if (!lp.has_cells || !lp.colliding || !tiles_may_collide(lp, mask)) return;
   // The box in the layer's space, then the cells it may reach.
   Rect2 local;
   if (lp.offset_only) {
@@ -481,19 +491,21 @@ void PhysicsSpace2D::compute_contacts(int ap, std::vector<Contact>& out) {
           },
           {a.mask, a.mask});
     }
-    layer_grid_.query(mine.aabb, [&](uint32_t lp) {
-      const Proxy& l = proxies_[lp];
-      if (!l.colliding) return;
-      int64_t last = INT64_MIN;
-      for_each_tile_shape(l, mine.aabb, a.mask, [&](Vector2i cell, const ConvexShape& s) {
-        int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
-        if (key == last) return;  // one contact per cell
-        if (shapes_overlap(mine, s)) {
-          out.push_back({l.id, key, int(i), false});
-          last = key;
-        }
-      });
-    });
+    layer_grid_.query(
+        mine.aabb,
+        [&](uint32_t lp) {
+          const Proxy& l = proxies_[lp];
+          if (!l.colliding) return;
+          int64_t last = INT64_MIN;
+          for_each_tile_shape(l, mine.aabb, a.mask, [&](Vector2i cell, const ConvexShape& s) {
+            int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
+            if (key == last) return;  // one contact per cell
+            if (shapes_overlap(mine, s)) {
+              out.push_back({l.id, key, int(i), false});
+              last = key;
+            }
+          });
+        });
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -636,7 +648,8 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
   if (q.collide_with_bodies) {
     layer_grid_.query_segment(q.from, q.to, [&](uint32_t lp) {
       const Proxy& l = proxies_[lp];
-      if (!l.colliding || !l.has_cells || is_excluded(q.exclude, l.id)) return std::min(best, 1.0f);
+      if (!l.colliding || !l.has_cells || !tiles_may_collide(l, q.mask) || is_excluded(q.exclude, l.id))
+        return std::min(best, 1.0f);
       // Walk the cells the ray crosses in the layer's cell space, nearest first.
       Vector2 a = l.inv.xform(q.from), b = l.inv.xform(q.to);
       double u0, v0, u1, v1;
@@ -701,7 +714,7 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
         if (t_enter > 1.0) break;
       }
       return std::min(best, 1.0f);
-    });
+    }, 1.0f);
   }
   if (q.mask & object_layers_) {
     objects_.query_segment(
@@ -761,17 +774,19 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_shape(const Shape2D& shape, cons
       },
       query_masks(mask, collide_with_bodies, collide_with_areas));
   if (collide_with_bodies)
-    layer_grid_.query(cs.aabb, [&](uint32_t lp) {
-      const Proxy& l = proxies_[lp];
-      if (is_excluded(&exclude, l.id)) return;
-      int64_t last = INT64_MIN;
-      for_each_tile_shape(l, cs.aabb, mask, [&](Vector2i cell, const ConvexShape& s) {
-        int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
-        if (key == last || int(out.size()) >= max_results || !shapes_overlap(cs, s)) return;
-        last = key;
-        out.push_back({static_cast<Node*>(l.ref.get()), l.id, key});
-      });
-    });
+    layer_grid_.query(
+        cs.aabb,
+        [&](uint32_t lp) {
+          const Proxy& l = proxies_[lp];
+          if (is_excluded(&exclude, l.id)) return;
+          int64_t last = INT64_MIN;
+          for_each_tile_shape(l, cs.aabb, mask, [&](Vector2i cell, const ConvexShape& s) {
+            int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
+            if (key == last || int(out.size()) >= max_results || !shapes_overlap(cs, s)) return;
+            last = key;
+            out.push_back({static_cast<Node*>(l.ref.get()), l.id, key});
+          });
+        });
   return out;
 }
 
@@ -793,17 +808,19 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_point(Vector2 point, uint32_t ma
       },
       query_masks(mask, collide_with_bodies, collide_with_areas));
   if (collide_with_bodies)
-    layer_grid_.query(box, [&](uint32_t lp) {
-      const Proxy& l = proxies_[lp];
-      if (is_excluded(&exclude, l.id)) return;
-      int64_t last = INT64_MIN;
-      for_each_tile_shape(l, box, mask, [&](Vector2i cell, const ConvexShape& s) {
-        int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
-        if (key == last || int(out.size()) >= max_results || !shape_has_point(s, point)) return;
-        last = key;
-        out.push_back({static_cast<Node*>(l.ref.get()), l.id, key});
-      });
-    });
+    layer_grid_.query(
+        box,
+        [&](uint32_t lp) {
+          const Proxy& l = proxies_[lp];
+          if (is_excluded(&exclude, l.id)) return;
+          int64_t last = INT64_MIN;
+          for_each_tile_shape(l, box, mask, [&](Vector2i cell, const ConvexShape& s) {
+            int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
+            if (key == last || int(out.size()) >= max_results || !shape_has_point(s, point)) return;
+            last = key;
+            out.push_back({static_cast<Node*>(l.ref.get()), l.id, key});
+          });
+        });
   return out;
 }
 
@@ -822,13 +839,14 @@ void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask)
           for (size_t j = 0; j < o.shapes.size(); ++j)
             if (o.enabled[j] && o.shapes[j].aabb.intersects(box))
               obstacles_.push_back({o.shapes[j], int(op), int64_t(j)});
-        },
-        {mask, 0});
-  layer_grid_.query(box, [&](uint32_t lp) {
-    for_each_tile_shape(proxies_[lp], box, mask, [&](Vector2i cell, const ConvexShape& s) {
-      obstacles_.push_back({s, int(lp), TileMapLayer::get_shape_index_for_coords(cell)});
-    });
-  });
+        });
+  layer_grid_.query(
+      box,
+      [&](uint32_t lp) {
+        for_each_tile_shape(proxies_[lp], box, mask, [&](Vector2i cell, const ConvexShape& s) {
+          obstacles_.push_back({s, int(lp), TileMapLayer::get_shape_index_for_coords(cell)});
+        });
+      });
 }
 
 bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bool test_only,

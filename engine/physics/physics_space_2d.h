@@ -139,6 +139,7 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     bool colliding = false;
     bool offset_only = true;
     int reach = 0;
+    uint32_t tile_bits = 0;  // the layers any of its tiles collides on
     Vector2i tile_size{32, 16};
     Vector2i cell_lo, cell_hi;
     bool has_cells = false;
@@ -181,6 +182,8 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   static BroadPhase2D::Filter query_masks(uint32_t mask, bool bodies, bool areas) {
     return {bodies ? mask : 0, areas ? mask : 0};
   }
+  // False when no tile of the layer collides on `mask`.
+  bool tiles_may_collide(const Proxy& l, uint32_t mask) const;
   // Every tile piece of layer proxy `lp` near `box` on `mask`.
   template <class F>
   void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn);
