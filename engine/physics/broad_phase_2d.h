@@ -30,7 +30,7 @@ class BroadPhase2D {
 
   int create(const Rect2& box, uint32_t user, Filter bits = {});
   void move(int handle, const Rect2& box);
-  void set_bits(int handle, Filter bits) { hot_[size_t(handle)].bits = bits; }
+  void set_bits(int handle, Filter bits);
   void remove(int handle);
   const Rect2& get_box(int handle) const { return hot_[size_t(handle)].box; }
   size_t size() const { return items_.size() - free_.size(); }
@@ -50,8 +50,9 @@ class BroadPhase2D {
     }
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
-        if (const std::vector<int>* c = find_cell(key(x, y)))
-          for (int h : *c) visit(h, box, masks, fn);
+        if (const std::vector<Entry>* c = find_cell(key(x, y)))
+          for (const Entry& e : *c)
+            if (seen(e.bits, masks)) visit(e.h, box, masks, fn);
   }
 
   // Calls fn(user) for items whose box the segment may cross before the
@@ -90,7 +91,7 @@ class BroadPhase2D {
     };
     for (int h : large_) {
       Hot& it = hot_[size_t(h)];
-      if (it.stamp == stamp_ || !seen(it, masks)) continue;
+      if (it.stamp == stamp_ || !seen(it.bits, masks)) continue;
       it.stamp = stamp_;
       if (crosses(it.box)) best = fn(it.user);
     }
@@ -104,10 +105,11 @@ class BroadPhase2D {
     float t_enter = 0;
     for (int guard = 0; guard < 100000; ++guard) {
       if (t_enter > best) break;
-      if (const std::vector<int>* c = find_cell(key(x, y)))
-        for (int h : *c) {
-          Hot& it = hot_[size_t(h)];
-          if (it.stamp == stamp_ || !seen(it, masks)) continue;
+      if (const std::vector<Entry>* c = find_cell(key(x, y)))
+        for (const Entry& e : *c) {
+          if (!seen(e.bits, masks)) continue;
+          Hot& it = hot_[size_t(e.h)];
+          if (it.stamp == stamp_) continue;
           it.stamp = stamp_;
           if (crosses(it.box)) best = fn(it.user);
         }
@@ -134,9 +136,15 @@ class BroadPhase2D {
     uint32_t user = 0;
     Filter bits;
   };
-  static bool seen(const Hot& it, Filter masks) {
-    return ((it.bits.first & masks.first) | (it.bits.second & masks.second)) != 0;
+  static bool seen(Filter bits, Filter masks) {
+    return ((bits.first & masks.first) | (bits.second & masks.second)) != 0;
   }
+  // A cell's entry carries the item's bits too: items no query can see are
+  // passed over without reading their boxes.
+  struct Entry {
+    int32_t h;
+    Filter bits;
+  };
   struct Item {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool alive = false;
@@ -153,7 +161,7 @@ class BroadPhase2D {
     Hot& it = hot_[size_t(h)];
     if (it.stamp == stamp_) return;
     it.stamp = stamp_;
-    if (box_meets(it.box, box) & seen(it, masks)) fn(it.user);
+    if (box_meets(it.box, box) & seen(it.bits, masks)) fn(it.user);
   }
   int cell_of(float v) const {
     float f = v * inv_cell_;
@@ -190,12 +198,12 @@ class BroadPhase2D {
       if (s.list < 0 || s.key == k) return s.list;
     }
   }
-  const std::vector<int>* find_cell(uint64_t k) const {
+  const std::vector<Entry>* find_cell(uint64_t k) const {
     int32_t l = find_list(k);
     return l < 0 ? nullptr : &lists_[size_t(l)];
   }
   // The cell's list, made when missing.
-  std::vector<int>& cell(uint64_t k);
+  std::vector<Entry>& cell(uint64_t k);
   void insert_cells(int h);
   void erase_cells(int h);
 
@@ -206,7 +214,7 @@ class BroadPhase2D {
   std::vector<int> free_;
   std::vector<int> large_;
   std::vector<Slot> slots_;
-  std::vector<std::vector<int>> lists_;
+  std::vector<std::vector<Entry>> lists_;
   int shift_ = 64;
   uint32_t stamp_ = 0;
 };

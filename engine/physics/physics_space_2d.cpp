@@ -102,6 +102,8 @@ void PhysicsSpace2D::_add_object(CollisionObject2D* object) {
       break;
     case CollisionObject2D::Kind::AREA:
       pr.kind = Kind::AREA;
+      pr.monitoring = static_cast<Area2D*>(object)->is_monitoring();
+      pr.monitorable = static_cast<Area2D*>(object)->is_monitorable();
       area_order_valid_ = false;
       break;
   }
@@ -193,14 +195,18 @@ void PhysicsSpace2D::_object_filter_changed(CollisionObject2D* object) {
 
 void PhysicsSpace2D::_area_monitoring_changed(Area2D* area) {
   int p = area->_proxy();
-  if (!active_ || p < 0 || area->is_monitoring()) return;
+  if (!active_ || p < 0) return;
+  proxies_[size_t(p)].monitoring = area->is_monitoring();
+  if (area->is_monitoring()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy& a, const Contact&) { return a.id == id; });
 }
 
 void PhysicsSpace2D::_area_monitorable_changed(Area2D* area) {
   int p = area->_proxy();
-  if (!active_ || p < 0 || area->is_monitorable()) return;
+  if (!active_ || p < 0) return;
+  proxies_[size_t(p)].monitorable = area->is_monitorable();
+  if (area->is_monitorable()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
 }
@@ -266,14 +272,13 @@ void PhysicsSpace2D::sync_object(int p) {
   object_layers_ |= pr.layer_bits;
   const auto& shapes = o->get_shapes();
   pr.shapes.resize(shapes.size());
-  pr.enabled.resize(shapes.size());
   pr.shape_nodes.assign(shapes.begin(), shapes.end());
   Transform2D gt = o->get_global_transform();
   pr.has_shapes = false;
   for (size_t i = 0; i < shapes.size(); ++i) {
     CollisionShape2D* cs = shapes[i];
     bool on = !cs->is_disabled() && cs->get_shape();
-    pr.enabled[i] = on;
+    pr.shapes.set_on(i, on);
     if (!on) continue;
     cs->get_shape()->to_convex(gt * cs->get_transform(), pr.shapes[i]);
     pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
@@ -407,7 +412,7 @@ bool PhysicsSpace2D::tiles_may_collide(const Proxy& l, uint32_t mask) const {
 bool PhysicsSpace2D::passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const {
   switch (other.kind) {
     case Kind::AREA:
-      return areas && (other.layer_bits & mask) && static_cast<Area2D*>(other.object)->is_monitorable();
+      return areas && (other.layer_bits & mask) && other.monitorable;
     case Kind::STATIC:
     case Kind::CHARACTER:
       return bodies && (other.layer_bits & mask);
@@ -473,10 +478,9 @@ void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint
 void PhysicsSpace2D::compute_contacts(int ap, std::vector<Contact>& out) {
   out.clear();
   const Proxy& a = proxies_[size_t(ap)];
-  auto* area = static_cast<Area2D*>(a.object);
-  if (!area->is_monitoring() || !a.has_shapes || !a.mask) return;
+  if (!a.monitoring || !a.has_shapes || !a.mask) return;
   for (size_t i = 0; i < a.shapes.size(); ++i) {
-    if (!a.enabled[i]) continue;
+    if (!a.shapes.on(i)) continue;
     const ConvexShape& mine = a.shapes[i];
     if (a.mask & object_layers_) {
       objects_.query(
@@ -486,7 +490,7 @@ void PhysicsSpace2D::compute_contacts(int ap, std::vector<Contact>& out) {
             const Proxy& o = proxies_[op];
             if (!o.has_shapes || !passes(o, a.mask, true, true)) return;
             for (size_t j = 0; j < o.shapes.size(); ++j)
-              if (o.enabled[j] && shapes_overlap(mine, o.shapes[j]))
+              if (o.shapes.on(j) && shapes_overlap(mine, o.shapes[j]))
                 out.push_back({o.id, int64_t(j), int(i), o.kind == Kind::AREA});
           },
           {a.mask, a.mask});
@@ -575,12 +579,12 @@ void PhysicsSpace2D::step() {
   events_.clear();
   std::vector<Event> enters;
   for (int ap : areas_in_tree_order()) {
-    auto* area = static_cast<Area2D*>(proxies_[size_t(ap)].object);
     compute_contacts(ap, scratch_);
     Proxy& a = proxies_[size_t(ap)];
     const std::vector<Contact>& old = a.contacts;
     const std::vector<Contact>& now = scratch_;
-    Ref<Area2D> ref(area);
+    if (old == now) continue;  // most areas, most steps: nothing came or went
+    Ref<Area2D> ref(static_cast<Area2D*>(a.object));
     // Both lists are sorted: walk them together.
     size_t i = 0, j = 0;
     while (i < old.size() || j < now.size()) {
@@ -726,7 +730,7 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
             for (size_t j = 0; j < o.shapes.size(); ++j) {
               float t;
               Vector2 n;
-              if (o.enabled[j] && shape_raycast(o.shapes[j], q.from, q.to, q.hit_from_inside, t, n))
+              if (o.shapes.on(j) && shape_raycast(o.shapes[j], q.from, q.to, q.hit_from_inside, t, n))
                 take(o, int64_t(j), t, n);
             }
           return std::min(best, 1.0f);
@@ -769,7 +773,7 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_shape(const Shape2D& shape, cons
         if (int(out.size()) >= max_results || !o.has_shapes) return;
         if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
         for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
-          if (o.enabled[j] && shapes_overlap(cs, o.shapes[j]))
+          if (o.shapes.on(j) && shapes_overlap(cs, o.shapes[j]))
             out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
       },
       query_masks(mask, collide_with_bodies, collide_with_areas));
@@ -803,7 +807,7 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_point(Vector2 point, uint32_t ma
         if (int(out.size()) >= max_results || !o.has_shapes) return;
         if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
         for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
-          if (o.enabled[j] && shape_has_point(o.shapes[j], point))
+          if (o.shapes.on(j) && shape_has_point(o.shapes[j], point))
             out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
       },
       query_masks(mask, collide_with_bodies, collide_with_areas));
@@ -837,7 +841,7 @@ void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask)
           if ((o.kind != Kind::STATIC && o.kind != Kind::CHARACTER) || !(o.layer_bits & mask) || !o.has_shapes)
             return;
           for (size_t j = 0; j < o.shapes.size(); ++j)
-            if (o.enabled[j] && o.shapes[j].aabb.intersects(box))
+            if (o.shapes.on(j) && o.shapes[j].aabb.intersects(box))
               obstacles_.push_back({o.shapes[j], int(op), int64_t(j)});
         });
   layer_grid_.query(
@@ -871,11 +875,11 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
   Rect2 sweep = start.grow(motion.length() + 1.0f);
   gather_obstacles(p, sweep, pr.mask);
 
-  std::vector<ConvexShape> moved;
-  moved.reserve(pr.shapes.size());
+  std::vector<ConvexShape>& moved = moved_;
+  moved.clear();
   float min_extent = 1e30f;
   for (size_t i = 0; i < pr.shapes.size(); ++i)
-    if (pr.enabled[i]) {
+    if (pr.shapes.on(i)) {
       moved.push_back(pr.shapes[i]);
       min_extent = std::min({min_extent, pr.shapes[i].aabb.size.x, pr.shapes[i].aabb.size.y});
     }

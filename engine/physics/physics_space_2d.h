@@ -8,6 +8,7 @@
 #include "engine/physics/broad_phase_2d.h"
 #include "engine/physics/convex_shape.h"
 #include "engine/physics/kinematic_collision_2d.h"
+#include "engine/physics/proxy_shapes.h"
 #include "engine/physics/shape_2d.h"
 #include "engine/tiles/tile_layer_listener.h"
 
@@ -116,13 +117,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   enum class Kind : uint8_t { FREE, STATIC, CHARACTER, AREA, LAYER };
   // What a query reads of each candidate comes first, close together.
   struct Proxy {
+    // What a query reads of each candidate comes first, close together.
     Kind kind = Kind::FREE;
     bool has_shapes = false;
+    // Areas: as the node says, kept here for the contact pass.
+    bool monitoring = true, monitorable = true;
     uint32_t layer_bits = 0, mask = 0;
     ObjectID id;
+    ProxyShapes shapes;  // world space
     CollisionObject2D* object = nullptr;
-    std::vector<ConvexShape> shapes;  // world space
-    std::vector<uint8_t> enabled;
     TileMapLayer* layer = nullptr;
     Ref<Node> ref;
     std::vector<const void*> shape_nodes;  // to tell which indexes changed
@@ -210,6 +213,7 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   bool area_order_valid_ = false;
   std::vector<Event> events_;
   std::vector<Obstacle> obstacles_;
+  std::vector<ConvexShape> moved_;  // the moving body's shapes, during a move
   std::vector<Contact> scratch_;
   // The tile piece a ray is tested against, kept between casts: making one
   // per cast cleared its whole array of corners every time.
