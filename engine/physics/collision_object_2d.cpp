@@ -74,7 +74,12 @@ void CollisionObject2D::_shape_disabled(const CollisionShape2D* shape) {
 
 void CollisionObject2D::_shape_moved() {
   if (proxy_ >= 0)
-    if (auto* s = get_space()) s->_object_moved(this);
+    if (auto* s = get_space()) s->_object_moved(this, true);
+}
+
+void CollisionObject2D::_global_transform_changed() {
+  if (proxy_ >= 0)
+    if (auto* s = get_space()) s->_object_moved(this, false);
 }
 
 void CollisionObject2D::_enter_tree() {

@@ -54,7 +54,7 @@ class CollisionObject2D : public Node2D {
   void _exit_tree() override;
 
  protected:
-  void _global_transform_changed() override { _shape_moved(); }
+  void _global_transform_changed() override;
 
  private:
   void rebuild_shapes(const CollisionShape2D* leaving);

@@ -148,13 +148,14 @@ void PhysicsSpace2D::_object_shapes_changed(CollisionObject2D* object) {
   sync_object(p);
 }
 
-void PhysicsSpace2D::_object_moved(CollisionObject2D* object) {
+void PhysicsSpace2D::_object_moved(CollisionObject2D* object, bool shapes_too) {
   int p = object->_proxy();
-  if (active_ && p >= 0) mark_dirty(p);
+  if (active_ && p >= 0) mark_dirty(p, shapes_too);
 }
 
-void PhysicsSpace2D::mark_dirty(int p) {
+void PhysicsSpace2D::mark_dirty(int p, bool reread) {
   Proxy& pr = proxies_[size_t(p)];
+  pr.reread |= reread;
   if (pr.dirty) return;
   pr.dirty = true;
   dirty_.push_back(p);
@@ -265,7 +266,7 @@ void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
 
 void PhysicsSpace2D::sync_object(int p) {
   Proxy& pr = proxies_[size_t(p)];
-  pr.dirty = false;
+  pr.dirty = pr.reread = false;
   CollisionObject2D* o = pr.object;
   pr.layer_bits = o->get_collision_layer();
   pr.mask = o->get_collision_mask();
@@ -280,7 +281,10 @@ void PhysicsSpace2D::sync_object(int p) {
     bool on = !cs->is_disabled() && cs->get_shape();
     pr.shapes.set_on(i, on);
     if (!on) continue;
-    cs->get_shape()->to_convex(gt * cs->get_transform(), pr.shapes[i]);
+    ProxyShapes::Source& src = pr.shapes.source(i);
+    src.shape = cs->get_shape().get();
+    src.local = cs->get_transform();
+    src.shape->to_convex(gt * src.local, pr.shapes[i]);
     pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
     pr.has_shapes = true;
   }
@@ -291,6 +295,31 @@ void PhysicsSpace2D::sync_object(int p) {
     objects_.move(pr.bp, pr.aabb);
     objects_.set_bits(pr.bp, grid_bits(pr));
   }
+}
+
+void PhysicsSpace2D::sync_transform(int p) {
+  // As sync_object, from what it read of the shapes: only the object's
+  // global transform may have changed since.
+  Proxy& pr = proxies_[size_t(p)];
+  pr.dirty = false;
+  Transform2D gt = pr.object->get_global_transform();
+  pr.has_shapes = false;
+  for (size_t i = 0; i < pr.shapes.size(); ++i) {
+    if (!pr.shapes.on(i)) continue;
+    const ProxyShapes::Source& src = pr.shapes.source(i);
+    src.shape->to_convex(gt * src.local, pr.shapes[i]);
+    pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
+    pr.has_shapes = true;
+  }
+  if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
+  objects_.move(pr.bp, pr.aabb);
+}
+
+void PhysicsSpace2D::resync(int p) {
+  if (proxies_[size_t(p)].reread)
+    sync_object(p);
+  else
+    sync_transform(p);
 }
 
 void PhysicsSpace2D::sync_layer(int p) {
@@ -375,14 +404,16 @@ void PhysicsSpace2D::sync_changed() {
     return;
   }
   for (int p : polled_)
-    if (proxies_[size_t(p)].kind != Kind::LAYER) mark_dirty(p);
+    if (proxies_[size_t(p)].kind != Kind::LAYER) mark_dirty(p, true);
   if (!dirty_.empty()) {
     // In proxy order, as a full pass would: the grid's cell lists then come
     // out the same, and so does the order in which queries meet objects.
-    std::sort(dirty_.begin(), dirty_.end());
+    // Bodies mark themselves and then their children as they move, so the
+    // list comes mostly in order already.
+    if (!std::is_sorted(dirty_.begin(), dirty_.end())) std::sort(dirty_.begin(), dirty_.end());
     for (int p : dirty_) {
       Proxy& pr = proxies_[size_t(p)];
-      if (pr.dirty && pr.kind != Kind::FREE && pr.kind != Kind::LAYER && pr.ref) sync_object(p);
+      if (pr.dirty && pr.kind != Kind::FREE && pr.kind != Kind::LAYER && pr.ref) resync(p);
     }
     dirty_.clear();
   }
@@ -748,11 +779,13 @@ Dictionary PhysicsSpace2D::intersect_ray(Vector2 from, Vector2 to, uint32_t mask
   RayQuery q{from, to, mask, collide_with_bodies, collide_with_areas, hit_from_inside, &exclude};
   Dictionary out;
   if (auto hit = cast_ray(q)) {
-    out.set(Variant("collider"), Variant(hit->collider_id));
-    out.set(Variant("collider_id"), Variant(int64_t(hit->collider_id.value)));
-    out.set(Variant("shape"), Variant(hit->shape));
-    out.set(Variant("position"), Variant(hit->point));
-    out.set(Variant("normal"), Variant(hit->normal));
+    // Room in one go, and no search for keys that cannot be there yet.
+    out.reserve(5);
+    out.append_new(Variant("collider"), Variant(hit->collider_id));
+    out.append_new(Variant("collider_id"), Variant(int64_t(hit->collider_id.value)));
+    out.append_new(Variant("shape"), Variant(hit->shape));
+    out.append_new(Variant("position"), Variant(hit->point));
+    out.append_new(Variant("normal"), Variant(hit->normal));
   }
   return out;
 }
@@ -862,8 +895,10 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
     return false;
   }
   // Read again only what may have changed since the last read.
-  if (proxies_[size_t(p)].dirty || proxies_[size_t(p)].polled || Shape2D::edit_count() != shape_edits_)
+  if (Shape2D::edit_count() != shape_edits_ || proxies_[size_t(p)].polled)
     sync_object(p);
+  else if (proxies_[size_t(p)].dirty)
+    resync(p);
   Proxy& pr = proxies_[size_t(p)];
   if (!pr.has_shapes || !pr.mask) {
     if (!test_only) body->set_global_position(body->get_global_position() + motion);

@@ -78,9 +78,10 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void _add_object(CollisionObject2D* object);
   void _remove_object(CollisionObject2D* object);
   void _object_shapes_changed(CollisionObject2D* object);
-  // The object, an ancestor or one of its shapes moved, or a shape node got
-  // another shape: it is re-read at the next step (or move).
-  void _object_moved(CollisionObject2D* object);
+  // The object or an ancestor moved; with `shapes_too`, one of its shape
+  // nodes moved or got another shape. It is read again at the next step
+  // (or move).
+  void _object_moved(CollisionObject2D* object, bool shapes_too);
   void _object_filter_changed(CollisionObject2D* object);
   void _shape_disabled(CollisionObject2D* object, int shape_index);
   void _area_monitoring_changed(Area2D* area);
@@ -131,8 +132,10 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     std::vector<const void*> shape_nodes;  // to tell which indexes changed
     Rect2 aabb;
     int bp = -1;
-    // Changed since it was last read from its node (and listed in dirty_).
+    // Changed since it was last read from its node (and listed in dirty_);
+    // and not only by moving: the shapes are read again too.
     bool dirty = false;
+    bool reread = false;
     // Under a canvas item that places itself (a control): its moves are not
     // told, so it is read at every step.
     bool polled = false;
@@ -171,7 +174,11 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // Reads what changed since the last step: the objects told to be dirty
   // (or all of them after a shape's size changed), and the tile layers.
   void sync_changed();
-  void mark_dirty(int p);
+  void mark_dirty(int p, bool reread = false);
+  // Places the object's shapes again after a move (see ProxyShapes::Source).
+  void sync_transform(int p);
+  // sync_object or sync_transform, as the dirty flags say.
+  void resync(int p);
   int proxy_of(ObjectID id) const;
   // The area proxies in tree order, kept until the tree or the areas change.
   const std::vector<int>& areas_in_tree_order();
