@@ -35,6 +35,18 @@ class BroadPhase2D {
   const Rect2& get_box(int handle) const { return hot_[size_t(handle)].box; }
   size_t size() const { return items_.size() - free_.size(); }
 
+  // The tests a query makes of an item's box (first) against its own box,
+  // and of the item's bits against its masks. One branch for the four sides
+  // (`&`, not `&&`): which side fails is anyone's guess, and a mispredicted
+  // branch costs more than the tests.
+  static bool boxes_meet(const Rect2& item, const Rect2& box) {
+    return (item.position.x <= box.position.x + box.size.x) & (box.position.x <= item.position.x + item.size.x) &
+           (item.position.y <= box.position.y + box.size.y) & (box.position.y <= item.position.y + item.size.y);
+  }
+  static bool seen(Filter bits, Filter masks) {
+    return ((bits.first & masks.first) | (bits.second & masks.second)) != 0;
+  }
+
   // Calls fn(user) for each item whose box meets `box` and whose bits meet `masks`.
   template <class F>
   void query(const Rect2& box, F&& fn, Filter masks = {}) {
@@ -72,7 +84,7 @@ class BroadPhase2D {
     float pad = 1e-3f * (1.0f + scale);
     Vector2 inv(d.x != 0 ? 1.0f / d.x : 0.0f, d.y != 0 ? 1.0f / d.y : 0.0f);
     auto crosses = [&](const Rect2& b) {
-      if (!box_meets(b, seg_box)) return false;
+      if (!boxes_meet(b, seg_box)) return false;
       float lo = 0, hi = best;
       auto slab = [&](float o, float dd, float iv, float b0, float b1) {
         b0 -= pad;
@@ -136,9 +148,6 @@ class BroadPhase2D {
     uint32_t user = 0;
     Filter bits;
   };
-  static bool seen(Filter bits, Filter masks) {
-    return ((bits.first & masks.first) | (bits.second & masks.second)) != 0;
-  }
   // A cell's entry carries the item's bits too: items no query can see are
   // passed over without reading their boxes.
   struct Entry {
@@ -150,18 +159,12 @@ class BroadPhase2D {
     bool alive = false;
     bool large = false;
   };
-  // One branch for the four sides (`&`, not `&&`): which side fails is
-  // anyone's guess, and a mispredicted branch costs more than the tests.
-  static bool box_meets(const Rect2& a, const Rect2& b) {
-    return (a.position.x <= b.position.x + b.size.x) & (b.position.x <= a.position.x + a.size.x) &
-           (a.position.y <= b.position.y + b.size.y) & (b.position.y <= a.position.y + a.size.y);
-  }
   template <class F>
   void visit(int h, const Rect2& box, Filter masks, F& fn) {
     Hot& it = hot_[size_t(h)];
     if (it.stamp == stamp_) return;
     it.stamp = stamp_;
-    if (box_meets(it.box, box) & seen(it.bits, masks)) fn(it.user);
+    if (boxes_meet(it.box, box) & seen(it.bits, masks)) fn(it.user);
   }
   int cell_of(float v) const {
     float f = v * inv_cell_;

@@ -15,7 +15,10 @@ void CollisionObject2D::_bind_members(ClassInfo& info) {
 }
 
 CollisionObject2D::CollisionObject2D(Kind kind, std::string name) : Node2D(std::move(name)), kind_(kind) {}
-CollisionObject2D::~CollisionObject2D() = default;
+CollisionObject2D::~CollisionObject2D() {
+  if (proxy_ >= 0)
+    if (auto* s = get_space()) s->_object_destroyed(this);
+}
 
 void CollisionObject2D::set_collision_layer(uint32_t bits) {
   if (layer_ == bits) return;

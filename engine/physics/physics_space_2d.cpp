@@ -130,6 +130,16 @@ void PhysicsSpace2D::_remove_object(CollisionObject2D* object) {
   free_proxy(p);
 }
 
+void PhysicsSpace2D::_object_destroyed(CollisionObject2D* object) {
+  // Only reached if it died without leaving the tree: forgotten without
+  // signals, as nothing may be said about a half-destroyed node. Contacts
+  // with it end at the next step, where its id no longer finds a node.
+  int p = object->_proxy();
+  if (!active_ || p < 0) return;
+  object->_set_proxy(nullptr, -1);
+  free_proxy(p);
+}
+
 void PhysicsSpace2D::_object_shapes_changed(CollisionObject2D* object) {
   int p = object->_proxy();
   if (!active_ || p < 0) return;
@@ -413,7 +423,8 @@ void PhysicsSpace2D::sync_changed() {
     if (!std::is_sorted(dirty_.begin(), dirty_.end())) std::sort(dirty_.begin(), dirty_.end());
     for (int p : dirty_) {
       Proxy& pr = proxies_[size_t(p)];
-      if (pr.dirty && pr.kind != Kind::FREE && pr.kind != Kind::LAYER && pr.ref) resync(p);
+      // (An object always leaves the space before it dies; see _object_destroyed.)
+      if (pr.dirty && pr.kind != Kind::FREE && pr.kind != Kind::LAYER) resync(p);
     }
     dirty_.clear();
   }
@@ -506,44 +517,89 @@ void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint
     }
 }
 
-void PhysicsSpace2D::compute_contacts(int ap, std::vector<Contact>& out) {
-  out.clear();
-  const Proxy& a = proxies_[size_t(ap)];
-  if (!a.monitoring || !a.has_shapes || !a.mask) return;
-  for (size_t i = 0; i < a.shapes.size(); ++i) {
-    if (!a.shapes.on(i)) continue;
-    const ConvexShape& mine = a.shapes[i];
-    if (a.mask & object_layers_) {
-      objects_.query(
-          mine.aabb,
-          [&](uint32_t op) {
-            if (int(op) == ap) return;
-            const Proxy& o = proxies_[op];
-            if (!o.has_shapes || !passes(o, a.mask, true, true)) return;
-            for (size_t j = 0; j < o.shapes.size(); ++j)
-              if (o.shapes.on(j) && shapes_overlap(mine, o.shapes[j]))
-                out.push_back({o.id, int64_t(j), int(i), o.kind == Kind::AREA});
-          },
-          {a.mask, a.mask});
-    }
-    layer_grid_.query(
-        mine.aabb,
-        [&](uint32_t lp) {
-          const Proxy& l = proxies_[lp];
-          if (!l.colliding) return;
-          int64_t last = INT64_MIN;
-          for_each_tile_shape(l, mine.aabb, a.mask, [&](Vector2i cell, const ConvexShape& s) {
-            int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
-            if (key == last) return;  // one contact per cell
-            if (shapes_overlap(mine, s)) {
-              out.push_back({l.id, key, int(i), false});
-              last = key;
-            }
-          });
-        });
+void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector<std::vector<Contact>>& out) {
+  if (out.size() < areas.size()) out.resize(areas.size());
+  // Each shape of each monitoring area, in the order given.
+  std::vector<AreaShape>& members = members_;
+  members.clear();
+  for (size_t k = 0; k < areas.size(); ++k) {
+    out[k].clear();
+    const Proxy& a = proxies_[size_t(areas[k])];
+    if (!a.monitoring || !a.has_shapes || !a.mask) continue;
+    for (size_t i = 0; i < a.shapes.size(); ++i)
+      if (a.shapes.on(i)) members.push_back({int(k), int(i)});
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  // Members next to each other whose boxes nest (the hitbox, attack and
+  // panic areas of one zombie) ask the grid once, with the box around them
+  // all, and each member then keeps the candidates its own query would have
+  // met: the same box and filter tests, so the same contacts.
+  constexpr size_t MAX_GROUP = 8;
+  auto box_area = [](const Rect2& r) { return r.size.x * r.size.y; };
+  for (size_t g = 0; g < members.size();) {
+    const Proxy& first = proxies_[size_t(areas[size_t(members[g].area)])];
+    Rect2 all = first.shapes[size_t(members[g].shape)].aabb;
+    float largest = box_area(all);
+    uint32_t masks = first.mask;
+    size_t end = g + 1;
+    for (; end < members.size() && end - g < MAX_GROUP; ++end) {
+      const Proxy& a = proxies_[size_t(areas[size_t(members[end].area)])];
+      const Rect2& box = a.shapes[size_t(members[end].shape)].aabb;
+      Rect2 joined = all.merge(box);
+      float big = std::max(largest, box_area(box));
+      if (!(box_area(joined) <= big * 1.25f)) break;
+      all = joined;
+      largest = big;
+      masks |= a.mask;
+    }
+    if (masks & object_layers_) {
+      objects_.query(
+          all,
+          [&](uint32_t op) {
+            const Proxy& o = proxies_[op];
+            if (!o.has_shapes) return;
+            BroadPhase2D::Filter bits = grid_bits(o);
+            for (size_t m = g; m < end; ++m) {
+              int ap = areas[size_t(members[m].area)];
+              const Proxy& a = proxies_[size_t(ap)];
+              if (int(op) == ap || !(a.mask & object_layers_)) continue;
+              const ConvexShape& mine = a.shapes[size_t(members[m].shape)];
+              if (!BroadPhase2D::boxes_meet(o.aabb, mine.aabb) || !BroadPhase2D::seen(bits, {a.mask, a.mask}) ||
+                  !passes(o, a.mask, true, true))
+                continue;
+              std::vector<Contact>& list = out[size_t(members[m].area)];
+              for (size_t j = 0; j < o.shapes.size(); ++j)
+                if (o.shapes.on(j) && shapes_overlap(mine, o.shapes[j]))
+                  list.push_back({o.id, int64_t(j), members[m].shape, o.kind == Kind::AREA});
+            }
+          },
+          {masks, masks});
+    }
+    for (size_t m = g; m < end; ++m) {
+      const Proxy& a = proxies_[size_t(areas[size_t(members[m].area)])];
+      const ConvexShape& mine = a.shapes[size_t(members[m].shape)];
+      std::vector<Contact>& list = out[size_t(members[m].area)];
+      int i = members[m].shape;
+      layer_grid_.query(mine.aabb, [&](uint32_t lp) {
+        const Proxy& l = proxies_[lp];
+        if (!l.colliding) return;
+        int64_t last = INT64_MIN;
+        for_each_tile_shape(l, mine.aabb, a.mask, [&](Vector2i cell, const ConvexShape& s) {
+          int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
+          if (key == last) return;  // one contact per cell
+          if (shapes_overlap(mine, s)) {
+            list.push_back({l.id, key, i, false});
+            last = key;
+          }
+        });
+      });
+    }
+    g = end;
+  }
+  for (size_t k = 0; k < areas.size(); ++k) {
+    std::vector<Contact>& list = out[k];
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
 }
 
 void PhysicsSpace2D::emit(const Event& e) {
@@ -609,11 +665,12 @@ void PhysicsSpace2D::step() {
   sync_changed();
   events_.clear();
   std::vector<Event> enters;
-  for (int ap : areas_in_tree_order()) {
-    compute_contacts(ap, scratch_);
-    Proxy& a = proxies_[size_t(ap)];
+  const std::vector<int>& order = areas_in_tree_order();
+  compute_contacts(order, fresh_);
+  for (size_t k = 0; k < order.size(); ++k) {
+    Proxy& a = proxies_[size_t(order[k])];
     const std::vector<Contact>& old = a.contacts;
-    const std::vector<Contact>& now = scratch_;
+    const std::vector<Contact>& now = fresh_[k];
     if (old == now) continue;  // most areas, most steps: nothing came or went
     Ref<Area2D> ref(static_cast<Area2D*>(a.object));
     // Both lists are sorted: walk them together.
@@ -633,7 +690,7 @@ void PhysicsSpace2D::step() {
         ++j;
       }
     }
-    a.contacts.swap(scratch_);
+    a.contacts.swap(fresh_[k]);
   }
   // Every exit before any entry; a handler may have ended a contact meanwhile.
   events_.insert(events_.end(), enters.begin(), enters.end());

@@ -77,6 +77,7 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // --- for bodies, areas and rays ---
   void _add_object(CollisionObject2D* object);
   void _remove_object(CollisionObject2D* object);
+  void _object_destroyed(CollisionObject2D* object);
   void _object_shapes_changed(CollisionObject2D* object);
   // The object or an ancestor moved; with `shapes_too`, one of its shape
   // nodes moved or got another shape. It is read again at the next step
@@ -197,7 +198,8 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // Every tile piece of layer proxy `lp` near `box` on `mask`.
   template <class F>
   void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn);
-  void compute_contacts(int area_proxy, std::vector<Contact>& out);
+  // The contacts of each of `areas` (proxies) as of now, sorted, into `out`.
+  void compute_contacts(const std::vector<int>& areas, std::vector<std::vector<Contact>>& out);
   // Ends, with exits at once, the contacts `drop` picks, areas in tree order.
   template <class F>
   void drop_contacts(F&& drop);
@@ -221,7 +223,12 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   std::vector<Event> events_;
   std::vector<Obstacle> obstacles_;
   std::vector<ConvexShape> moved_;  // the moving body's shapes, during a move
-  std::vector<Contact> scratch_;
+  std::vector<std::vector<Contact>> fresh_;  // the step's new contacts, by area
+  struct AreaShape {
+    int area;  // an index into the list of areas being worked on
+    int shape;
+  };
+  std::vector<AreaShape> members_;
   // The tile piece a ray is tested against, kept between casts: making one
   // per cast cleared its whole array of corners every time.
   ConvexShape ray_piece_;
