@@ -993,7 +993,7 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
       for (const Obstacle& ob : obstacles_) {
         Vector2 n;
         float d;
-        if (shape_penetration(m, ob.shape, n, d) && d > best) {
+        if (penetration_may_exceed(m, ob.shape, best) && shape_penetration(m, ob.shape, n, d) && d > best) {
           best = d;
           best_n = n;
           hit = &ob;
