@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/text_hash.h"
+
 namespace engine {
 
 class RpcLinkSendTable;
@@ -48,10 +50,6 @@ class RpcBatchWriter {
   std::vector<uint8_t> bytes_;        // the calls
   std::vector<uint8_t> table_bytes_;  // the link definitions
   std::vector<uint32_t> defined_;
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> table_;
 };
 

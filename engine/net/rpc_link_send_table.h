@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/text_hash.h"
+
 namespace engine {
 
 // The texts (node paths, method names) one link has numbered on its way out.
@@ -38,10 +40,6 @@ class RpcLinkSendTable {
   size_t size() const { return texts_.size(); }
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
   struct Entry {
     uint32_t number;
     uint64_t flush;  // the flush it was defined in
