@@ -21,7 +21,7 @@ Node* ChildNameIndex::find(std::string_view name) const {
 }
 
 void ChildNameIndex::insert(Node* child) {
-  if ((count_ + 1) * 2 > slots_.size()) grow();
+  if ((count_ + 1) * 4 > slots_.size() * 3) grow();
   const size_t hash = hash_name(child->get_name());
   size_t i = home(hash);
   while (slots_[i].node) i = (i + 1) & (slots_.size() - 1);

@@ -28,7 +28,7 @@ class ChildNameIndex {
   };
   void grow();
   size_t home(size_t hash) const { return hash & (slots_.size() - 1); }
-  std::vector<Slot> slots_;  // a power of two, at most half full
+  std::vector<Slot> slots_;  // a power of two, at most three quarters full
   size_t count_ = 0;
 };
 

@@ -159,10 +159,13 @@ Variant Object::call_method(const MethodInfo& m, const Variant* args, int argc) 
   CallError err;
   int bad = -1;
   Variant r = ClassInfo::call(m, this, args, argc, err, bad);
-  if (err != CallError::OK)
-    print_error("{}.{}: {}{}", get_class(), m.name, call_error_text(err),
-                bad >= 0 ? " (argument " + std::to_string(bad + 1) + ")" : std::string());
+  if (err != CallError::OK) report_call_error(m, err, bad);
   return r;
+}
+
+void Object::report_call_error(const MethodInfo& m, CallError err, int bad_arg) const {
+  print_error("{}.{}: {}{}", get_class(), m.name, call_error_text(err),
+              bad_arg >= 0 ? " (argument " + std::to_string(bad_arg + 1) + ")" : std::string());
 }
 
 Variant Object::get(std::string_view name) const {

@@ -507,7 +507,11 @@ void SceneTree::call_group(std::string_view group, std::string_view method, cons
       last = members.classes[i];
       m = last->find_method(method);
     }
-    if (m) n->call_method(*m, args.data(), int(args.size()));
+    if (!m) continue;
+    CallError err;
+    int bad = -1;
+    ClassInfo::call(*m, n, args.data(), int(args.size()), err, bad);
+    if (err != CallError::OK) n->report_call_error(*m, err, bad);
   }
   if (--iterating_ == 0) left_.clear();
   give_back(std::move(members));
