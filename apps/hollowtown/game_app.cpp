@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/backend/game_window.h"
+#include "apps/hollowtown/frontend.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
@@ -47,7 +47,7 @@ bool is_dedicated_server(SceneTree& tree) {
   return mode && mode->is_server;
 }
 
-int run_frames(SceneTree& tree, GameWindow* window, long max_frames, const std::function<void()>& after_frame) {
+int run_frames(SceneTree& tree, Frontend* window, long max_frames, const std::function<void()>& after_frame) {
   using clock = std::chrono::steady_clock;
   const auto frame = std::chrono::microseconds(1000000 / SceneTree::PHYSICS_TICKS_PER_SECOND);
   auto last = clock::now();

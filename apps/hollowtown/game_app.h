@@ -4,10 +4,11 @@
 
 namespace engine {
 class SceneTree;
-class GameWindow;
 }  // namespace engine
 
 namespace hollowtown {
+
+class Frontend;
 
 inline constexpr const char* VERSION = "0.5.0";
 inline constexpr const char* START_SCENE = "menu/main_menu";
@@ -23,7 +24,7 @@ bool is_dedicated_server(engine::SceneTree& tree);
 // Runs frames at 60 per second of real time until the tree quits, the window
 // (when there is one) closes, or `max_frames` have run (negative: no limit).
 // `after_frame` runs after each frame. Returns the tree's exit code.
-int run_frames(engine::SceneTree& tree, engine::GameWindow* window, long max_frames,
+int run_frames(engine::SceneTree& tree, Frontend* window, long max_frames,
                const std::function<void()>& after_frame = {});
 
 }  // namespace hollowtown
