@@ -16,6 +16,7 @@
 #include "engine/ui/screen_scaler.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/texture_rect.h"
+#include "engine/ui/ui_painter.h"
 #include "game/core/settings_data.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/ui/lobby_ui_kit.h"
@@ -412,6 +413,17 @@ void LobbyMenu::_update_scaled_values() {
   GuiManager* g = get_gui();
   Vector2 window = g ? g->get_viewport_size() : reference_resolution;
   current_scale_factor = ScreenScaler::apply(this, window, reference_resolution);
+}
+
+void LobbyMenu::_draw_ui(UiPainter& p) const {
+  // The background reaches over the bands beside the fitted layout too, so
+  // the menu behind never shows through as a strip.
+  Rect2 area(Vector2(), get_size());
+  GuiManager* g = GuiManager::of(this);
+  Vector2 scale = get_scale();
+  if (g && scale.x > 0 && scale.y > 0)
+    area = Rect2(-get_position() / scale, g->get_viewport_size() / scale).merge(area);
+  p.style_box(*get_theme_stylebox("panel"), area);
 }
 
 std::shared_ptr<Tween> LobbyMenu::fade(double to, bool ease_out) {
