@@ -1,6 +1,7 @@
 #include "game/lobby/ui/lobby_menu.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -311,7 +312,10 @@ std::unique_ptr<Control> LobbyMenu::_new_lobby_item(const Dictionary& lobby_reco
     limit = data->get("max_players").as_int(4);
   std::string id = lobby_record.get("id").to_string();
 
-  auto entry = std::make_unique<VBoxContainer>("LobbyItem");
+  // Named after its lobby, so entries never clash with each other.
+  std::string node_name = "LobbyItem_";
+  for (char c : id) node_name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+  auto entry = std::make_unique<VBoxContainer>(node_name);
   entry->set_meta("lobby_id", Variant(id));
   entry->add_theme_constant_override("separation", 8);
   auto* header = entry->create_child<HBoxContainer>("Header");
@@ -379,9 +383,10 @@ void LobbyMenu::_on_lobby_changed(const Variant& v) {
     int at = old->get_index();
     LobbySystem* l = lobby();
     if (l && l->is_official_lobby(*d)) at = 0;
-    Control* fresh = list->add_child(_new_lobby_item(*d));
-    list->move_child(fresh, at);
+    // The old entry goes first: the new one takes its name.
     list->remove_child(old);
+    Control* fresh = list->add_child(_new_lobby_item(*d));
+    list->move_child(fresh, std::min(at, list->get_child_count() - 1));
     it->second = fresh;
   }
   _render_current_lobby_view(v);
