@@ -156,6 +156,14 @@ TEST(GameWindowResize, ScreensFillTheWindowAndClicksLandOnWhatIsDrawn) {
       ASSERT_TRUE(shot);
       save(*shot, name + "_lobby");
       EXPECT_TRUE(fills(*shot, size));
+      // The bands above and below the fitted layout (12 pixels here) show the
+      // screen's own background, not the menu behind it.
+      for (auto [band, inside] : {std::pair{1, 15}, std::pair{size.y - 2, size.y - 16}}) {
+        Color b = shot->get_pixel(size.x / 2, band), i = shot->get_pixel(size.x / 2, inside);
+        EXPECT_NEAR(b.r, i.r, 0.01f) << "row " << band;
+        EXPECT_NEAR(b.g, i.g, 0.01f) << "row " << band;
+        EXPECT_NEAR(b.b, i.b, 0.01f) << "row " << band;
+      }
       // Close is the flat button at the top right of the drawn picture.
       auto* close = dynamic_cast<BaseButton*>(g.find("ButtonClose"));
       ASSERT_TRUE(close);
