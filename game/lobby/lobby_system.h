@@ -30,6 +30,9 @@ class LobbySystem : public engine::Node {
  public:
   static constexpr const char* CLIENT_VERSION = "0.5.0";
   static constexpr int PING_TIMEOUT_MS = 6000;
+  // Past the lobby server's grace, the time its own tick may take to drop
+  // the user, in seconds.
+  static constexpr double HOST_CHECK_MARGIN = 1.0;
   // Longest frame taken from the lobby server; a longer one is skipped as a
   // bad frame, the connection kept. Lists of thousands of users fit.
   static constexpr std::size_t MAX_FRAME_BYTES = 8 * 1024 * 1024;

@@ -353,6 +353,35 @@ TEST(LobbyConfigTest, TheOfficialKeyComesOnlyFromTheEnvironmentOrItsFile) {
   fs::remove_all(dir);
 }
 
+TEST(LobbyConfigTest, GraceAndConnectTimeoutMatchTheLobbyServerAndAreRead) {
+  // The game waits out the grace the lobby server keeps: one default for both.
+  EXPECT_EQ(LobbyConfig{}.grace_ms, game::lobby_server::ServerConfig{}.grace.count());
+  EXPECT_EQ(LobbyConfig{}.connect_timeout, 15.0);
+  struct Case {
+    const char* grace;
+    const char* timeout;
+    int grace_ms;
+    double connect_timeout;
+  };
+  const Case cases[] = {
+      {"1200", "4.5", 1200, 4.5},
+      {"0", "1", 0, 1.0},
+      {"-5", "0.2", 5000, 15.0},  // out of range: the defaults stay
+      {"12a", "", 5000, 15.0},
+      {"9999999", "nan", 5000, 15.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grace);
+    ::setenv("HOLLOWTOWN_LOBBY_GRACE_MS", c.grace, 1);
+    ::setenv("HOLLOWTOWN_LOBBY_CONNECT_TIMEOUT", c.timeout, 1);
+    LobbyConfig loaded = LobbyConfig::load(nullptr);
+    EXPECT_EQ(loaded.grace_ms, c.grace_ms);
+    EXPECT_EQ(loaded.connect_timeout, c.connect_timeout);
+  }
+  ::unsetenv("HOLLOWTOWN_LOBBY_GRACE_MS");
+  ::unsetenv("HOLLOWTOWN_LOBBY_CONNECT_TIMEOUT");
+}
+
 TEST_F(LobbyTest, UserDisconnectIsQuiet) {
   Peer a(server, "quiet");
   a.lobby->user_connect("Ana");
