@@ -170,6 +170,7 @@ void VisionSystem::_physics_process(double delta) {
 }
 
 void VisionSystem::run_tick() {
+  ++ticks_;
   _update_draw_distance_based_on_zoom();
   _process_vision_tick(VISION_TICK_RATE);
   _check_target_detection_changes();

@@ -127,9 +127,13 @@ class VisionSystem : public engine::Node2D {
   bool is_zumbi_visible(const engine::Node* zombie) const { return is_target_visible(zombie); }
   double get_black_duration() const { return black_duration; }
   float get_current_draw_distance() const { return _current_draw_distance; }
-  // How many targets hold a state, and how many per-target rays exist.
+  // The targets the last pass found in the field of view.
+  std::vector<engine::Node*> get_targets_in_fov() const;
+  // How many targets hold a state, how many per-target rays exist, how many
+  // ticks have run.
   size_t tracked_count() const;
   size_t ray_count() const;
+  uint64_t tick_count() const { return ticks_; }
 
   // --- controls ---
   void pause_detection();
@@ -230,6 +234,7 @@ class VisionSystem : public engine::Node2D {
   bool is_initialized_ = false;
   bool _global_black_mode = false;
   bool _was_player_alive = true;
+  uint64_t ticks_ = 0;
 
   std::array<engine::Vector2, 32> _debug_circle_points{};
 };

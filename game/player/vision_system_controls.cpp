@@ -46,6 +46,13 @@ std::vector<Node*> VisionSystem::get_detected_zombies() const {
   return out;
 }
 
+std::vector<Node*> VisionSystem::get_targets_in_fov() const {
+  std::vector<Node*> out;
+  for (const Ref<Node2D>& r : _targets_in_fov)
+    if (Node2D* n = r.get()) out.push_back(n);
+  return out;
+}
+
 std::vector<Node*> VisionSystem::get_detected_targets() const {
   std::vector<Node*> out;
   for (const Ref<Node2D>& r : detected_targets_cache)

@@ -63,7 +63,8 @@ size_t VisionSystem::ray_count() const {
 RayCast2D* VisionSystem::_get_target_raycast(TargetEntry& e) {
   // Reused while it lives here; one taken out of the tree is replaced.
   if (RayCast2D* r = e.ray.get(); r && !r->is_queued_for_deletion() && r->get_parent() == this) return r;
-  auto ray = std::make_unique<RayCast2D>("vision_ray");
+  Node2D* target = e.node.get();
+  auto ray = std::make_unique<RayCast2D>("vision_ray_" + std::to_string(target ? target->get_instance_id().value : 0));
   if (RayCast2D* t = raycast_template_.get()) {
     ray->set_collision_mask(t->get_collision_mask());
     ray->set_hit_from_inside(t->is_hit_from_inside_enabled());
