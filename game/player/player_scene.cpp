@@ -93,6 +93,8 @@ std::unique_ptr<Player> build_player_scene() {
   fov->set_texture(content().load_texture("ui/lights/cone.png"));
   fov->set_texture_scale(2.0f);
   fov->set_item_cull_mask(1u | (1u << 17) | (1u << 18) | (1u << 19));
+  // Until the first step turns it, it points where the sight starts: up the keys.
+  fov->set_rotation(VisionSystem::_apply_isometric_transform(Vector2(0, -1)).angle() + float(PI / 2));
   // Sight over creatures: bodies on players, zombies, chickens and solid tiles.
   auto* sight = body->create_child<RayCast2D>("vision_raycast");
   sight->set_enabled(false);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/canvas/point_light_2d.h"
 #include "engine/core/multiplayer.h"
 #include "engine/physics/character_body_2d.h"
 #include "engine/physics/circle_shape_2d.h"
