@@ -199,6 +199,10 @@ class VisionSystem : public engine::Node2D {
   void announce_lost(engine::Node* target);
   static void free_ray(TargetEntry& e);
   void _cleanup_target_by_id(engine::ObjectID id);
+  // A tracked state with every clock cleared.
+  static void start_fresh(TargetEntry& e, TargetState state, float alpha);
+  // Every member of the target groups put into `state` at once.
+  void restart_all_targets(TargetState state, float alpha, bool drop_rays);
   void forget_all_targets();
 
   // vision_system_controls.cpp

@@ -153,15 +153,7 @@ void VisionSystem::restore_looks_at_frame_end() {
 // --- always-visible mode ---
 
 void VisionSystem::_force_target_visible(Node2D* target) {
-  TargetEntry& e = entry_for(target);
-  e.tracked = true;
-  e.state = VISIBLE;
-  e.target_alpha = 1;
-  e.black_timer.reset();
-  e.transparency_timer.reset();
-  e.visible_timer.reset();
-  e.hidden_timer.reset();
-  e.starting_alpha.reset();
+  start_fresh(entry_for(target), VISIBLE, 1);
   target->set_modulate(Color(1, 1, 1, 1));
   auto absent = [target](const std::vector<Ref<Node2D>>& list) {
     return std::none_of(list.begin(), list.end(), [target](const Ref<Node2D>& r) { return r.get() == target; });

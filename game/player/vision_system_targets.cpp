@@ -271,57 +271,48 @@ void VisionSystem::forget_all_targets() {
 
 // --- death and revival ---
 
-void VisionSystem::_on_player_died() {
-  if (!is_active_ || !is_initialized_) return;
-  _global_black_mode = true;
+void VisionSystem::start_fresh(TargetEntry& e, TargetState state, float alpha) {
+  e.tracked = true;
+  e.state = state;
+  e.target_alpha = alpha;
+  e.visible_timer.reset();
+  e.hidden_timer.reset();
+  e.black_timer.reset();
+  e.transparency_timer.reset();
+  e.starting_alpha.reset();
+}
+
+void VisionSystem::restart_all_targets(TargetState state, float alpha, bool drop_rays) {
   _all_targets_cache_time = -1;
   for (Node2D* t : valid_targets()) {
     if (is_own_body(t)) continue;
     TargetEntry& e = entry_for(t);
-    e.tracked = true;
-    e.state = BLACK;
-    e.target_alpha = 1;
-    e.visible_timer.reset();
-    e.hidden_timer.reset();
-    e.black_timer.reset();
-    e.transparency_timer.reset();
-    e.starting_alpha.reset();
+    start_fresh(e, state, alpha);
     e.hit = false;
     e.last_raycast_time.reset();
-    free_ray(e);
-    t->set_modulate(look(false, 1));
+    if (drop_rays) free_ray(e);
+    t->set_modulate(look(state == VISIBLE, alpha));
   }
   detected_targets_cache.clear();
   detected_player_cache.clear();
   _targets_in_fov.clear();
   fov_ids_.clear();
   _last_detected_targets.clear();
+}
+
+void VisionSystem::_on_player_died() {
+  if (!is_active_ || !is_initialized_) return;
+  // Every creature and survivor an opaque silhouette, wherever it is; no
+  // lost signal is raised.
+  _global_black_mode = true;
+  restart_all_targets(BLACK, 1, true);
   _was_player_alive = false;
 }
 
 void VisionSystem::_reset_from_black_mode() {
+  // Alive again: everything has to be seen anew.
   _global_black_mode = false;
-  _all_targets_cache_time = -1;
-  for (Node2D* t : valid_targets()) {
-    if (is_own_body(t)) continue;
-    TargetEntry& e = entry_for(t);
-    e.tracked = true;
-    e.state = TRANSPARENT;
-    e.target_alpha = 0;
-    e.visible_timer.reset();
-    e.hidden_timer.reset();
-    e.black_timer.reset();
-    e.transparency_timer.reset();
-    e.starting_alpha.reset();
-    e.hit = false;
-    e.last_raycast_time.reset();
-    t->set_modulate(look(false, 0));
-  }
-  detected_targets_cache.clear();
-  detected_player_cache.clear();
-  _targets_in_fov.clear();
-  fov_ids_.clear();
-  _last_detected_targets.clear();
+  restart_all_targets(TRANSPARENT, 0, false);
   print("Modo BLACK global desativado: sistema de visão resetado.");
 }
 

@@ -10,7 +10,7 @@
 #include "game/core/global.h"
 #include "engine/input/input.h"
 #include "game/player/tile_vision_system.h"
-#include "tests/game/player/player_fixture.h"
+#include "tests/game/player/vision_fixture.h"
 
 using namespace game;
 using engine::Variant;
@@ -19,35 +19,6 @@ using engine::Vector2i;
 using engine::Vector4i;
 
 namespace {
-// Four wall tiles (0..3, 0), each with a dark alternative 1; tile (x, 0)
-// carries darkness[x] with the flag flags[x].
-std::shared_ptr<engine::TileSet> wall_set(const std::vector<Variant>& darkness, const std::vector<bool>& flags) {
-  using namespace engine;
-  auto set = std::make_shared<TileSet>();
-  set->add_physics_layer();
-  set->set_physics_layer_collision_layer(0, layer_bit(8));
-  set->add_custom_data_layer("darkness", VariantType::NIL);
-  set->add_custom_data_layer("darkness_bool", VariantType::BOOL);
-  auto atlas = std::make_unique<TileSetAtlasSource>();
-  const std::vector<Vector2> diamond{{0, -8}, {16, 0}, {0, 8}, {-16, 0}};
-  for (int x = 0; x < int(darkness.size()); ++x) {
-    atlas->create_tile({x, 0});
-    atlas->create_alternative_tile({x, 0}, 1);
-    for (int alt : {0, 1}) {
-      TileData* td = atlas->get_tile_data({x, 0}, alt);
-      td->add_collision_polygon(0, diamond);
-    }
-  }
-  TileSetAtlasSource* raw = atlas.get();
-  set->add_source(std::move(atlas), 0);
-  for (int x = 0; x < int(darkness.size()); ++x) {
-    TileData* td = raw->get_tile_data({x, 0}, 0);
-    td->set_custom_data("darkness", darkness[size_t(x)]);
-    td->set_custom_data("darkness_bool", bool(flags[size_t(x)]));
-  }
-  return set;
-}
-
 // The local survivor at the origin, with a wall layer registered under
 // "wall" before it starts (as a chunk manager would have it).
 struct TileWorld {
@@ -95,7 +66,7 @@ TEST(TileVision, WallTilesInTheFanTurnToTheirDarkVariantOnce) {
   engine::LogCapture log;
   // x: 0 four integers naming tile (1, 0) alternative 1; 1 the same with the
   // flag off; 2 naming its own look; 3 not a darkness value.
-  TileWorld w(wall_set({Variant(Vector4i(0, 1, 0, 1)), Variant(Vector4i(0, 1, 0, 1)), Variant(Vector4i(0, 2, 0, 0)),
+  TileWorld w(player_test::wall_tile_set(4, {Variant(Vector4i(0, 1, 0, 1)), Variant(Vector4i(0, 1, 0, 1)), Variant(Vector4i(0, 2, 0, 0)),
                         Variant("dark")},
                        {true, false, true, true}));
   ASSERT_TRUE(w.tiles->is_tile_ready());
@@ -134,7 +105,7 @@ TEST(TileVision, WallTilesInTheFanTurnToTheirDarkVariantOnce) {
 }
 
 TEST(TileVision, UpdatesStopThreeSecondsAfterThePlayerStopsAndResumeWhenItMoves) {
-  TileWorld w(wall_set({Variant(Vector4i(0, 0, 0, 1))}, {true}));
+  TileWorld w(player_test::wall_tile_set(1, {Variant(Vector4i(0, 0, 0, 1))}, {true}));
   w.tree.advance(3.5);
   Vector2i cell = w.cell_on_ray(6, 150.0f);
   w.walls->set_cell(cell, 0, {0, 0}, 0);
@@ -148,7 +119,7 @@ TEST(TileVision, UpdatesStopThreeSecondsAfterThePlayerStopsAndResumeWhenItMoves)
 }
 
 TEST(TileVision, DrawDistanceFollowsTheZoomOfTheCameraGroup) {
-  TileWorld w(wall_set({Variant(Vector4i(0, 0, 0, 1))}, {true}));
+  TileWorld w(player_test::wall_tile_set(1, {Variant(Vector4i(0, 0, 0, 1))}, {true}));
   auto* cam = w.tree.get_root()->create_child<engine::Camera2D>("cam");
   cam->add_to_group("camera");
   for (auto [zoom, distance] : {std::pair{0.25f, 2000.0f}, std::pair{10.0f, 120.0f}, std::pair{2.0f, 500.0f}}) {

@@ -39,9 +39,11 @@ class StandInZombie : public engine::CharacterBody2D {
   int despawn_cancels = 0;
 };
 
-// Tiles of the walls' set: (0, 0) a wall with collision, alternative 1 its
-// dark variant; (1, 0) another wall. Custom data as the walls carry it.
-inline std::shared_ptr<engine::TileSet> vision_wall_set() {
+// `count` wall tiles (x, 0) on the solid-tile layer, each with its dark
+// alternative 1; tile x carries the darkness data darkness[x] and the flag
+// flags[x] where they are given, as the walls' tile set does.
+inline std::shared_ptr<engine::TileSet> wall_tile_set(int count, const std::vector<engine::Variant>& darkness = {},
+                                                      const std::vector<bool>& flags = {}) {
   using namespace engine;
   auto set = std::make_shared<TileSet>();
   set->add_physics_layer();
@@ -50,13 +52,19 @@ inline std::shared_ptr<engine::TileSet> vision_wall_set() {
   set->add_custom_data_layer("darkness_bool", VariantType::BOOL);
   auto atlas = std::make_unique<TileSetAtlasSource>();
   const std::vector<Vector2> diamond{{0, -8}, {16, 0}, {0, 8}, {-16, 0}};
-  for (int x = 0; x < 2; ++x) {
+  for (int x = 0; x < count; ++x) {
     atlas->create_tile({x, 0});
-    atlas->get_tile_data({x, 0}, 0)->add_collision_polygon(0, diamond);
     atlas->create_alternative_tile({x, 0}, 1);
-    atlas->get_tile_data({x, 0}, 1)->add_collision_polygon(0, diamond);
+    for (int alt : {0, 1}) atlas->get_tile_data({x, 0}, alt)->add_collision_polygon(0, diamond);
   }
+  TileSetAtlasSource* source = atlas.get();
+  // Custom data by name needs the tile set's layers: after adding the source.
   set->add_source(std::move(atlas), 0);
+  for (int x = 0; x < count; ++x) {
+    TileData* td = source->get_tile_data({x, 0}, 0);
+    if (size_t(x) < darkness.size()) td->set_custom_data("darkness", darkness[size_t(x)]);
+    if (size_t(x) < flags.size()) td->set_custom_data("darkness_bool", bool(flags[size_t(x)]));
+  }
   return set;
 }
 
@@ -65,7 +73,7 @@ struct VisionWorld : OfflinePlayer {
   engine::TileMapLayer* walls = tree.get_root()->create_child<engine::TileMapLayer>("walls");
   game::VisionSystem* vision = player->vision_system.get();
 
-  explicit VisionWorld(const char* tag = "vision") : OfflinePlayer(tag) { walls->set_tile_set(vision_wall_set()); }
+  explicit VisionWorld(const char* tag = "vision") : OfflinePlayer(tag) { walls->set_tile_set(wall_tile_set(2)); }
 
   StandInZombie* zombie(engine::Vector2 at, engine::Node* parent = nullptr) {
     auto z = std::make_unique<StandInZombie>("zombie_" + std::to_string(++made_));
