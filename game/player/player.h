@@ -24,6 +24,8 @@ namespace game {
 
 class PlayerBody;
 class PlaceholderSlot;
+class TileVisionSystem;
+class VisionSystem;
 
 // The survivor: one node per peer of a match, named after the peer id and
 // owned by that peer. Every peer holds a copy of every survivor; only the
@@ -132,6 +134,14 @@ class Player : public engine::Node2D {
   engine::Camera2D* player_camera = nullptr;
   engine::PointLight2D* fov_de_visao = nullptr;
   PlaceholderSlot* hand_slot = nullptr;
+  // What the local survivor sees ("scripts2D/vision_system") and its cone
+  // over the walls ("scripts/tile_vision_system"); set up on the owner only.
+  engine::Ref<VisionSystem> vision_system;
+  engine::Ref<TileVisionSystem> tile_vision_system;
+  void _on_zombies_detected(const engine::Array& targets);
+  // Forwards to the tile vision (owner only).
+  void toggle_player_state(bool state);
+  void debug_darkness_tiles();
 
   // --- name tag ---
   const std::string& get_player_name() const { return player_name_; }
