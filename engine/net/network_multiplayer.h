@@ -9,6 +9,7 @@
 
 #include "engine/core/multiplayer.h"
 #include "engine/net/multiplayer_peer.h"
+#include "engine/net/net_log.h"
 #include "engine/net/rpc_batch_writer.h"
 #include "engine/net/rpc_link_receive_table.h"
 #include "engine/net/rpc_link_send_table.h"
@@ -82,8 +83,12 @@ class NetworkMultiplayer : public MultiplayerApi {
     Ref<Node> node;
     uint64_t message = 0;  // valid for this message only
   };
+  // Counts a refused call and logs it, a few lines a second per sender.
   void drop_call(const std::string& path, const std::string& method, int sender, const char* rule,
                  const std::string& why);
+  // Reports the refusals each sender had held back in seconds now over.
+  void report_held_refusals();
+  double log_clock() const;
   void forget_peers();
 
   std::shared_ptr<MultiplayerPeer> peer_;
@@ -94,6 +99,7 @@ class NetworkMultiplayer : public MultiplayerApi {
   // By the message's own text number and by link number.
   std::vector<CachedNode> node_cache_, link_node_cache_;
   uint64_t messages_dispatched_ = 0;
+  std::map<int, LogThrottle> refusal_logs_;  // senders with refusals lately
   uint64_t calls_sent_ = 0, calls_received_ = 0, calls_dropped_ = 0;
 };
 
