@@ -12,7 +12,7 @@ using namespace engine;
 
 namespace {
 void usage() {
-  print("usage: hollowtown [--headless] [--server] [--data-dir DIR] [--frames N] [--version]");
+  print("usage: hollowtown [--headless] [--server] [--console] [--data-dir DIR] [--frames N] [--version]");
 }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_camera.h"
+#include "game/tools/fps_counter.h"
 
 namespace game {
 using namespace engine;
@@ -120,6 +121,8 @@ std::unique_ptr<Player> build_player_scene() {
   node->create_child<Node2D>("GridContainer4")
       ->create_child<PlaceholderSlot>("slot_gun_slot", SlotType::GUN_SLOT)
       ->add_to_group("slot_gun_slot");
+  auto* fps = ui->add_child(FpsCounter::build());
+  fps->set_position(Vector2(12, 12));
   auto* life = ui->create_child<TextureProgressBar>("life_bar");
   life->set_step(0);
   life->add_to_group("life_bar");
