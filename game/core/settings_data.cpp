@@ -201,9 +201,9 @@ double colour_part(double v, double fallback) {
 
 bool SettingsData::save_color(const char* prefix, Color c) {
   std::string p = prefix;
-  return save_settings("appearance", {{p + "_r", colour_part(c.r, 0)},
-                                      {p + "_g", colour_part(c.g, 0)},
-                                      {p + "_b", colour_part(c.b, 0)}});
+  // Six decimals: a tone of 0.7 is stored as 0.7, not as the float's 0.69999998...
+  auto stored = [](float v) { return std::round(colour_part(v, 0) * 1e6) / 1e6; };
+  return save_settings("appearance", {{p + "_r", stored(c.r)}, {p + "_g", stored(c.g)}, {p + "_b", stored(c.b)}});
 }
 
 Color SettingsData::load_color(const char* prefix, Color def) const {

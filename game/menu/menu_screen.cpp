@@ -36,7 +36,7 @@ void MenuScreen::_update_scaled_values() {
   if (!panel || !gui) return;
   Vector2 window = gui->get_viewport_size();
   // A minimised window has no size: the screen keeps the scale it had.
-  if (window.x <= 0 || window.y <= 0) return;
+  if (window.x < 2 || window.y < 2) return;
   current_scale_factor = ScreenScaler::apply(panel, window, reference_resolution);
 }
 

@@ -178,7 +178,7 @@ void Console::clear_input() {
   console_contet.clear();
 }
 
-void Console::submit(const std::string& text) {
+void Console::submit(std::string text) {
   print("Submit called: {}", text);
   if (text.empty()) return;
   clear_input();

@@ -69,7 +69,7 @@ class Console : public engine::CanvasLayer {
   void toggle_console() { console_is_visible = !console_is_visible; }
   void clear_console();
   void clear_input();
-  void submit(const std::string& text);
+  void submit(std::string text);
   void logMessage(const std::string& message, const std::string& color = "");
   void logError(const std::string& message, const std::string& color = "RED");
   void logWarn(const std::string& message, const std::string& color = "");

@@ -57,10 +57,7 @@ void FpsCounter::_ready() {
 void FpsCounter::_process(double) {
   TextLabel* label = fps_label_.get();
   if (!label || !is_visible()) return;
-  int fps = int(std::lround(get_tree()->get_fps()));
-  if (fps == shown_) return;
-  shown_ = fps;
-  label->set_text("FPS: " + std::to_string(fps));
+  label->set_text("FPS: " + std::to_string(std::lround(get_tree()->get_fps())));
 }
 
 float FpsCounter::hud_scale(Vector2 window) {
@@ -72,7 +69,7 @@ void FpsCounter::apply_hud_scale() {
   GuiManager* gui = GuiManager::of(this);
   if (!gui) return;
   Vector2 window = gui->get_viewport_size();
-  if (window.x <= 0 || window.y <= 0) return;
+  if (window.x < 2 || window.y < 2) return;
   float s = hud_scale(window);
   set_scale(Vector2(s, s));
 }

@@ -39,10 +39,9 @@ class FpsCounter : public engine::Control {
   static float hud_scale(engine::Vector2 window);
 
  private:
-  // An empty window keeps the last scale.
+  // A window with no size to speak of (minimised) keeps the last scale.
   void apply_hud_scale();
   engine::Ref<engine::TextLabel> fps_label_;
-  int shown_ = -1;
 };
 
 }  // namespace game
