@@ -78,8 +78,9 @@ std::unique_ptr<CustomizationScreen> CustomizationScreen::build() {
   Control* panel = screen_panel(screen.get(), Color(0, 0, 0, 0.72f));
   Panel* d = dialog(panel, Rect2(410, 120, 1100, 840));
   text(d, "title", Rect2(0, 30, 1100, 70), "Customization", 48, AMBER);
-  // The survivor as the next match will show them.
-  auto* stage = place<Panel>(d, Rect2(70, 130, 460, 560), "preview");
+  // The survivor as the next match will show them, on the right, where the
+  // colour wheel (which opens at the window's left edge) leaves it in view.
+  auto* stage = place<Panel>(d, Rect2(570, 130, 460, 560), "preview");
   stage->add_theme_stylebox_override("panel", box(Color(0.16f, 0.17f, 0.16f, 1), Color(0.3f, 0.3f, 0.3f, 1), 2, 10));
   stage->set_mouse_filter(Control::MouseFilter::IGNORE);
   for (const auto& l : PREVIEW_LAYERS) {
@@ -91,11 +92,14 @@ std::unique_ptr<CustomizationScreen> CustomizationScreen::build() {
     sprite->set_position(Vector2(230, 250));
     sprite->set_scale(Vector2(PREVIEW_SCALE, PREVIEW_SCALE));
   }
-  text(d, "hint", Rect2(600, 150, 440, 80), "Pick the colours your survivor wears into the next match.", 24,
+  // What the settings answer when nothing is stored.
+  stage->get_node<CanvasItem>("hair")->set_modulate(Color(0.4f, 0.25f, 0.1f, 1));
+  for (const char* skin : {"head", "hands"}) stage->get_node<CanvasItem>(skin)->set_modulate(Color(0.91f, 0.74f, 0.6f, 1));
+  text(d, "hint", Rect2(70, 150, 440, 80), "Pick the colours your survivor wears into the next match.", 24,
        MUTED)
       ->set_autowrap(true);
-  big_button(d, Rect2(620, 290, 400, 90), "Hair colour", "hair_color");
-  big_button(d, Rect2(620, 420, 400, 90), "Skin colour", "skin_color");
+  big_button(d, Rect2(90, 290, 400, 90), "Hair colour", "hair_color");
+  big_button(d, Rect2(90, 420, 400, 90), "Skin colour", "skin_color");
   close_button(d, Rect2(370, 730, 360, 80), "Close", screen.get());
   add_sfx(screen.get());
   return screen;

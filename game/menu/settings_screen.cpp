@@ -15,7 +15,7 @@ namespace {
 constexpr float ROW_TOP = 140, ROW_HEIGHT = 84;
 
 CheckBox* tick_box(Node* row, const char* name, const char* caption, float x) {
-  auto* b = place<CheckBox>(row, Rect2(x, 12, 200, 56), caption, name);
+  auto* b = place<CheckBox>(row, Rect2(x, 12, 220, 56), caption, name);
   b->set_font_size(28);
   b->set_focus_mode(Control::FocusMode::NONE);
   return b;
@@ -25,9 +25,9 @@ CheckBox* tick_box(Node* row, const char* name, const char* caption, float x) {
 template <class Widget>
 Widget* row(Panel* d, int index, Widget* w, const char* caption, const char* yes, const char* no) {
   w->set_position(Vector2(60, ROW_TOP + ROW_HEIGHT * float(index)));
-  w->set_size(Vector2(880, 80));
-  text(w, "caption", Rect2(0, 0, 470, 80), caption, 30, INK, HAlign::LEFT);
-  tick_box(w, "yes", yes, 500);
+  w->set_size(Vector2(920, 80));
+  text(w, "caption", Rect2(0, 0, 450, 80), caption, 30, INK, HAlign::LEFT);
+  tick_box(w, "yes", yes, 470);
   tick_box(w, "no", no, 700);
   return w;
 }
@@ -53,7 +53,7 @@ std::unique_ptr<SettingsScreen> SettingsScreen::build() {
   }
   text(d, "draw_velocity_caption", Rect2(60, ROW_TOP + ROW_HEIGHT * float(i), 470, 80), "Draw velocity", 30,
        INK, HAlign::LEFT);
-  auto* list = place<OptionButton>(d, Rect2(560, ROW_TOP + ROW_HEIGHT * float(i) + 10, 340, 60), "draw_velocity");
+  auto* list = place<OptionButton>(d, Rect2(530, ROW_TOP + ROW_HEIGHT * float(i) + 10, 340, 60), "draw_velocity");
   list->set_font_size(26);
   list->set_focus_mode(Control::FocusMode::NONE);
   close_button(d, Rect2(320, 820, 360, 80), "Close", screen.get());
