@@ -46,6 +46,8 @@ struct ClientReport {
   std::string id;
   std::set<std::string> players;
   std::string host;
+  // The in-game menu's rows, once it was opened.
+  std::optional<std::set<std::string>> menu;
   bool in_match = false;
   std::optional<int64_t> start, started, join, playable, uncovered;
 };
@@ -68,6 +70,15 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "join") time(r.join);
     if (word == "playable") time(r.playable);
     if (word == "uncovered") time(r.uncovered);
+    if (word == "menu") {
+      r.menu.emplace();
+      for (size_t at = 0; at < value.size();) {
+        size_t comma = value.find(',', at);
+        if (comma == std::string::npos) comma = value.size();
+        if (comma > at) r.menu->insert(value.substr(at, comma - at));
+        at = comma + 1;
+      }
+    }
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")
       r.in_match = true;

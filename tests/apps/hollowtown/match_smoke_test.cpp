@@ -21,7 +21,7 @@ TEST(MatchSmoke, DedicatedServerAndTwoClientsReachARunningMatch) {
   ChildProcess server(HT_GAME_BINARY, {"--server"}, lobby_env(lobby_server, dir / "server", true), dir / "server.log");
   auto client = [&](const char* name) {
     return std::make_unique<ChildProcess>(HT_TEST_CLIENT_BINARY,
-                                          std::vector<std::string>{"--join-official", "--name", name, "--seconds", "60"},
+                                          std::vector<std::string>{"--join-official", "--name", name, "--seconds", "60", "--open-menu"},
                                           lobby_env(lobby_server, dir / name), dir / (std::string(name) + ".log"));
   };
   auto ana = client("Ana"), bo = client("Bo");
@@ -33,8 +33,9 @@ TEST(MatchSmoke, DedicatedServerAndTwoClientsReachARunningMatch) {
     b = read_client(*bo);
     on_server = read_server_players(server);
     expected = {a.id, b.id};
+    // Each player's in-game menu lists both of them, not the server.
     return !a.id.empty() && !b.id.empty() && a.players == expected && b.players == expected &&
-           on_server == expected;
+           on_server == expected && a.menu == expected && b.menu == expected;
   };
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   bool ok = false;

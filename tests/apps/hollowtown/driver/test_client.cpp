@@ -8,6 +8,7 @@
 //   --join-official      join the official lobby once its match runs
 //   --host N             create a lobby and start it once N players are in it
 //   --join-open          join the first lobby that is neither official nor started
+//   --open-menu          once playable, press Escape to open the in-game menu
 //   --window             open the game's window (needs DISPLAY)
 //   --seconds S          quit after S seconds (default 120)
 //   --data-dir DIR       the per-user data folder, as for the game
@@ -18,6 +19,7 @@
 //   playable T                     first frame at which the local survivor moved under input
 //   uncovered T                    the match's loading screen has gone
 //   players A,B host H             the Player nodes of the match root, whenever they change
+//   menu A,B                       the in-game menu's rows (user ids), whenever they change
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -38,6 +40,8 @@
 #include "engine/io/os.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
+#include "engine/input/input_events.h"
+#include "game/menu/gameplay_menu.h"
 #include "game/menu/global_loading.h"
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
@@ -63,8 +67,8 @@ enum class Mode { JOIN_OFFICIAL, HOST, JOIN_OPEN };
 
 class Driver {
  public:
-  Driver(SceneTree& tree, Mode mode, std::string name, int wanted)
-      : tree_(tree), mode_(mode), name_(std::move(name)), wanted_(wanted) {}
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool open_menu)
+      : tree_(tree), mode_(mode), name_(std::move(name)), wanted_(wanted), open_menu_(open_menu) {}
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -140,6 +144,28 @@ class Driver {
     }
     if (!playable_reported_) check_playable(world);
     check_cover();
+    if (open_menu_ && playable_reported_) watch_menu();
+  }
+
+  // Escape, as a player presses it, then the rows the menu lists.
+  void watch_menu() {
+    auto* menu = dynamic_cast<GameplayMenu*>(tree_.get_root()->get_node_or_null("gameplay_menu"));
+    if (!menu) {
+      if (menu_pressed_) return;
+      menu_pressed_ = true;
+      InputEventAction escape("ui_cancel", true);
+      tree_.push_input(escape);
+      return;
+    }
+    std::vector<std::string> rows;
+    for (Node* c : menu->get_user_list()->get_children()) rows.push_back(c->get_name());
+    std::sort(rows.begin(), rows.end());
+    std::string line = "menu ";
+    for (size_t i = 0; i < rows.size(); ++i) line += (i ? "," : "") + rows[i];
+    if (line != last_menu_) {
+      last_menu_ = line;
+      report(line);
+    }
   }
 
   // The loading screen covers the match for its own imitated progress.
@@ -179,6 +205,9 @@ class Driver {
   Mode mode_;
   std::string name_;
   int wanted_;
+  bool open_menu_;
+  bool menu_pressed_ = false;
+  std::string last_menu_;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
   Vector2 walk_from_;
@@ -218,7 +247,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<GameWindow> window;
     if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
-    Driver driver(tree, mode, name, wanted);
+    Driver driver(tree, mode, name, wanted, os::has_arg("--open-menu"));
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();
