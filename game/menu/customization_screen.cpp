@@ -59,6 +59,27 @@ std::shared_ptr<Texture> rainbow() {
   return made;
 }
 
+GridContainer* tone_grid(Node* popup, int columns) {
+  auto* grid = popup->create_child<GridContainer>("grid");
+  grid->set_columns(columns);
+  grid->add_theme_constant_override("h_separation", 10);
+  grid->add_theme_constant_override("v_separation", 10);
+  return grid;
+}
+
+// A swatch-sized button with its look: `lit` when hovered or pressed.
+Button* swatch(Node* parent, const char* name, const char* tooltip, std::shared_ptr<StyleBox> normal,
+               std::shared_ptr<StyleBox> lit) {
+  auto* b = parent->create_child<Button>("", name);
+  b->set_custom_minimum_size(Vector2(SWATCH, SWATCH));
+  b->set_tooltip_text(tooltip);
+  b->set_focus_mode(Control::FocusMode::NONE);
+  b->add_theme_stylebox_override("normal", std::move(normal));
+  b->add_theme_stylebox_override("hover", lit);
+  b->add_theme_stylebox_override("pressed", lit);
+  return b;
+}
+
 Button* big_button(Node* parent, Rect2 rect, const char* caption, const char* name) {
   auto* b = place<Button>(parent, rect, caption, name);
   b->set_font_size(30);
@@ -149,15 +170,8 @@ PopupPanel* CustomizationScreen::_make_styled_popup(const char* name, float marg
 }
 
 BaseButton* CustomizationScreen::_make_swatch_button(Node* parent, const Tone& tone, bool hair) {
-  auto* b = parent->create_child<Button>("", tone.name);
-  b->set_custom_minimum_size(Vector2(SWATCH, SWATCH));
-  b->set_tooltip_text(tone.name);
-  b->set_focus_mode(Control::FocusMode::NONE);
-  auto normal = box(tone.color, Color(0, 0, 0, 0), 0, 7);
-  auto lit = box(tone.color, Color(1, 1, 1, 0.9f), 4, 7);
-  b->add_theme_stylebox_override("normal", normal);
-  b->add_theme_stylebox_override("hover", lit);
-  b->add_theme_stylebox_override("pressed", lit);
+  Button* b = swatch(parent, tone.name, tone.name, box(tone.color, Color(0, 0, 0, 0), 0, 7),
+                     box(tone.color, Color(1, 1, 1, 0.9f), 4, 7));
   Color c = tone.color;
   b->pressed.connect(this, [this, c, hair] { hair ? _on_hair_tone(c) : _on_skin_tone(c); });
   return b;
@@ -194,19 +208,11 @@ void CustomizationScreen::build_popups() {
   // The hair tones and, in the twelfth cell, the way to the wheel.
   PopupPanel* hair = _make_styled_popup("hair_popup", 18);
   _hair_popup = hair;
-  auto* hair_grid = hair->create_child<GridContainer>("grid");
-  hair_grid->set_columns(4);
-  hair_grid->add_theme_constant_override("h_separation", 10);
-  hair_grid->add_theme_constant_override("v_separation", 10);
+  GridContainer* hair_grid = tone_grid(hair, 4);
   for (const Tone& t : HAIR_TONES) _make_swatch_button(hair_grid, t, true);
-  auto* custom = hair_grid->create_child<Button>("", "custom_color");
-  custom->set_custom_minimum_size(Vector2(SWATCH, SWATCH));
-  custom->set_tooltip_text("Cor personalizada");
-  custom->set_focus_mode(Control::FocusMode::NONE);
-  custom->add_theme_stylebox_override("normal", box(Color(0, 0, 0, 0), Color(0.8f, 0.5f, 1, 1), 4, 7));
-  auto lit = box(Color(0, 0, 0, 0), Color(1, 0.7f, 1, 1), 4, 7);
-  custom->add_theme_stylebox_override("hover", lit);
-  custom->add_theme_stylebox_override("pressed", lit);
+  Button* custom = swatch(hair_grid, "custom_color", "Cor personalizada",
+                          box(Color(0, 0, 0, 0), Color(0.8f, 0.5f, 1, 1), 4, 7),
+                          box(Color(0, 0, 0, 0), Color(1, 0.7f, 1, 1), 4, 7));
   // Inside the border, so the border still shows which button it is.
   auto* bow = place<TextureRect>(custom, Rect2(4, 4, SWATCH - 8, SWATCH - 8), "rainbow");
   bow->set_texture(rainbow());
@@ -217,10 +223,7 @@ void CustomizationScreen::build_popups() {
 
   PopupPanel* skin = _make_styled_popup("skin_popup", 18);
   _skin_popup = skin;
-  auto* skin_grid = skin->create_child<GridContainer>("grid");
-  skin_grid->set_columns(5);
-  skin_grid->add_theme_constant_override("h_separation", 10);
-  skin_grid->add_theme_constant_override("v_separation", 10);
+  GridContainer* skin_grid = tone_grid(skin, 5);
   for (const Tone& t : SKIN_TONES) _make_swatch_button(skin_grid, t, false);
 }
 

@@ -7,28 +7,16 @@
 namespace game {
 using namespace engine;
 
-ResolutionSetting::ResolutionSetting(std::string name) : Control(std::move(name)) {
-  set_mouse_filter(MouseFilter::IGNORE);
-}
+ResolutionSetting::ResolutionSetting(std::string name) : TickPair(std::move(name)) {}
 
 void ResolutionSetting::_bind_members(ClassInfo& info) {
   info.bind_method("load_saved_resolution", &ResolutionSetting::load_saved_resolution);
   info.bind_method("apply_resolution_settings", &ResolutionSetting::apply_resolution_settings);
 }
 
-CheckBox* ResolutionSetting::yes() const { return get_node<CheckBox>("yes"); }
-CheckBox* ResolutionSetting::no() const { return get_node<CheckBox>("no"); }
-
-SettingsData* ResolutionSetting::settings() const {
-  return get_tree() ? get_tree()->get_root()->get_node<SettingsData>("SettingsData") : nullptr;
-}
-
 void ResolutionSetting::_ready() {
-  CheckBox* y = yes();
-  CheckBox* n = no();
-  if (!y || !n) return;
-  y->toggled.connect(this, [this](bool on) { on_toggled(true, on); });
-  n->toggled.connect(this, [this](bool on) { on_toggled(false, on); });
+  if (!yes() || !no()) return;
+  connect_boxes();
   load_saved_resolution();
 }
 
@@ -42,23 +30,14 @@ void ResolutionSetting::load_saved_resolution() {
   apply_resolution_settings(name);
 }
 
-void ResolutionSetting::on_toggled(bool yes_box, bool on) {
-  CheckBox* self = yes_box ? yes() : no();
+void ResolutionSetting::on_ticked(bool yes_box) {
   CheckBox* other = yes_box ? no() : yes();
-  if (!on) {
-    // The ticked preset stays ticked: there is always one in use.
-    if (!other->is_pressed()) self->set_pressed_no_signal(true);
-    return;
-  }
   bool had_other = other->is_pressed();
   other->set_pressed_no_signal(false);
   std::string name = yes_box ? LARGE : SMALL;
   if (SettingsData* s = settings(); s && !s->save_resolution(name)) {
     // Not stored, not applied: the preset in use keeps its tick.
-    if (had_other) {
-      self->set_pressed_no_signal(false);
-      other->set_pressed_no_signal(true);
-    }
+    if (had_other) show(!yes_box);
     return;
   }
   apply_resolution_settings(name);

@@ -9,43 +9,28 @@
 namespace game {
 using namespace engine;
 
-SettingPair::SettingPair(const Spec& spec) : Control(spec.name), spec_(spec) {
-  set_mouse_filter(MouseFilter::IGNORE);
-}
+SettingPair::SettingPair(const Spec& spec) : TickPair(spec.name), spec_(spec) {}
 
 void SettingPair::_bind_members(ClassInfo& info) {
   info.bind_method("apply_fps_visibility", &SettingPair::apply_fps_visibility);
 }
 
-CheckBox* SettingPair::yes() const { return get_node<CheckBox>("yes"); }
-CheckBox* SettingPair::no() const { return get_node<CheckBox>("no"); }
-
-SettingsData* SettingPair::settings() const {
-  return get_tree() ? get_tree()->get_root()->get_node<SettingsData>("SettingsData") : nullptr;
-}
-
 void SettingPair::_ready() {
-  CheckBox* y = yes();
-  CheckBox* n = no();
-  if (!y || !n) return;
+  if (!yes() || !no()) return;
   bool value = spec_.fallback;
   SettingsData* s = settings();
   if (s) value = s->load_setting(spec_.section, spec_.key, spec_.fallback).as_bool(spec_.fallback);
   locked_ = spec_.phone_lock && s && s->is_mobile();
-  if (locked_) {
+  if (locked_)
     show_lock();
-  } else {
-    y->set_pressed_no_signal(value);
-    n->set_pressed_no_signal(!value);
-  }
-  y->toggled.connect(this, [this](bool on) { on_toggled(true, on); });
-  n->toggled.connect(this, [this](bool on) { on_toggled(false, on); });
+  else
+    show(value);
+  connect_boxes();
   if (spec_.effect == Effect::SHOW_FPS) apply(value);
 }
 
 void SettingPair::show_lock() {
-  yes()->set_pressed_no_signal(false);
-  no()->set_pressed_no_signal(true);
+  show(false);
   yes()->set_disabled(true);
   for (const char* name : {"caption", "yes", "no"}) {
     auto* c = get_node<Control>(name);
@@ -55,26 +40,17 @@ void SettingPair::show_lock() {
   }
 }
 
-void SettingPair::on_toggled(bool yes_box, bool on) {
-  CheckBox* self = yes_box ? yes() : no();
-  CheckBox* other = yes_box ? no() : yes();
+void SettingPair::on_ticked(bool yes_box) {
   if (locked_ && yes_box) {
     show_lock();
     return;
   }
-  if (!on) {
-    // Unticking the ticked box takes nothing back: it stays ticked.
-    if (!other->is_pressed()) self->set_pressed_no_signal(true);
+  if (SettingsData* s = settings(); s && !s->save_setting(spec_.section, spec_.key, yes_box)) {
+    show(!yes_box);
     return;
   }
-  other->set_pressed_no_signal(false);
-  bool value = yes_box;
-  if (SettingsData* s = settings(); s && !s->save_setting(spec_.section, spec_.key, value)) {
-    self->set_pressed_no_signal(false);
-    other->set_pressed_no_signal(true);
-    return;
-  }
-  apply(value);
+  show(yes_box);
+  apply(yes_box);
 }
 
 void SettingPair::apply(bool value) {

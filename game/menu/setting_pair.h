@@ -1,23 +1,15 @@
 #pragma once
 
-#include <string>
-
-#include "engine/ui/control.h"
-
-namespace engine {
-class CheckBox;
-}
+#include "game/menu/tick_pair.h"
 
 namespace game {
 
-class SettingsData;
-
-// A yes/no option of the settings screen: two tick boxes "yes" and "no",
-// one of which is always ticked. The choice is stored the moment it is
-// made and, for some options, takes effect at once. A choice the settings
-// file would not take reverts, so the boxes never show what is not stored.
-class SettingPair : public engine::Control {
-  HT_OBJECT(SettingPair, engine::Control)
+// A yes/no option of the settings screen. The choice is stored the moment
+// it is made and, for some options, takes effect at once. A choice the
+// settings file would not take reverts, so the boxes never show what is
+// not stored.
+class SettingPair : public TickPair {
+  HT_OBJECT(SettingPair, TickPair)
  public:
   enum class Effect { NONE, WINDOW_LIGHTS, PARTICLES, SHOW_FPS };
   struct Spec {
@@ -46,17 +38,16 @@ class SettingPair : public engine::Control {
   void _ready() override;
 
   const Spec& get_spec() const { return spec_; }
-  engine::CheckBox* yes() const;
-  engine::CheckBox* no() const;
   bool is_locked() const { return locked_; }
   // What the option does at once with a value (the table's effect).
   void apply(bool value);
   void apply_fps_visibility(bool visible);
 
+ protected:
+  void on_ticked(bool yes_box) override;
+
  private:
-  void on_toggled(bool yes_box, bool on);
   void show_lock();
-  SettingsData* settings() const;
   Spec spec_;
   bool locked_ = false;
 };
