@@ -61,7 +61,7 @@ Button* close_button(Node* parent, Rect2 rect, const char* caption, MenuScreen* 
 Control* screen_panel(Node* screen, Color shade) {
   auto* panel = place<Control>(screen, Rect2(0, 0, 1920, 1080), "panel");
   panel->set_mouse_filter(Control::MouseFilter::IGNORE);
-  place<ColorRect>(panel, Rect2(0, 0, 1920, 1080), "shade", shade);
+  place<ColorRect>(panel, BEYOND_BANDS, "shade", shade);
   return panel;
 }
 

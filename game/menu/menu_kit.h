@@ -48,8 +48,11 @@ engine::Panel* dialog(engine::Node* parent, engine::Rect2 rect);
 void add_sfx(engine::Node* screen);
 // A "close_button" whose press and release go to the screen's handlers.
 engine::Button* close_button(engine::Node* parent, engine::Rect2 rect, const char* caption, MenuScreen* screen);
+// A screen's shade: the 1920x1080 design area and far past it, so the bands
+// beside the fitted area are shaded (and their clicks held) as well.
+constexpr engine::Rect2 BEYOND_BANDS(-7680, -4320, 17280, 9720);
 // A full-screen "panel" of 1920 by 1080 for a screen, with a shade that
-// dims what lies behind and keeps its clicks off it.
+// dims what lies behind (the bands beside it too) and keeps its clicks off it.
 engine::Control* screen_panel(engine::Node* screen, engine::Color shade);
 
 }  // namespace menu_kit

@@ -131,9 +131,10 @@ std::unique_ptr<Node> make_error_screen(const ErrorText& t) {
   text(d, "mark", Rect2(0, 40, 1000, 90), "!", 80, Color(0.86f, 0.3f, 0.24f, 1));
   auto* title = text(d, "message", Rect2(60, 140, 880, 110), t.title, 40, INK);
   title->set_autowrap(true);
-  auto* detail = text(d, "detail", Rect2(60, 250, 880, 50), t.message, 26, MUTED);
+  // Room for two lines: a connection error names the server and the cause.
+  auto* detail = text(d, "detail", Rect2(60, 245, 880, 70), t.message, 26, MUTED);
   detail->set_autowrap(true);
-  text(d, "hint", Rect2(60, 300, 880, 40), t.hint, 22, MUTED);
+  text(d, "hint", Rect2(60, 318, 880, 40), t.hint, 22, MUTED);
   close_button(d, Rect2(320, 380, 360, 80), "Main menu", screen.get());
   add_sfx(screen.get());
   return screen;

@@ -212,6 +212,10 @@ class Player : public engine::Node2D {
   void remote_restore_thirst(float amount);
   // The largest amount a peer may send in one restore.
   static constexpr double MAX_REMOTE_RESTORE = 200.0;
+  // Largest coordinate (and speed) a streamed body state may carry: the maps
+  // span a few tens of thousands of units, so anything past this is as
+  // meaningless as a non-finite value and would only fling the copy away.
+  static constexpr float MAX_STREAMED_COORDINATE = 1.0e6f;
 
   // --- movement (fixed-rate step, owner only) ---
   void _physics_client(double delta);
@@ -268,7 +272,8 @@ class Player : public engine::Node2D {
   void rpc_set_legs_sprite(std::string path, engine::Color tint);
   void rpc_set_shoes_sprite(std::string path, engine::Color tint);
   // The owner's position, velocity, animations, speed and flip, sent to the
-  // other peers every few steps.
+  // other peers every few steps. A position or velocity past
+  // MAX_STREAMED_COORDINATE on either axis is dropped with a log line.
   void _sync_body_state(engine::Vector2 position, engine::Vector2 velocity, std::string animation,
                         std::string body_animation, double speed_scale, bool flip);
   void send_body_state();
