@@ -12,6 +12,7 @@
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/ui/lobby_ui_scenes.h"
+#include "game/menu/background/menu_background.h"
 #include "game/menu/menu_scenes.h"
 #include "game/player/player_scene.h"
 #include "game/tools/console.h"
@@ -31,6 +32,7 @@ void set_up_game(SceneTree& tree) {
   game::WorldScene::register_content(lib);
   game::World::register_scene();
   game::register_player_scene();
+  game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
   game::Console::register_scene();
   game::register_lobby_ui_scenes(lib);

@@ -35,6 +35,8 @@ namespace {
 
 // --- the main menu ---
 
+constexpr const char* BACKGROUND_SCENE = "menu/wallpaper/background";
+
 std::unique_ptr<Node> make_main_menu() {
   auto menu = std::make_unique<MainMenu>();
   // Everything that shows joins "main_menu", so the loading screen can hide
@@ -55,8 +57,13 @@ std::unique_ptr<Node> make_main_menu() {
   sky->set_stretch_mode(TextureRect::StretchMode::SCALE);
   sky->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
   sky->set_mouse_filter(Control::MouseFilter::IGNORE);
-  // The animated background (the menu chunk and its actors) goes here.
-  menu->create_child<Node2D>("background")->add_to_group("main_menu");
+  // The living town behind the carousel, where its scene is registered.
+  std::unique_ptr<Node> background = content().has_scene(BACKGROUND_SCENE) ? content().instantiate(BACKGROUND_SCENE)
+                                                                           : nullptr;
+  if (!background) background = std::make_unique<Node2D>("background");
+  background->set_name("background");
+  background->add_to_group("main_menu");
+  menu->add_child_node(std::move(background));
 
   auto* carousel = menu->create_child<CanvasLayer>("carousel");
   carousel->set_layer(1);
