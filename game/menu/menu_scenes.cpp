@@ -69,8 +69,10 @@ std::unique_ptr<Node> make_main_menu() {
   carousel->set_layer(1);
   carousel->add_to_group("main_menu");
   auto* frame = carousel->create_child<FittedFrame>("frame");
-  text(frame, "title", Rect2(0, 48, 1920, 110), "HOLLOWTOWN", 84, INK);
-  text(frame, "subtitle", Rect2(0, 150, 1920, 40), "the dead walk here now", 26, MUTED);
+  // Outlined, so they read over the town's roofs and streets.
+  text(frame, "title", Rect2(0, 48, 1920, 110), "HOLLOWTOWN", 84, INK)->set_outline(4, Color(0, 0, 0, 0.8f));
+  text(frame, "subtitle", Rect2(0, 150, 1920, 40), "the dead walk here now", 26, INK)
+      ->set_outline(3, Color(0, 0, 0, 0.85f));
   text(frame, "version", Rect2(1600, 1030, 300, 36), "v0.5.0", 20, MUTED, HAlign::RIGHT);
   const char* pictures[5] = {"community", "play", "customization", "settings", "credits"};
   for (size_t i = 0; i < MainMenu::BUTTONS.size(); ++i) {

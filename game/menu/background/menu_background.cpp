@@ -52,9 +52,14 @@ void MenuBackground::_ready() {
 
 void MenuBackground::_process(double) {
   SceneTree* tree = get_tree();
-  bool match = tree->get_node_count_in_group("World") > 0 || tree->get_node_count_in_group("world") > 0;
-  if (match && !parked_) step_out();
-  if (!match && parked_) step_in();
+  bool away = tree->get_node_count_in_group("World") > 0 || tree->get_node_count_in_group("world") > 0;
+  // The lobby screens draw in the world's canvas, which the town's camera
+  // would carry off: while the multiplayer overlay is open the town waits.
+  if (!away)
+    if (Node* menu = get_parent())
+      for (Node* c : menu->get_children()) away = away || c->is_class("MultiplayerOverlay");
+  if (away && !parked_) step_out();
+  if (!away && parked_) step_in();
 }
 
 void MenuBackground::step_out() {

@@ -18,7 +18,8 @@ class Chunk;
 // exists (the match runs under the main menu, which stays in the tree) the
 // town steps out of the tree altogether, so nothing of the match reaches it
 // (chunk and chicken groups, blood routing, physics, its camera); it comes
-// back when the match root is gone. A dedicated server builds none of it.
+// back when the match root is gone. It steps out too while the multiplayer
+// overlay (the lobby screens) is open. A dedicated server builds none of it.
 class MenuBackground : public engine::Node2D {
   HT_OBJECT(MenuBackground, engine::Node2D)
  public:
