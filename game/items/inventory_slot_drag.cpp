@@ -45,10 +45,13 @@ Variant InventorySlot::_get_drag_data(Vector2) {
   float scale = slot_type == SlotType::Hand ? 1.0f : slot_type == SlotType::Hand2 ? 1.5f : 2.0f;
   auto preview = std::make_unique<Control>("drag_preview");
   auto* copy = preview->create_child<Control>("slot_copy");
+  // The picture follows the pointer; it must never be what the pointer is over.
+  copy->set_mouse_filter(MouseFilter::IGNORE);
   copy->set_position(Vector2(-SIZE / 2, -SIZE / 2));
   copy->set_size(Vector2(SIZE, SIZE));
   copy->set_scale(Vector2(scale, scale));
   auto* picture = copy->create_child<TextureRect>("sprite");
+  picture->set_mouse_filter(MouseFilter::IGNORE);
   picture->set_stretch_mode(TextureRect::StretchMode::KEEP_ASPECT_CENTERED);
   picture->set_ignore_texture_size(true);
   if (TextureRect* s = sprite()) {

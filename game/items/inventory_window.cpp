@@ -21,6 +21,8 @@ Control* InventoryWindow::panel() const { return get_node<Control>("inventory_no
 GridContainer* InventoryWindow::grid() const { return get_node<GridContainer>("inventory_node/GridContainer"); }
 
 void InventoryWindow::_ready() {
+  // The interface service lays the panel out and routes the pointer to it.
+  GuiManager::of(this);
   if (auto* title = get_node<Control>("inventory_node/Button")) {
     title->set_mouse_filter(MouseFilter::STOP);
     title->set_default_cursor_shape(CursorShape::MOVE);

@@ -17,11 +17,21 @@ Node* find_world(const Node* from) {
 }
 }  // namespace
 
-bool ItemDrop::can_send(const Node* from) {
-  if (!find_world(from)) return false;
+namespace {
+// The host's peer id when a drop can reach it now, else 0.
+int64_t reachable_host(const Node* from) {
   LobbySystem* lobby = get_lobby_system(from);
-  return lobby && lobby->host_peer_id > 0;
+  int64_t host = lobby ? lobby->host_peer_id : 0;
+  if (host <= 0) return 0;
+  MultiplayerApi* mp = from->get_multiplayer();
+  if (host == mp->get_unique_id()) return host;
+  for (int peer : mp->get_peers())
+    if (peer == host) return host;
+  return 0;
 }
+}  // namespace
+
+bool ItemDrop::can_send(const Node* from) { return find_world(from) && reachable_host(from) > 0; }
 
 bool ItemDrop::send(Node* from, const Dictionary& record, Vector2 position) {
   Node* world = find_world(from);
@@ -29,12 +39,11 @@ bool ItemDrop::send(Node* from, const Dictionary& record, Vector2 position) {
     print_error("[ItemDrop] World não encontrado: item mantido no slot");
     return false;
   }
-  LobbySystem* lobby = get_lobby_system(from);
-  int64_t host = lobby ? lobby->host_peer_id : 0;
-  // Without a known host (a lobby-server reconnect, say) nobody would take
-  // the drop: the item stays with its owner.
+  // Without a known host (a lobby-server reconnect, say) or a link to it,
+  // nobody would take the drop: the item stays with its owner.
+  int64_t host = reachable_host(from);
   if (host <= 0) {
-    print_warning("[ItemDrop] sem host conhecido: item mantido no slot");
+    print_warning("[ItemDrop] host desconhecido ou desconectado: item mantido no slot");
     return false;
   }
   if (host == from->get_multiplayer()->get_unique_id()) {
