@@ -1,4 +1,5 @@
 #include "engine/canvas/animated_sprite_2d.h"
+#include "engine/core/log.h"
 #include "engine/io/sprite_frames.h"
 #include "tests/game/items/items_fixture.h"
 #include "tests/support/loopback_cluster.h"
@@ -64,4 +65,35 @@ TEST(InventoryNetwork, AClientsMoveIsMadeAtOnceWithoutWaitingForTheHost) {
   n.cluster.frame(5);
   EXPECT_EQ(b->get_amount(), 5);
   EXPECT_EQ(a->get_amount(), 3);
+}
+
+TEST(InventoryNetwork, TheHostMovesOnlySlotsOfTheSendersOwnInterface) {
+  // The same two slots on both peers at one path; on the host they belong to
+  // `owner`. Peer 2 asks the host to move between them.
+  for (int owner : {1, 2}) {
+    engine::test::LoopbackCluster cluster{{1, 2}};
+    std::map<int, std::pair<InventorySlot*, InventorySlot*>> slots;
+    for (int id : {1, 2}) {
+      engine::SceneTree& t = cluster.tree(id);
+      install_core_services(t, {temp_settings("move")});
+      t.get_root()->create_child<LobbySystem>(LobbyConfig{})->signal_lobby_changed.emit(lobby_of({1, 2}));
+      auto* grid = t.get_root()->create_child<engine::Control>("grid");
+      grid->set_multiplayer_authority(id == 1 ? owner : 2);
+      slots[id] = {grid->create_child<InventorySlot>("a"), grid->create_child<InventorySlot>("b")};
+    }
+    cluster.frame(3);
+    slots[1].first->update_from_network(APPLE, 2, 1);
+    slots[1].second->update_from_network(APPLE, 3, 2);
+    engine::LogCapture log;
+    slots[2].second->rpc_id(1, "request_move", slots[2].first->get_path(), slots[2].second->get_path());
+    cluster.frame(3);
+    if (owner == 2) {
+      EXPECT_FALSE(slots[1].first->has_item());
+      EXPECT_EQ(slots[1].second->get_amount(), 5);
+    } else {
+      EXPECT_EQ(slots[1].first->get_amount(), 2);
+      EXPECT_EQ(slots[1].second->get_amount(), 3);
+      EXPECT_TRUE(log.contains("request_move recusado"));
+    }
+  }
 }
