@@ -15,8 +15,10 @@ using namespace engine;
 
 namespace {
 std::string picture_path(const Node* sprite) {
-  if (auto* t = dynamic_cast<const TextureRect*>(sprite)) return t->get_texture() ? t->get_texture()->get_path() : "";
-  if (auto* s = dynamic_cast<const Sprite2D*>(sprite)) return s->get_texture() ? s->get_texture()->get_path() : "";
+  if (auto* t = dynamic_cast<const TextureRect*>(sprite))
+    return t->get_texture() ? t->get_texture()->get_path() : "";
+  if (auto* s = dynamic_cast<const Sprite2D*>(sprite))
+    return s->get_texture() ? s->get_texture()->get_path() : "";
   return {};
 }
 std::string label_text(const Node* label) {
@@ -29,7 +31,8 @@ std::string label_text(const Node* label) {
 float CarriedWeight::stack_weight(const Node* child) {
   // Displays (a slot's own picture and labels) hold nothing below them.
   if (!child || child->get_child_count() == 0) return 0;
-  if (auto* slot = dynamic_cast<const InventorySlot*>(child)) return InventorySlot::calculate_slot_weight(*slot);
+  if (auto* slot = dynamic_cast<const InventorySlot*>(child))
+    return InventorySlot::calculate_slot_weight(*slot);
   const Node* sprite = child->find_child("sprite", false);
   const Node* amount = sprite ? child->find_child("amount", false) : nullptr;
   if (!amount) return 0;

@@ -17,8 +17,8 @@ void DropArea::_draw_ui(UiPainter& p) const {
   Rect2 r(Vector2(), get_size());
   bool hot = dragging_ && is_hovered();
   p.rounded_rect(r, 6, hot ? Color(0.55f, 0.18f, 0.14f, 0.85f) : Color(0.25f, 0.12f, 0.1f, 0.7f));
-  p.text_in_rect(r, dragging_ ? "Drop on the ground" : "Drop", 16, Color(0.95f, 0.88f, 0.8f, 1), HAlign::CENTER,
-                 VAlign::CENTER, 2);
+  p.text_in_rect(r, dragging_ ? "Drop on the ground" : "Drop", 16, Color(0.95f, 0.88f, 0.8f, 1),
+                 HAlign::CENTER, VAlign::CENTER, 2);
 }
 
 bool DropArea::_can_drop_data(Vector2, const Variant& data) {
@@ -49,10 +49,10 @@ void DropArea::_drop_data(Vector2, const Variant& data) {
     const Variant& v = d.get_ref(key);
     return v.is_nil() ? def : v;
   };
-  Dictionary record = ItemRecord::make(DragPayload::texture_path(data), or_default("durability", int64_t(0)),
-                                       or_default("amount", int64_t(1)), or_default("ammo", int64_t(0)).as_int(0),
-                                       or_default("cocked", true).as_bool(true),
-                                       or_default("item_color", Color(1, 1, 1, 1)).as_color(Color(1, 1, 1, 1)));
+  Dictionary record = ItemRecord::make(
+      DragPayload::texture_path(data), or_default("durability", int64_t(0)), or_default("amount", int64_t(1)),
+      or_default("ammo", int64_t(0)).as_int(0), or_default("cocked", true).as_bool(true),
+      or_default("item_color", Color(1, 1, 1, 1)).as_color(Color(1, 1, 1, 1)));
   if (!ItemDrop::send(this, record, at)) return;
   source->set_empty_slot();
   source->update_total_weight();

@@ -76,7 +76,9 @@ void InventoryButton::on_zoom_reached() {
   c->show();
   if (fade_) fade_->kill();
   fade_ = create_tween();
-  fade_->tween_property(c, "modulate:a", 1.0, FADE_IN).set_trans(TransitionType::SINE).set_ease(EaseType::OUT);
+  fade_->tween_property(c, "modulate:a", 1.0, FADE_IN)
+      .set_trans(TransitionType::SINE)
+      .set_ease(EaseType::OUT);
 }
 
 void InventoryButton::on_must_close() {
@@ -92,7 +94,9 @@ void InventoryButton::on_zoomed_while_open() {
     return;
   }
   fade_ = create_tween();
-  fade_->tween_property(c, "modulate:a", 0.0, FADE_OUT_ON_ZOOM).set_trans(TransitionType::SINE).set_ease(EaseType::OUT);
+  fade_->tween_property(c, "modulate:a", 0.0, FADE_OUT_ON_ZOOM)
+      .set_trans(TransitionType::SINE)
+      .set_ease(EaseType::OUT);
   fade_->tween_callback([this] {
     if (Control* box = container()) box->hide();
     zoom_travado = false;

@@ -83,7 +83,8 @@ void build_inventory_ui(Player& player) {
   InventorySlot* first = slot(general, "slot");
   for (int i = 2; i <= 6; ++i) slot(general, "slot" + std::to_string(i));
   // Shown only while a backpack is worn.
-  for (int i = 7; i <= 9; ++i) slot(general, "slot" + std::to_string(i) + "_backpack", SlotType::BACKPACK_SLOT);
+  for (int i = 7; i <= 9; ++i)
+    slot(general, "slot" + std::to_string(i) + "_backpack", SlotType::BACKPACK_SLOT);
   GridContainer* gun = grid(panel, "GridContainer4", 1, Vector2(PAD, TITLE_H + PAD + 3 * (CELL + GAP)));
   slot(gun, InventorySlot::GUN_SLOT_NAME, SlotType::GUN_SLOT);
   GridContainer* clothes = grid(panel, "GridClothes", 1, Vector2(CLOTHES_X, TITLE_H + PAD));

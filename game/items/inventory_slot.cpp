@@ -138,7 +138,9 @@ void InventorySlot::_exit_tree() {
 
 // --- content ---
 
-std::string InventorySlot::get_amount_text() const { return item_path_.empty() ? std::string() : std::to_string(amount_); }
+std::string InventorySlot::get_amount_text() const {
+  return item_path_.empty() ? std::string() : std::to_string(amount_);
+}
 
 void InventorySlot::set_amount(int amount) {
   amount_ = amount;
@@ -249,7 +251,8 @@ void InventorySlot::update_ammo_display() {
 
 // --- the accept rule ---
 
-bool InventorySlot::accepts_dragged(const std::string& path, bool is_clothing, const std::string& clothing_slot) const {
+bool InventorySlot::accepts_dragged(const std::string& path, bool is_clothing,
+                                    const std::string& clothing_slot) const {
   if (path.empty()) return true;
   if (path == ItemCatalogue::SHOTGUN) return is_gun_slot() || slot_type == SlotType::Hand;
   if (is_gun_slot()) return false;

@@ -107,7 +107,8 @@ void InventorySlot::_notify_mouse(bool entered) {
 }
 
 void InventorySlot::_gui_input(const GuiEvent& e) {
-  if (e.kind == GuiEvent::Kind::MOUSE_BUTTON && e.button == MOUSE_BUTTON_LEFT && e.pressed && e.double_click) {
+  if (e.kind == GuiEvent::Kind::MOUSE_BUTTON && e.button == MOUSE_BUTTON_LEFT && e.pressed &&
+      e.double_click) {
     split_item();
     accept_event();
   }

@@ -64,7 +64,8 @@ void InventorySlot::_drop_backpack_extra_items() {
     bool any = false;
     for (Node* n : extras)
       if (auto* s = dynamic_cast<InventorySlot*>(n); s && s->has_item()) any = true;
-    if (any) print_warning("[Slot] _drop_backpack_extra_items: sem World ou corpo para largar; itens mantidos");
+    if (any)
+      print_warning("[Slot] _drop_backpack_extra_items: sem World ou corpo para largar; itens mantidos");
     return;
   }
   for (Node* n : extras) {
@@ -78,9 +79,10 @@ void InventorySlot::_drop_backpack_extra_items() {
 
 void InventorySlot::drop_extra_slot_item(InventorySlot& slot, Vector2 at) {
   bool gun = slot.is_shotgun();
-  Dictionary record = ItemRecord::make(slot.get_item_path(), slot.get_durability_text(),
-                                       int64_t(slot.get_amount_text().empty() ? 1 : slot.get_amount()),
-                                       gun ? slot.current_ammo : 0, gun ? slot.shotgun_cocked : true, slot.item_color);
+  Dictionary record =
+      ItemRecord::make(slot.get_item_path(), slot.get_durability_text(),
+                       int64_t(slot.get_amount_text().empty() ? 1 : slot.get_amount()),
+                       gun ? slot.current_ammo : 0, gun ? slot.shotgun_cocked : true, slot.item_color);
   Node* body = get_tree()->get_first_node_in_group("player_body");
   print("[Slot] _drop_extra_slot_item: player_body={} drop_position={}",
         body ? body->get_name() : std::string("null"), at.to_string());

@@ -18,7 +18,9 @@ InventoryWindow::InventoryWindow(std::string name) : Control(std::move(name)) {
 }
 
 Control* InventoryWindow::panel() const { return get_node<Control>("inventory_node"); }
-GridContainer* InventoryWindow::grid() const { return get_node<GridContainer>("inventory_node/GridContainer"); }
+GridContainer* InventoryWindow::grid() const {
+  return get_node<GridContainer>("inventory_node/GridContainer");
+}
 
 void InventoryWindow::_ready() {
   // The interface service lays the panel out and routes the pointer to it.

@@ -27,7 +27,8 @@ constexpr Food FOOD[] = {
     {"itens/textures/food/orange_juice.png", 0, 20, 0, nullptr, 0},
     {"itens/textures/food/grape.png", 10, 10, 0, nullptr, 0},
     {"itens/textures/food/beer.png", 0, 15, 0, "restore_pre_drunk", 10},
-    {"itens/textures/food_cook/chicken_drumstick/chicken_drumstick_raw.png", 0, 0, 0, "restore_pre_sick", 100},
+    {"itens/textures/food_cook/chicken_drumstick/chicken_drumstick_raw.png", 0, 0, 0, "restore_pre_sick",
+     100},
     {"itens/textures/food_cook/chicken_drumstick/chicken_drumstick_burnt.png", 5, 0, 0, nullptr, 0},
     {"itens/textures/food_cook/chicken_drumstick/chicken_drumstick_cooked.png", 35, 0, 0, nullptr, 0},
 };
@@ -104,8 +105,8 @@ ItemCatalogue::ItemCatalogue() {
   Entry& trap = add(BEAR_TRAP);
   trap.in_consumable = true;
   trap.trap = true;
-  trap.consumable = Dictionary{{"is_consumable", false}, {"is_trap", true}, {"max_stack", int64_t(1)},
-                               {"weight", int64_t(8)}};
+  trap.consumable = Dictionary{
+      {"is_consumable", false}, {"is_trap", true}, {"max_stack", int64_t(1)}, {"weight", int64_t(8)}};
   for (const Food& f : MEDICAL) {
     Entry& e = add(f.path);
     e.in_medical = true;
@@ -166,8 +167,8 @@ Dictionary ItemCatalogue::get_consumable_effects(std::string_view path) const {
   const Entry* e = find(path);
   if (e && e->in_consumable) return e->consumable;
   if (e && e->in_medical) return e->medical;
-  return Dictionary{{"is_consumable", false},  {"restore_hunger", 0.0}, {"restore_thirst", 0.0},
-                    {"restore_bleed", 0.0},     {"max_stack", int64_t(1)}, {"weight", int64_t(0)}};
+  return Dictionary{{"is_consumable", false}, {"restore_hunger", 0.0},   {"restore_thirst", 0.0},
+                    {"restore_bleed", 0.0},   {"max_stack", int64_t(1)}, {"weight", int64_t(0)}};
 }
 
 Dictionary ItemCatalogue::get_weapon_effects(std::string_view path) const {
@@ -181,38 +182,21 @@ Dictionary ItemCatalogue::get_clothing_data(std::string_view path) const {
   return e && e->in_clothing ? e->clothing : Dictionary();
 }
 
+bool ItemCatalogue::flag(std::string_view path, bool Entry::*field) const {
+  const Entry* e = find(path);
+  return e && e->*field;
+}
 bool ItemCatalogue::is_consumable_item(std::string_view path) const {
   const Entry* e = find(path);
   return e && (e->in_consumable || e->in_medical);
 }
-bool ItemCatalogue::is_medical_item(std::string_view path) const {
-  const Entry* e = find(path);
-  return e && e->in_medical;
-}
-bool ItemCatalogue::is_trap_item(std::string_view path) const {
-  const Entry* e = find(path);
-  return e && e->trap;
-}
-bool ItemCatalogue::is_weapon_item(std::string_view path) const {
-  const Entry* e = find(path);
-  return e && e->in_weapon;
-}
-bool ItemCatalogue::is_clothing_item(std::string_view path) const {
-  const Entry* e = find(path);
-  return e && e->in_clothing;
-}
-bool ItemCatalogue::is_ammo_item(std::string_view path) const {
-  const Entry* e = find(path);
-  return e && e->in_ammo;
-}
-bool ItemCatalogue::is_drink_item(std::string_view path) const {
-  const Entry* e = find(path);
-  return e && e->drink;
-}
-bool ItemCatalogue::is_shotgun(std::string_view path) const {
-  const Entry* e = find(path);
-  return e && e->shotgun;
-}
+bool ItemCatalogue::is_medical_item(std::string_view path) const { return flag(path, &Entry::in_medical); }
+bool ItemCatalogue::is_trap_item(std::string_view path) const { return flag(path, &Entry::trap); }
+bool ItemCatalogue::is_weapon_item(std::string_view path) const { return flag(path, &Entry::in_weapon); }
+bool ItemCatalogue::is_clothing_item(std::string_view path) const { return flag(path, &Entry::in_clothing); }
+bool ItemCatalogue::is_ammo_item(std::string_view path) const { return flag(path, &Entry::in_ammo); }
+bool ItemCatalogue::is_drink_item(std::string_view path) const { return flag(path, &Entry::drink); }
+bool ItemCatalogue::is_shotgun(std::string_view path) const { return flag(path, &Entry::shotgun); }
 bool ItemCatalogue::is_known(std::string_view path) const { return find(path) != nullptr; }
 
 int ItemCatalogue::get_max_stack(std::string_view path) const {
@@ -227,21 +211,21 @@ int ItemCatalogue::get_max_ammo(std::string_view path) const {
   const Entry* e = find(path);
   return e ? e->max_ammo : 0;
 }
-const std::string& ItemCatalogue::get_weapon_type(std::string_view path) const {
+const std::string& ItemCatalogue::text(std::string_view path, std::string Entry::*field) const {
   const Entry* e = find(path);
-  return e ? e->weapon_type : EMPTY;
+  return e ? e->*field : EMPTY;
+}
+const std::string& ItemCatalogue::get_weapon_type(std::string_view path) const {
+  return text(path, &Entry::weapon_type);
 }
 const std::string& ItemCatalogue::get_clothing_slot(std::string_view path) const {
-  const Entry* e = find(path);
-  return e ? e->clothing_slot : EMPTY;
+  return text(path, &Entry::clothing_slot);
 }
 const std::string& ItemCatalogue::get_sprite_equipped(std::string_view path) const {
-  const Entry* e = find(path);
-  return e ? e->sprite_equipped : EMPTY;
+  return text(path, &Entry::sprite_equipped);
 }
 const std::string& ItemCatalogue::get_ammo_type(std::string_view path) const {
-  const Entry* e = find(path);
-  return e ? e->ammo_type : EMPTY;
+  return text(path, &Entry::ammo_type);
 }
 
 }  // namespace game

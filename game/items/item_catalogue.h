@@ -81,6 +81,8 @@ class ItemCatalogue {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   const Entry* find(std::string_view path) const;
+  bool flag(std::string_view path, bool Entry::*field) const;
+  const std::string& text(std::string_view path, std::string Entry::*field) const;
   Entry& add(const std::string& path);
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
   std::vector<std::string> paths_;

@@ -14,7 +14,8 @@ bool SlotState::check(std::string& why) const {
     return false;
   }
   if (amount < 0 || amount > cat.get_max_stack(texture_path)) {
-    why = "quantidade " + std::to_string(amount) + " fora de 0.." + std::to_string(cat.get_max_stack(texture_path));
+    why = "quantidade " + std::to_string(amount) + " fora de 0.." +
+          std::to_string(cat.get_max_stack(texture_path));
     return false;
   }
   int max_ammo = cat.get_max_ammo(texture_path);

@@ -18,8 +18,8 @@ class ItemSlot {
   virtual std::string get_item_path() const = 0;
   bool has_item() const { return !get_item_path().empty(); }
   // Puts the described item in (an empty path empties the slot); this peer only.
-  virtual void update_from_network(std::string texture_path, int64_t amount, int64_t item_id, int64_t ammo = 0,
-                                   bool cocked = true,
+  virtual void update_from_network(std::string texture_path, int64_t amount, int64_t item_id,
+                                   int64_t ammo = 0, bool cocked = true,
                                    engine::Color color = engine::Color(1, 1, 1, 1)) = 0;
   virtual void set_empty_slot() = 0;
   // The durability text travels with the item and is never computed.

@@ -66,9 +66,12 @@ struct Match {
     p->set_name("1");
     player = world->add_child(std::move(p));
     tree.advance_frames(2);
-    const char* items[] = {"itens/textures/food/apple.png", "itens/textures/weapons/axe.png",
-                           "itens/textures/guns/ammo/green_shells.png", "itens/textures/food/soda.png",
-                           "itens/textures/health/rag.png", "itens/textures/food/chips.png"};
+    const char* items[] = {"itens/textures/food/apple.png",
+                           "itens/textures/weapons/axe.png",
+                           "itens/textures/guns/ammo/green_shells.png",
+                           "itens/textures/food/soda.png",
+                           "itens/textures/health/rag.png",
+                           "itens/textures/food/chips.png"};
     for (int i = 0; i < 6; ++i) {
       auto* s = player->get_node<game::InventorySlot>(
           "ui/inventory_container/inventory/inventory_node/GridContainer/" +

@@ -21,15 +21,17 @@ TEST(InventorySmoke, WhatOnePlayerWearsTheOtherSees) {
   ASSERT_TRUE(lobby_server.ok());
   fs::path dir = fs::path(::testing::TempDir()) / ("ht_inventory_smoke_" + std::to_string(getpid()));
   fs::remove_all(dir);
-  ChildProcess server(HT_GAME_BINARY, {"--server"}, lobby_env(lobby_server, dir / "server", true), dir / "server.log");
+  ChildProcess server(HT_GAME_BINARY, {"--server"}, lobby_env(lobby_server, dir / "server", true),
+                      dir / "server.log");
   auto client = [&](const char* name, std::vector<std::string> extra) {
     std::vector<std::string> args{"--join-official", "--name", name, "--seconds", "60"};
     args.insert(args.end(), extra.begin(), extra.end());
     return std::make_unique<ChildProcess>(HT_TEST_CLIENT_BINARY, args, lobby_env(lobby_server, dir / name),
                                           dir / (std::string(name) + ".log"));
   };
-  auto ana = client("Ana", {"--give", "itens/textures/clothes/shirt.png:1,itens/textures/food/apple.png:3",
-                            "--wear", "itens/textures/clothes/shirt.png", "--open-inventory", "--await-players", "2"});
+  auto ana =
+      client("Ana", {"--give", "itens/textures/clothes/shirt.png:1,itens/textures/food/apple.png:3", "--wear",
+                     "itens/textures/clothes/shirt.png", "--open-inventory", "--await-players", "2"});
   auto bo = client("Bo", {});
 
   const std::string shirt = "player/sprites/body/shirt/shirt";
@@ -47,7 +49,10 @@ TEST(InventorySmoke, WhatOnePlayerWearsTheOtherSees) {
          bo->running())
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(ok) << "Ana: " << a.inventory << "\nBo sees: " << (b.looks.count(a.id) ? b.looks[a.id] : "-")
-                  << "\nserver:\n" << server.tail() << "\nAna:\n" << ana->tail() << "\nBo:\n" << bo->tail();
+                  << "\nserver:\n"
+                  << server.tail() << "\nAna:\n"
+                  << ana->tail() << "\nBo:\n"
+                  << bo->tail();
   EXPECT_NE(a.inventory.find("slot_body=itens/textures/clothes/shirt.png"), std::string::npos) << a.inventory;
   EXPECT_NE(a.inventory.find("=itens/textures/food/apple.pngx3"), std::string::npos) << a.inventory;
   // Ana's own shirt from the general slot went onto her: none is left in the grid.

@@ -46,7 +46,8 @@ TEST(ItemCatalogue, EachKindStacksWeighsAndAnswersItsLookups) {
   EXPECT_EQ(none.get("max_stack").as_int(), 1);
   EXPECT_EQ(cat.get_weapon_effects("itens/x.png").get("weapon_type").as_string("?"), "");
   EXPECT_TRUE(cat.get_clothing_data("itens/x.png").empty());
-  EXPECT_DOUBLE_EQ(cat.get_consumable_effects("itens/textures/health/rag.png").get("restore_bleed").as_float(), -20);
+  EXPECT_DOUBLE_EQ(
+      cat.get_consumable_effects("itens/textures/health/rag.png").get("restore_bleed").as_float(), -20);
   EXPECT_DOUBLE_EQ(
       cat.get_consumable_effects("itens/textures/food_cook/chicken_drumstick/chicken_drumstick_raw.png")
           .get("restore_pre_sick")
@@ -67,7 +68,7 @@ TEST(ItemRecord, ReceiversReadDurabilityAndAmountAsIntegers) {
   struct Case {
     Variant in;
     int64_t want;
-  } cases[] = {{Variant(int64_t(3)), 3}, {Variant("3"), 3},   {Variant(""), 0},      {Variant("abc"), 0},
+  } cases[] = {{Variant(int64_t(3)), 3}, {Variant("3"), 3},   {Variant(""), 0},          {Variant("abc"), 0},
                {Variant(2.9), 2},        {Variant(1e300), 0}, {Variant(), 7 /*missing*/}};
   for (const Case& c : cases) EXPECT_EQ(ItemRecord::read_int(c.in, 7), c.want) << c.in.to_string();
 }

@@ -102,7 +102,8 @@ TEST(CarriedWeight, CountsTheStacksOfEveryHolderAndThePain) {
     float pain;
     int shells;
     const char* want;
-  } cases[] = {{100, 0, "Weight: 18.0"}, {50, 0, "Weight: 58.0"}, {80, 8, "Weight: 38.0"}, {20, 0, "Weight: 98.0"}};
+  } cases[] = {
+      {100, 0, "Weight: 18.0"}, {50, 0, "Weight: 58.0"}, {80, 8, "Weight: 38.0"}, {20, 0, "Weight: 98.0"}};
   for (const Case& c : cases) {
     Inventory inv;
     inv.grid(1)->update_from_network(APPLE, 3, 1);

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,16 +16,12 @@
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
+#include "tests/game/player/player_fixture.h"
 
 namespace items_test {
 
-inline std::filesystem::path temp_settings(const char* tag) {
-  static int serial = 0;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("ht_items_test_" + std::to_string(::getpid()) + tag + std::to_string(++serial));
-  std::filesystem::create_directories(dir);
-  return dir / "settings.cfg";
-}
+// A fresh settings file for every tree.
+using player_test::temp_settings;
 
 inline const char* const GRID = "ui/inventory_container/inventory/inventory_node/GridContainer/";
 inline const char* const PANEL = "ui/inventory_container/inventory/inventory_node/";
@@ -56,7 +50,8 @@ class RecordingWorld : public engine::Node2D {
 // A lobby record whose first player is the host.
 inline engine::Variant lobby_of(std::vector<int> ids) {
   engine::Array players;
-  for (int id : ids) players.push_back(engine::Dictionary{{"id", std::to_string(id)}, {"username", "P" + std::to_string(id)}});
+  for (int id : ids)
+    players.push_back(engine::Dictionary{{"id", std::to_string(id)}, {"username", "P" + std::to_string(id)}});
   return engine::Dictionary{{"id", "L1"}, {"players", players}};
 }
 
@@ -79,7 +74,8 @@ struct Inventory {
     tree.advance_frames(2);
   }
   game::InventorySlot* slot(const std::string& path) const {
-    return player->get_node<game::InventorySlot>(path.find('/') == std::string::npos ? GRID + path : PANEL + path);
+    return player->get_node<game::InventorySlot>(path.find('/') == std::string::npos ? GRID + path
+                                                                                     : PANEL + path);
   }
   game::InventorySlot* grid(int i) const { return slot(i == 1 ? "slot" : "slot" + std::to_string(i)); }
   game::InventorySlot* head() const { return slot("GridClothes/slot_head"); }

@@ -44,12 +44,14 @@ TEST(InventoryScreenshot, TheOpenInventoryOverTheWorld) {
   inv.button()->_on_pressed();
   inv.tree.advance(1.2);
   ASSERT_TRUE(inv.container()->is_visible());
-  EXPECT_EQ(inv.player->get_node<engine::TextLabel>(std::string(PANEL) + "weight")->get_text(), "Weight: 42.0");
+  EXPECT_EQ(inv.player->get_node<engine::TextLabel>(std::string(PANEL) + "weight")->get_text(),
+            "Weight: 42.0");
 
   CanvasRenderer r;
   auto shot = r.render_to_image(inv.tree, size);
   ASSERT_TRUE(shot);
-  if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/inventory_screenshot.png");
+  if (const char* dir = std::getenv("HT_BUILD_DIR"))
+    shot->save_png(std::string(dir) + "/inventory_screenshot.png");
   // The panel is dark and the grass beside it is green.
   Rect2 panel = inv.window()->panel()->get_screen_rect();
   Color inside = shot->get_pixel(int(panel.position.x) + 6, int(panel.position.y + panel.size.y) - 6);

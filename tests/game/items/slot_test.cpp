@@ -80,8 +80,8 @@ TEST(InventorySlot, PayloadsWithoutALiveOtherSourceAreIgnored) {
   gone.set("backup", engine::ObjectID(999999999));
   engine::Dictionary none = inv.grid(1)->make_drag_payload();
   none.erase("backup");
-  for (const engine::Variant& bad : {engine::Variant("apple"), engine::Variant(gone), engine::Variant(none),
-                                      engine::Variant(own)})
+  for (const engine::Variant& bad :
+       {engine::Variant("apple"), engine::Variant(gone), engine::Variant(none), engine::Variant(own)})
     target->_drop_data({}, bad);
   EXPECT_FALSE(target->has_item());
   expect(inv.grid(1), {APPLE, 2}, "source");
@@ -218,7 +218,8 @@ TEST(InventorySlot, ClothingSlotsDressTheSurvivor) {
   EXPECT_FALSE(overlay->is_visible());
   // A swap of two shirts puts the new one on, with its colour.
   put(inv.body_slot(), {SHIRT, 1});
-  inv.grid(1)->update_from_network("itens/textures/clothes/shirt_white.png", 1, 2, 0, true, Color(1, 0, 0, 1));
+  inv.grid(1)->update_from_network("itens/textures/clothes/shirt_white.png", 1, 2, 0, true,
+                                   Color(1, 0, 0, 1));
   inv.body_slot()->_drop_data({}, inv.grid(1)->make_drag_payload());
   EXPECT_EQ(inv.grid(1)->get_item_path(), SHIRT);
   ASSERT_TRUE(body->get_sprite_frames());
