@@ -133,12 +133,14 @@ Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
 // --- hit testing ---
 
 void GuiManager::collect(Node* node, int layer, std::vector<Hit>& out, int& order) const {
-  if (auto* ci = dynamic_cast<CanvasItem*>(node); ci && !ci->is_visible()) return;
-  if (auto* cl = dynamic_cast<CanvasLayer*>(node)) {
+  // Canvas items and canvas layers are apart: one cast tells most nodes.
+  auto* ci = dynamic_cast<CanvasItem*>(node);
+  if (ci && !ci->is_visible()) return;
+  if (auto* cl = ci ? nullptr : dynamic_cast<CanvasLayer*>(node)) {
     if (!cl->is_visible()) return;
     layer = cl->get_layer();
   }
-  if (auto* c = dynamic_cast<Control*>(node)) {
+  if (auto* c = ci ? dynamic_cast<Control*>(ci) : nullptr) {
     for (size_t i = 0; i < popups_.size(); ++i)
       if (popups_[i].get() == c) layer = POPUP_LAYER + int(i);
     if (c->get_mouse_filter() != Control::MouseFilter::IGNORE)
