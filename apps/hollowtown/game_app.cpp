@@ -14,7 +14,7 @@
 #include "game/lobby/ui/lobby_ui_scenes.h"
 #include "game/menu/background/menu_background.h"
 #include "game/menu/menu_scenes.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "game/tools/console.h"
 #include "game/tools/fps_counter.h"
 #include "game/world/world.h"
@@ -31,7 +31,7 @@ void set_up_game(SceneTree& tree) {
   // Real scenes first; the lobby's placeholders fill only what is missing.
   game::WorldScene::register_content(lib);
   game::World::register_scene();
-  game::register_player_scene();
+  game::register_survivor_scene();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
   game::Console::register_scene();

@@ -155,9 +155,12 @@ struct Match : menu_test::ServicesTree {
   GameplayMenu* open_menu() const {
     return dynamic_cast<GameplayMenu*>(tree.get_root()->get_node_or_null("gameplay_menu"));
   }
+  // The HUD panels the player scene has (the hand panel at least).
   bool hud_shown() const {
-    return player->get_node<CanvasItem>("ui/hand_container")->is_visible() &&
-           player->get_node<CanvasItem>("ui/inventory_container")->is_visible();
+    bool shown = true;
+    for (const char* panel : {"ui/hand_container", "ui/inventory_container", "ui/chat_container"})
+      if (auto* item = player->get_node<CanvasItem>(panel)) shown = shown && item->is_visible();
+    return shown && player->get_node<CanvasItem>("ui/hand_container");
   }
   Ref<Node> first_menu;
   Player* player = nullptr;
