@@ -47,6 +47,7 @@ class Player : public engine::Node2D {
   static constexpr double ZOMBIE_HIT_SCREAM_WINDOW = 15.0;
   static constexpr double AIM_WOBBLE_INTERVAL = 0.1;
   static constexpr const char* SCENE_PATH = "player/player";
+  static constexpr const char* GAMEPLAY_MENU_SCENE = "menu_gameplay/gameplay_menu";
   static constexpr const char* HAMMER_SPRITES = "player/sprites/weapons/hammer/hammer";
   static constexpr const char* SHOTGUN_SPRITES = "player/sprites/weapons/shotgun/shotgun";
   static constexpr const char* BACKPACK_WEAPON_SHOTGUN =
@@ -82,6 +83,7 @@ class Player : public engine::Node2D {
   void _ready() override;
   void _exit_tree() override;
   void _physics_process(double delta) override;
+  void _input(engine::InputEvent& event) override;
 
   // --- signals ---
   engine::Signal<> player_died;
@@ -152,6 +154,13 @@ class Player : public engine::Node2D {
   // --- flip of the layers (replicated to the other peers) ---
   bool get_current_flip() const { return current_flip_; }
   void set_current_flip(bool flip);
+
+  // --- in-game menu (under the root, over the match, which runs on) ---
+  bool _gameplay_menu_open = false;
+  engine::Ref<engine::Node> _gameplay_menu_instance;
+  void _toggle_gameplay_menu();
+  void _on_gameplay_menu_closed();
+  void _set_ui_visibility(bool visible);
 
   // --- roles ---
   bool is_owner() const;
