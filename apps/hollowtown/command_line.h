@@ -13,6 +13,7 @@ struct CommandLine {
   bool version = false;
   bool headless = false;
   bool server = false;
+  bool console = false;
   std::string data_dir;
   long frames = -1;  // negative: no limit
 

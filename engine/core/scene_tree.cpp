@@ -556,6 +556,7 @@ void SceneTree::push_input(InputEvent& event) {
     if (lists_dirty_) rebuild_lists();
     walk(unhandled_list_, true);
   }
+  if (!input_handled_ && picking_input_) picking_input_(event);
 }
 
 }  // namespace engine

@@ -141,6 +141,9 @@ class SceneTree {
   void set_input_as_handled() { input_handled_ = true; }
   bool is_input_handled() const { return input_handled_; }
   void set_gui_input_handler(std::function<void(InputEvent&)> fn) { gui_input_ = std::move(fn); }
+  // Last in line: what no input callback, control or unhandled-input
+  // callback took (pointer picking of bodies and areas).
+  void set_picking_input_handler(std::function<void(InputEvent&)> fn) { picking_input_ = std::move(fn); }
 
   // --- internals used by nodes, timers and tweens ---
   void _node_entered(Node* node);
@@ -240,6 +243,7 @@ class SceneTree {
   int exit_code_ = 0;
   bool input_handled_ = false;
   std::function<void(InputEvent&)> gui_input_;
+  std::function<void(InputEvent&)> picking_input_;
   bool destroying_ = false;
 };
 
