@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/backend/game_window.h"
+#include "apps/hollowtown/frontend.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
@@ -56,14 +56,14 @@ bool is_dedicated_server(SceneTree& tree) {
   return mode && mode->is_server;
 }
 
-void apply_window_config(GameWindow& window, uint64_t& seen) {
+std::string changed_resolution_preset(uint64_t& seen) {
   const os::WindowConfig& wc = os::get_window_config();
-  if (wc.revision == seen) return;
+  if (wc.revision == seen) return {};
   seen = wc.revision;
-  window.apply_resolution_preset(wc.content_size.x >= 1920 ? "1920x1080" : "1280x720");
+  return wc.content_size.x >= 1920 ? "1920x1080" : "1280x720";
 }
 
-int run_frames(SceneTree& tree, GameWindow* window, long max_frames, const std::function<void()>& after_frame) {
+int run_frames(SceneTree& tree, Frontend* window, long max_frames, const std::function<void()>& after_frame) {
   using clock = std::chrono::steady_clock;
   const auto frame = std::chrono::microseconds(1000000 / SceneTree::PHYSICS_TICKS_PER_SECOND);
   auto last = clock::now();

@@ -50,8 +50,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/hollowtown/frontend.h"
 #include "apps/hollowtown/game_app.h"
-#include "engine/backend/game_window.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -478,8 +478,11 @@ int main(int argc, char** argv) {
       print_error("the test client came up as a dedicated server");
       std::_Exit(2);
     }
-    std::unique_ptr<GameWindow> window;
-    if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
+    std::unique_ptr<hollowtown::Frontend> window;
+    if (window_wanted) {
+      window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
+      if (!window) std::_Exit(1);
+    }
     Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
     driver.open_menu = os::has_arg("--open-menu");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
