@@ -11,6 +11,7 @@
 #include "engine/physics/proxy_shapes.h"
 #include "engine/physics/shape_2d.h"
 #include "engine/tiles/tile_layer_listener.h"
+#include "engine/tiles/tile_map_layer.h"
 
 namespace engine {
 
@@ -204,6 +205,8 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   template <class F>
   void drop_contacts(F&& drop);
   void emit(const Event& e);
+  // Whether `list` (sorted) holds any contact with `id`.
+  static bool touches(const std::vector<Contact>& list, ObjectID id);
   void gather_obstacles(int self, const Rect2& box, uint32_t mask);
 
   std::vector<Proxy> proxies_;
@@ -236,5 +239,58 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   int hook_ = 0;
   bool active_ = false;
 };
+
+// Tile pieces are walked by contacts, queries and moves alike.
+template <class F>
+void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn) {
+  if (!lp.has_cells || !lp.colliding || !tiles_may_collide(lp, mask)) return;
+  // The box in the layer's space, then the cells it may reach.
+  Rect2 local;
+  if (lp.offset_only) {
+    local = Rect2(box.position - lp.xform.origin, box.size);
+  } else {
+    Vector2 c[4] = {box.position, {box.end().x, box.position.y}, {box.position.x, box.end().y}, box.end()};
+    local = Rect2(lp.inv.xform(c[0]), Vector2());
+    for (Vector2 v : c) local = local.expand(lp.inv.xform(v));
+  }
+  double u0 = 1e18, v0 = 1e18, u1 = -1e18, v1 = -1e18;
+  Vector2 lc[4] = {
+      local.position, {local.end().x, local.position.y}, {local.position.x, local.end().y}, local.end()};
+  for (Vector2 v : lc) {
+    double u, w;
+    IsoCell::to_cell_space(v, lp.tile_size, u, w);
+    u0 = std::min(u0, u);
+    u1 = std::max(u1, u);
+    v0 = std::min(v0, w);
+    v1 = std::max(v1, w);
+  }
+  int iu0 = std::max(IsoCell::floor_saturate(u0) - lp.reach, lp.cell_lo.x);
+  int iu1 = std::min(IsoCell::floor_saturate(u1) + lp.reach, lp.cell_hi.x);
+  int iv0 = std::max(IsoCell::floor_saturate(v0) - lp.reach, lp.cell_lo.y);
+  int iv1 = std::min(IsoCell::floor_saturate(v1) + lp.reach, lp.cell_hi.y);
+  ConvexShape s;
+  for (int v = iv0; v <= iv1; ++v)
+    for (int u = iu0; u <= iu1; ++u) {
+      const TileData* d = lp.layer->tile_data_at({u, v});
+      if (!d || !(d->get_collision_layer_bits() & mask)) continue;
+      Vector2 centre = IsoCell::to_local({u, v}, lp.tile_size);
+      for (const TileCollisionShape& piece : d->get_collision_shapes()) {
+        if (!(piece.layer & mask)) continue;
+        Rect2 pb(piece.bounds.position + centre, piece.bounds.size);
+        if (!pb.grow(0.01f).intersects(local)) continue;
+        s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
+        s.radius = 0;
+        if (lp.offset_only) {
+          Vector2 off = centre + lp.xform.origin;
+          for (int k = 0; k < s.count; ++k) s.points[size_t(k)] = piece.points[size_t(k)] + off;
+        } else {
+          for (int k = 0; k < s.count; ++k)
+            s.points[size_t(k)] = lp.xform.xform(piece.points[size_t(k)] + centre);
+        }
+        s.compute_aabb();
+        fn(Vector2i{u, v}, s);
+      }
+    }
+}
 
 }  // namespace engine
