@@ -41,29 +41,25 @@ void BM_StillWorldOneMover(benchmark::State& state) {
 }
 BENCHMARK(BM_StillWorldOneMover)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
-// N bodies of radius 8 walking at 120 px/s through the town, sliding along
-// walls and each other and turning when blocked or every 2 s; 30 ticks of
-// warm-up, then 600 ticks of the tree's frame. Aims: 500 bodies under
-// 0.39 ms a tick, 2,000 under 1.8 ms.
-void BM_CollidingBodies(benchmark::State& state) {
-  Horde horde(int(state.range(0)), false);
+// 30 ticks of warm-up, then one tick (a frame of the tree) per iteration.
+void run_horde(benchmark::State& state, bool with_areas) {
+  Horde horde(int(state.range(0)), with_areas);
   horde.tree.advance_frames(30);
   horde.reset_counts();
   for (auto _ : state) horde.tree.advance_frames(1);
   horde.report(state);
 }
+
+// N bodies of radius 8 walking at 120 px/s through the town, sliding along
+// walls and each other and turning when blocked or every 2 s; 600 ticks.
+// Aims: 500 bodies under 0.39 ms a tick, 2,000 under 1.8 ms.
+void BM_CollidingBodies(benchmark::State& state) { run_horde(state, false); }
 BENCHMARK(BM_CollidingBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 // The same bodies, each carrying three areas (a hitbox, an attack and a
 // panic area, radii 8, 16 and 48) that see bodies only. Aim: under 0.3 ms
 // a tick above BM_CollidingBodies at 500, and the extra cost linear in N.
-void BM_CollidingBodiesWithAreas(benchmark::State& state) {
-  Horde horde(int(state.range(0)), true);
-  horde.tree.advance_frames(30);
-  horde.reset_counts();
-  for (auto _ : state) horde.tree.advance_frames(1);
-  horde.report(state);
-}
+void BM_CollidingBodiesWithAreas(benchmark::State& state) { run_horde(state, true); }
 BENCHMARK(BM_CollidingBodiesWithAreas)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 }  // namespace
