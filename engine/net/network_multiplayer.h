@@ -26,6 +26,10 @@ class NetworkMultiplayer : public MultiplayerApi {
  public:
   // Messages are cut at about this size so each fits a data-channel frame.
   static constexpr size_t BATCH_LIMIT = 60000;
+  // A call only the host may make, from a peer that is not the host yet, is
+  // kept this long: a new host may speak before every peer has its lobby
+  // change. It runs, in order, once that peer becomes the host.
+  static constexpr double HOST_HOLD_SECONDS = 2.0;
 
   NetworkMultiplayer() = default;
   ~NetworkMultiplayer() override;
@@ -56,6 +60,7 @@ class NetworkMultiplayer : public MultiplayerApi {
   uint64_t calls_sent() const { return calls_sent_; }
   uint64_t calls_received() const { return calls_received_; }
   uint64_t calls_dropped() const { return calls_dropped_; }
+  size_t calls_held() const { return held_.size(); }
 
  private:
   struct Outgoing {
@@ -65,8 +70,20 @@ class NetworkMultiplayer : public MultiplayerApi {
   struct PeerState {
     std::array<Outgoing, TRANSFER_CLASS_COUNT> out;
   };
+  struct HeldCall {
+    int sender = 0;
+    double until = 0;
+    std::string path, method;
+    std::vector<Variant> args;
+  };
   void drop_call(const std::string& path, const std::string& method, int sender, const char* rule,
                  const std::string& why);
+  // Runs a checked call; a wrong argument is dropped with a log line.
+  void invoke(Node* node, const MethodInfo& m, int sender, const std::vector<Variant>& args,
+              const std::string& path, const std::string& method);
+  // Held calls whose sender is now the host run; those past their time go.
+  void release_held();
+  double now() const;
   void forget_peers();
 
   std::shared_ptr<MultiplayerPeer> peer_;
@@ -76,6 +93,7 @@ class NetworkMultiplayer : public MultiplayerApi {
   std::vector<uint8_t> scratch_;
   std::vector<Ref<Node>> node_cache_;
   std::vector<uint8_t> node_cached_;
+  std::deque<HeldCall> held_;
   uint64_t calls_sent_ = 0, calls_received_ = 0, calls_dropped_ = 0;
 };
 

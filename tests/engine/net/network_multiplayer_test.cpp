@@ -156,6 +156,32 @@ std::vector<uint8_t> nan_real() {
   return b;
 }
 
+// A host-only call from a peer that is not the host waits up to 2 s: it runs,
+// in order, when a lobby change makes that peer the host, and is dropped
+// with one line otherwise.
+TEST_F(NetworkMultiplayerTest, HostCallsFromANonHostWaitTwoSecondsForAHandover) {
+  make_cluster();
+  NetworkMultiplayer& api = cluster_->api(1);
+  LogCapture log;
+  for (int64_t v : {1, 2}) api.dispatch_message(3, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {v}));
+  cluster_->frame(30);
+  EXPECT_TRUE(runs(1).empty());
+  EXPECT_EQ(api.calls_held(), 2u);
+  api.set_host_id(3);
+  cluster_->frame();
+  ASSERT_EQ(runs(1).size(), 2u);
+  EXPECT_EQ(runs(1)[0].args[0].as_int(), 1);
+  EXPECT_EQ(runs(1)[1].args[0].as_int(), 2);
+  EXPECT_EQ(runs(1)[0].sender, 3);
+  EXPECT_EQ(log.count("rpc dropped"), 0u);
+  // No handover within the time: dropped, one line.
+  api.dispatch_message(2, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {int64_t(9)}));
+  cluster_->frame(60 * 2 + 5);
+  EXPECT_EQ(runs(1).size(), 2u);
+  EXPECT_EQ(api.calls_held(), 0u);
+  EXPECT_EQ(log.count("not the host (held 2 s)"), 1u);
+}
+
 TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
   make_cluster();
   struct Case {
@@ -167,7 +193,6 @@ TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
   const std::vector<Case> cases = {
       {"wrong caller for an authority call", 3, raw_call("/root/Probe", "rpc_auth", {int64_t(1)}),
        "authority"},
-      {"host call from a client", 3, raw_call("/root/Probe", "rpc_host", {int64_t(1)}), "not the host"},
       {"undeclared method", 3, raw_call("/root/Probe", "plain", {int64_t(1)}), "not declared"},
       {"unknown method", 3, raw_call("/root/Probe", "nope", {}), "not declared"},
       {"missing node", 3, raw_call("/root/Nobody", "rpc_any", {int64_t(1)}), "no such node"},
