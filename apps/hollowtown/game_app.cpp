@@ -28,7 +28,7 @@ void set_up_game(SceneTree& tree) {
   // Real scenes first; the lobby's placeholders fill only what is missing.
   game::WorldScene::register_content(lib);
   game::World::register_scene();
-  game::register_survivor_scene();
+  game::register_item_scenes();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);

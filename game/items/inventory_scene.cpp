@@ -9,10 +9,12 @@
 #include "engine/ui/margin_container.h"
 #include "engine/ui/text_label.h"
 #include "game/items/drop_area.h"
+#include "game/items/green_shell.h"
 #include "game/items/hand_slot.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/inventory_window.h"
+#include "game/items/world_item.h"
 #include "game/player/player.h"
 #include "game/player/player_scene.h"
 
@@ -162,6 +164,12 @@ std::unique_ptr<Player> build_survivor_scene() {
 
 void register_survivor_scene() {
   content().register_scene(Player::SCENE_PATH, [] { return std::unique_ptr<Node>(build_survivor_scene()); });
+}
+
+void register_item_scenes() {
+  register_survivor_scene();
+  content().register_scene(WorldItem::SCENE, [] { return std::unique_ptr<Node>(WorldItem::build()); });
+  content().register_scene(GreenShell::SCENE, [] { return std::unique_ptr<Node>(GreenShell::build()); });
 }
 
 }  // namespace game
