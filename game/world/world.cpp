@@ -182,7 +182,15 @@ void World::add_player_to_game(int64_t id) {
     print("[World] add_player_to_game: não sou autoridade, não sincronizo peer {}.", id);
     return;
   }
-  // The late-join exchange brings the peer up to date here once its categories exist.
+  // The late-join exchange brings the peer up to date here once its
+  // categories exist; the items on the ground go already, a moment after
+  // the link is up (one the peer holds already is not made twice).
+  if (id != own_id()) send_items_soon(id).is_valid();
+}
+
+Routine<> World::send_items_soon(int64_t peer_id) {
+  co_await get_tree()->wait(0.6);
+  sync_items_for_player(peer_id);
 }
 
 Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {

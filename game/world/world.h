@@ -133,6 +133,7 @@ class World : public engine::Node2D, public ItemRoad {
   void send_drop(const PendingDrop& drop);
   void create_item(const engine::Dictionary& record, const char* via);
   void on_host_changed();
+  engine::Routine<> send_items_soon(int64_t peer_id);
   void lapse_pickup(int64_t item_id);
   std::map<std::string, PendingDrop> pending_drops_;
   std::unordered_set<std::string> seen_drops_;
