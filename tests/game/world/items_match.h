@@ -4,8 +4,9 @@
 // lobby fed its record by hand, and the real match root with the survivors
 // and their inventories: the items' multi-peer fixture.
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <map>
 #include <string>
@@ -45,8 +46,10 @@ struct ItemsMatch {
     for (int id : ids) {
       SceneTree& t = cluster.tree(id);
       content().install(t);
-      install_core_services(t, {::testing::TempDir() + "ht_items_match_" + std::to_string(getpid()) + "_" +
-                                    std::to_string(id) + ".cfg"});
+      auto dir = std::filesystem::temp_directory_path();
+      install_core_services(t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) +
+                                        ".cfg"))
+                                    .string()});
       lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
       lobby[id]->signal_lobby_changed.emit(lobby_of(ids));
       LobbySystem* l = lobby[id];
