@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/io/content.h"
+#include "engine/tiles/tile_map_layer.h"
 #include "game/core/services.h"
 #include "game/items/drop_area.h"
 #include "game/items/inventory_scene.h"
@@ -39,28 +40,38 @@ struct ItemsMatch {
   test::LoopbackCluster cluster;
   std::map<int, LobbySystem*> lobby;
   std::map<int, World*> world;
+  std::vector<int> ids_;
 
-  explicit ItemsMatch(std::vector<int> ids) : cluster(ids) {
+  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
     static bool registered = (register_item_scenes(), true);
     (void)registered;
-    for (int id : ids) {
-      SceneTree& t = cluster.tree(id);
-      content().install(t);
-      auto dir = std::filesystem::temp_directory_path();
-      install_core_services(t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) +
-                                        ".cfg"))
-                                    .string()});
-      lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
-      lobby[id]->signal_lobby_changed.emit(lobby_of(ids));
-      LobbySystem* l = lobby[id];
-      t.get_multiplayer()->peer_connected.connect(l, [l](int peer) { l->add_player_to_game(peer); });
-      t.get_multiplayer()->peer_disconnected.connect(l, [l](int peer) { l->remove_player_from_game(peer); });
-      auto w = std::make_unique<World>();
-      for (const char* child : {"player_container", "item_container"}) w->create_child<Node2D>(child);
-      Node* main = t.get_root()->create_child<Node>("main_menu")->create_child<Node>("Main");
-      world[id] = main->add_child(std::move(w));
-    }
+    for (int id : ids) set_up(id);
     cluster.frame(3);
+  }
+  // A peer that comes into the running match (the host stays the first).
+  void join(int id) {
+    ids_.push_back(id);
+    cluster.add_peer(id, ids_.front());
+    set_up(id);
+  }
+  void set_up(int id) {
+    SceneTree& t = cluster.tree(id);
+    content().install(t);
+    auto dir = std::filesystem::temp_directory_path();
+    install_core_services(t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) +
+                                      ".cfg"))
+                                  .string()});
+    lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
+    lobby[id]->signal_lobby_changed.emit(lobby_of(ids_));
+    LobbySystem* l = lobby[id];
+    t.get_multiplayer()->peer_connected.connect(l, [l](int peer) { l->add_player_to_game(peer); });
+    t.get_multiplayer()->peer_disconnected.connect(l, [l](int peer) { l->remove_player_from_game(peer); });
+    auto w = std::make_unique<World>();
+    for (const char* child : {"player_container", "item_container"}) w->create_child<Node2D>(child);
+    auto* objects = w->create_child<TileMapLayer>("floor_object_layer");
+    objects->add_to_group("floor_object_layer");
+    Node* main = t.get_root()->create_child<Node>("main_menu")->create_child<Node>("Main");
+    world[id] = main->add_child(std::move(w));
   }
   // A new lobby record on every remaining peer (the lobby server's answer).
   void lobby_changed(std::vector<int> ids) {

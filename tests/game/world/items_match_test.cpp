@@ -242,3 +242,79 @@ TEST(WorldItems, AnUnansweredPickUpLapsesAfterFiveSeconds) {
   EXPECT_TRUE(item->can_pickup);
   EXPECT_FALSE(m.hand(2)->has_item());
 }
+
+TEST(WorldItems, APasserByLeavingDoesNotTakeTheItemFromTheOneOnIt) {
+  ItemsMatch m({1, 2, 3});
+  m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)), Vector2(500, 100));
+  m.cluster.frame(3);
+  WorldItem* item = m.items(2).at(0);
+  m.stand_on(2, item);
+  // Peer 3's survivor walks over the item and on, as peer 2 sees it.
+  PlayerBody* passer = m.player(2, 3)->player_body;
+  passer->set_global_position(item->get_global_position() - Vector2(0, 23));
+  m.cluster.frame(2);
+  passer->set_global_position(item->get_global_position() + Vector2(300, 0));
+  m.cluster.frame(2);
+  EXPECT_TRUE(item->item_range);
+  EXPECT_TRUE(item->try_pickup());
+  m.cluster.frame(6);
+  EXPECT_EQ(apples_held(m, 2), 1);
+}
+
+TEST(WorldItems, APeerJoiningLaterGetsTheItemsOnTheGround) {
+  ItemsMatch m({1, 2});
+  m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(4)), Vector2(60, 60));
+  m.cluster.frame(3);
+  m.join(3);
+  m.cluster.frame(60);
+  ASSERT_EQ(m.items(3).size(), 1u);
+  EXPECT_EQ(m.items(3)[0]->item_amount, 4);
+  EXPECT_EQ(m.items(3)[0]->get_name(), "Item_0");
+  EXPECT_EQ(m.world[3]->next_item_id, 1);
+}
+
+namespace {
+// A trap as the object layer's scene tile makes it: it knows its cell and
+// whether it has sprung.
+class StandInTrap : public Node {
+  HT_OBJECT(StandInTrap, Node)
+ public:
+  static void _bind_members(ClassInfo& info) {
+    info.bind_field("cell", &StandInTrap::cell);
+    info.bind_field("activated", &StandInTrap::activated);
+    info.bind_method("apply_activated_state", &StandInTrap::apply_activated_state);
+  }
+  Vector2i cell;
+  bool activated = false;
+  void apply_activated_state() { activated = true; }
+};
+}  // namespace
+
+TEST(WorldTraps, TheHostPlacesSpringsAndRemovesTrapTilesEverywhere) {
+  ItemsMatch m({1, 2, 3});
+  auto layer = [&](int id) { return m.world[id]->get_node<TileMapLayer>("floor_object_layer"); };
+  const Vector2i cell(12, -7);
+  m.world[1]->rpc("spawn_bear_trap_tile", cell);
+  m.cluster.frame(3);
+  for (int id : {1, 2, 3}) EXPECT_EQ(layer(id)->get_cell_source_id(cell), 1) << "peer " << id;
+  // An activation before the trap registered waits for it.
+  m.world[1]->notify_bear_trap_activated(cell);
+  m.cluster.frame(3);
+  auto* trap = m.world[2]->create_child<StandInTrap>();
+  trap->cell = cell;
+  EXPECT_TRUE(m.world[2]->has_pending_activation(cell));
+  m.world[2]->register_bear_trap(trap);
+  EXPECT_TRUE(trap->activated);
+  EXPECT_FALSE(m.world[2]->has_pending_activation(cell));
+  // A client's word changes nothing; a cell off the map is refused.
+  engine::LogCapture log;
+  m.world[3]->rpc("rpc_remove_bear_trap", cell);
+  m.world[1]->rpc("spawn_bear_trap_tile", Vector2i(100000, 3));
+  m.cluster.frame(60 * 2 + 10);
+  for (int id : {1, 2}) EXPECT_EQ(layer(id)->get_cell_source_id(cell), 1) << "peer " << id;
+  EXPECT_EQ(layer(2)->get_cell_source_id(Vector2i(100000, 3)), -1);
+  EXPECT_TRUE(log.contains("fora do mapa"));
+  m.world[1]->notify_bear_trap_picked_up(cell);
+  m.cluster.frame(3);
+  for (int id : {1, 2, 3}) EXPECT_EQ(layer(id)->get_cell_source_id(cell), -1) << "peer " << id;
+}
