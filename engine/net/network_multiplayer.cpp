@@ -241,6 +241,12 @@ void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
     if (m->rpc.caller == RpcCaller::HOST && sender != host_id_) {
       // Kept a while for a lobby change that makes the sender the host; the
       // calls it holds already keep the later ones behind them.
+      size_t from_sender = 0;
+      for (const HeldCall& h : held_) from_sender += h.sender == sender ? 1 : 0;
+      if (from_sender >= HOST_HOLD_LIMIT) {
+        drop_call(path, method, sender, rule, "sender is not the host (too many held)");
+        continue;
+      }
       held_.push_back({sender, now() + HOST_HOLD_SECONDS, path, method, call.args});
       continue;
     }

@@ -30,6 +30,8 @@ class NetworkMultiplayer : public MultiplayerApi {
   // kept this long: a new host may speak before every peer has its lobby
   // change. It runs, in order, once that peer becomes the host.
   static constexpr double HOST_HOLD_SECONDS = 2.0;
+  // The most calls kept for one sender; a flood beyond is dropped.
+  static constexpr size_t HOST_HOLD_LIMIT = 512;
 
   NetworkMultiplayer() = default;
   ~NetworkMultiplayer() override;

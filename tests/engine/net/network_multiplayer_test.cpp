@@ -180,6 +180,11 @@ TEST_F(NetworkMultiplayerTest, HostCallsFromANonHostWaitTwoSecondsForAHandover) 
   EXPECT_EQ(runs(1).size(), 2u);
   EXPECT_EQ(api.calls_held(), 0u);
   EXPECT_EQ(log.count("not the host (held 2 s)"), 1u);
+  // A flood is not kept beyond its share.
+  for (size_t i = 0; i < NetworkMultiplayer::HOST_HOLD_LIMIT + 10; ++i)
+    api.dispatch_message(2, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {int64_t(1)}));
+  EXPECT_EQ(api.calls_held(), NetworkMultiplayer::HOST_HOLD_LIMIT);
+  EXPECT_EQ(log.count("too many held"), 10u);
 }
 
 TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
