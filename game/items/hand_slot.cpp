@@ -39,7 +39,9 @@ void HandSlot::_bind_members(ClassInfo& info) {
 HandSlot::HandSlot(std::string name, SlotType type) : InventorySlot(std::move(name), type) {}
 HandSlot::~HandSlot() = default;
 
-bool HandSlot::is_weapon_item(const std::string& path) const { return ItemCatalogue::get().is_weapon_item(path); }
+bool HandSlot::is_weapon_item(const std::string& path) const {
+  return ItemCatalogue::get().is_weapon_item(path);
+}
 Dictionary HandSlot::get_weapon_effects(const std::string& path) const {
   return ItemCatalogue::get().get_weapon_effects(path);
 }

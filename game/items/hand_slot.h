@@ -37,8 +37,9 @@ class HandSlot : public InventorySlot, public HeldItemSlot {
     engine::Vector2 offset;
   };
   static constexpr Ejection EJECTION[] = {
-      {{0, 1}, "S", {-20, 30}},  {{0, -1}, "N", {20, 30}}, {{1, 0}, "E", {0, 40}},    {{-1, 0}, "W", {0, 40}},
-      {{1, 1}, "SE", {-15, 40}}, {{-1, 1}, "SW", {20, 40}}, {{1, -1}, "NE", {20, 40}}, {{-1, -1}, "NW", {-20, 40}},
+      {{0, 1}, "S", {-20, 30}},  {{0, -1}, "N", {20, 30}},    {{1, 0}, "E", {0, 40}},
+      {{-1, 0}, "W", {0, 40}},   {{1, 1}, "SE", {-15, 40}},   {{-1, 1}, "SW", {20, 40}},
+      {{1, -1}, "NE", {20, 40}}, {{-1, -1}, "NW", {-20, 40}},
   };
 
   explicit HandSlot(std::string name = "slot_hand_1", SlotType type = SlotType::Hand);

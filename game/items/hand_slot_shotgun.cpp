@@ -106,7 +106,8 @@ bool HandSlot::load_shell(const Variant& data) {
   if (ItemRecord::read_int(d->get_ref("amount"), 1) < 1) return false;
   current_ammo += 1;
   update_ammo_display();
-  if (Player* p = get_player(); p && p->has_method("play_shotgun_reload_sound")) p->call("play_shotgun_reload_sound");
+  if (Player* p = get_player(); p && p->has_method("play_shotgun_reload_sound"))
+    p->call("play_shotgun_reload_sound");
   int left = source->get_amount() - 1;
   if (left <= 0) {
     source->set_empty_slot();

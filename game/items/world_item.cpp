@@ -62,10 +62,12 @@ std::unique_ptr<WorldItem> WorldItem::build() {
 
 Sprite2D* WorldItem::item_sprite() const { return get_node<Sprite2D>("item_sprite"); }
 
-std::string WorldItem::get_texture_path() const { return item_texture ? item_texture->get_path() : std::string(); }
+std::string WorldItem::get_texture_path() const {
+  return item_texture ? item_texture->get_path() : std::string();
+}
 
-void WorldItem::apply_item_data(std::string path, int64_t durability, int64_t amount, Vector2 position, int64_t id,
-                                int64_t ammo, bool cocked, Color color) {
+void WorldItem::apply_item_data(std::string path, int64_t durability, int64_t amount, Vector2 position,
+                                int64_t id, int64_t ammo, bool cocked, Color color) {
   if (!path.empty()) {
     std::shared_ptr<Texture> t = content().load_known_texture(path);
     // Without generated content the item keeps its identity all the same.

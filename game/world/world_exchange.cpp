@@ -32,7 +32,8 @@ void World::rpc_world_chat(int64_t sender_id, std::string message, double, doubl
   Node* container = get_node_or_null("player_container");
   Node* player = container ? container->get_node_or_null(std::to_string(sender_id)) : nullptr;
   // The bubble is plain text: markup in it shows as typed.
-  if (player && player->has_method("_create_chat_message")) player->call("_create_chat_message", {message, colour});
+  if (player && player->has_method("_create_chat_message"))
+    player->call("_create_chat_message", {message, colour});
 }
 
 void World::rpc_global_chat(int64_t sender_id, std::string message, std::string, double, double, double) {
@@ -68,8 +69,8 @@ void World::request_respawn(int64_t peer_id) {
   Vector2 at;
   auto spawns = get_tree()->get_nodes_in_group("spawn_point");
   if (!spawns.empty())
-    if (auto* marker =
-            dynamic_cast<Node2D*>(spawns[size_t(get_tree()->rng().randi_range(0, int64_t(spawns.size()) - 1))]))
+    if (auto* marker = dynamic_cast<Node2D*>(
+            spawns[size_t(get_tree()->rng().randi_range(0, int64_t(spawns.size()) - 1))]))
       at = marker->get_global_position();
   if (!player->has_method("rpc_respawn")) return;
   if (peer_id == own_id()) {

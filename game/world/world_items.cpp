@@ -27,7 +27,9 @@ constexpr size_t MAX_DROP_ID = 64;
 constexpr int64_t MAX_DURABILITY = 1000000;
 
 bool finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-bool finite(Color c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a); }
+bool finite(Color c) {
+  return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+}
 
 // The local survivor's body: the first of "player_body" this peer owns.
 PlayerBody* local_body(SceneTree* tree) {
@@ -222,8 +224,8 @@ std::unique_ptr<Node> World::_spawn_item(const Dictionary& record) {
                         r.get_ref("amount").as_int(1), r.get_ref("position").as_vector2(), -1,
                         r.get_ref("ammo").as_int(), r.get_ref("cocked").as_bool(true),
                         r.get_ref("item_color").as_color(WHITE));
-  print("[WORLD _spawn_item] {} {} x{} id {}", item->get_texture_path(), item->item_durability, item->item_amount,
-        item->item_id);
+  print("[WORLD _spawn_item] {} {} x{} id {}", item->get_texture_path(), item->item_durability,
+        item->item_amount, item->item_id);
   print("[WORLD _spawn_item] Item criado: {}", item->get_texture_path());
   return node;
 }
@@ -291,8 +293,8 @@ void World::pickup_granted(Dictionary record) {
     return;
   }
   // The slot filled meanwhile (or the survivor fainted): it lands at the feet.
-  Dictionary again = ItemRecord::make(path, r.get_ref("durability"), r.get_ref("amount"), p.ammo, p.cocked,
-                                      p.item_color);
+  Dictionary again =
+      ItemRecord::make(path, r.get_ref("durability"), r.get_ref("amount"), p.ammo, p.cocked, p.item_color);
   Vector2 at = body ? body->get_global_position() : r.get_ref("position").as_vector2();
   if (!drop_item(again, at)) print_error("[World] item {} recebido sem lugar nem host: perdido", id);
 }

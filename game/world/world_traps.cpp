@@ -72,7 +72,8 @@ void World::rpc_play_bear_trap_sound(Vector2i cell) {
 
 void World::rpc_remove_bear_trap(Vector2i cell) {
   if (!is_trap_cell(cell)) return;
-  if (auto* layer = dynamic_cast<TileMapLayer*>(object_layer()); layer && layer->get_cell_source_id(cell) != -1)
+  if (auto* layer = dynamic_cast<TileMapLayer*>(object_layer());
+      layer && layer->get_cell_source_id(cell) != -1)
     layer->erase_cell(cell);
   if (Node* trap = find_bear_trap(cell)) trap->queue_free();
   bear_traps_by_cell_.erase(cell);
@@ -82,7 +83,8 @@ void World::rpc_remove_bear_trap(Vector2i cell) {
 void World::sync_bear_traps_for_player(int64_t peer_id) {
   if (!is_host()) return;
   for (const auto& [cell, trap] : bear_traps_by_cell_)
-    if (Node* t = trap.get()) rpc_id(int(peer_id), "_sync_bear_trap", cell, t->get("activated").as_bool(false));
+    if (Node* t = trap.get())
+      rpc_id(int(peer_id), "_sync_bear_trap", cell, t->get("activated").as_bool(false));
 }
 
 void World::_sync_bear_trap(Vector2i cell, bool activated) {

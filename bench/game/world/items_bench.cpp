@@ -18,7 +18,8 @@ const char* APPLE = "itens/textures/food/apple.png";
 // A row of ground items on the host, made as the host makes every drop.
 void lay_items(ItemsMatch& m, int count, float y = 0) {
   for (int i = 0; i < count; ++i)
-    m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)), Vector2(float(i % 50) * 40, y + float(i / 50) * 40));
+    m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)),
+                          Vector2(float(i % 50) * 40, y + float(i / 50) * 40));
 }
 
 // One press of "interact" reaching every one of 500 ground items while the
@@ -29,9 +30,7 @@ void BM_InteractAmong500GroundItems(benchmark::State& state) {
   lay_items(m, 500);
   m.cluster.frame(2);
   Player* p = m.player(1, 1);
-  dynamic_cast<InventorySlot*>(m.hand(1))->update_from_network("itens/textures/weapons/axe.png", 1, 1);
-  for (int i = 1; i <= 6; ++i)
-    m.slot(1, i == 1 ? "slot" : "slot" + std::to_string(i))->update_from_network("itens/textures/weapons/axe.png", 1, 1);
+  m.fill_inventory(1, "itens/textures/weapons/axe.png");
   m.stand_on(1, m.items(1).at(0));
   SceneTree& tree = m.cluster.tree(1);
   if (!m.items(1).at(0)->item_range) state.SkipWithError("the survivor is not on the item");

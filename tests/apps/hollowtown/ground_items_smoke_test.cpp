@@ -19,9 +19,11 @@ TEST(GroundItemsSmoke, ADroppedStackIsPickedUpByTheOtherPlayer) {
   ASSERT_TRUE(lobby_server.ok());
   fs::path dir = fs::path(::testing::TempDir()) / ("ht_ground_smoke_" + std::to_string(getpid()));
   fs::remove_all(dir);
-  ChildProcess server(HT_GAME_BINARY, {"--server"}, lobby_env(lobby_server, dir / "server", true), dir / "server.log");
+  ChildProcess server(HT_GAME_BINARY, {"--server"}, lobby_env(lobby_server, dir / "server", true),
+                      dir / "server.log");
   auto client = [&](const char* name, std::vector<std::string> extra) {
-    std::vector<std::string> args{"--join-official", "--name", name, "--seconds", "60", "--await-players", "2"};
+    std::vector<std::string> args{"--join-official", "--name", name, "--seconds", "60",
+                                  "--await-players", "2"};
     args.insert(args.end(), extra.begin(), extra.end());
     return std::make_unique<ChildProcess>(HT_TEST_CLIENT_BINARY, args, lobby_env(lobby_server, dir / name),
                                           dir / (std::string(name) + ".log"));
@@ -42,8 +44,10 @@ TEST(GroundItemsSmoke, ADroppedStackIsPickedUpByTheOtherPlayer) {
   while (!(ok = reached()) && std::chrono::steady_clock::now() < end && server.running() && ana->running() &&
          bo->running())
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(ok) << "Ana: " << a.inventory << " | ground " << a.ground << "\nBo: " << b.inventory << " | ground "
-                  << b.ground << "\nserver:\n" << server.tail() << "\nAna:\n" << ana->tail() << "\nBo:\n"
+  ASSERT_TRUE(ok) << "Ana: " << a.inventory << " | ground " << a.ground << "\nBo: " << b.inventory
+                  << " | ground " << b.ground << "\nserver:\n"
+                  << server.tail() << "\nAna:\n"
+                  << ana->tail() << "\nBo:\n"
                   << bo->tail();
   EXPECT_EQ(a.inventory.find(apple), std::string::npos) << a.inventory;
   // One item, once, on both grounds.

@@ -13,8 +13,12 @@ using namespace items_test;
 using engine::Vector2;
 
 namespace {
-HandSlot* hand(Inventory& inv) { return inv.player->get_node<HandSlot>("ui/hand_container/hand_1/slot_hand_1"); }
-HandSlot* hand2(Inventory& inv) { return inv.player->get_node<HandSlot>("ui/hand_container/hand_2/slot_hand_2"); }
+HandSlot* hand(Inventory& inv) {
+  return inv.player->get_node<HandSlot>("ui/hand_container/hand_1/slot_hand_1");
+}
+HandSlot* hand2(Inventory& inv) {
+  return inv.player->get_node<HandSlot>("ui/hand_container/hand_2/slot_hand_2");
+}
 void press_action(Inventory& inv) {
   engine::InputEventKey f(engine::Key::F, true);
   inv.tree.push_input(f);
@@ -137,9 +141,9 @@ TEST(HandSlot, TheCasingGoesToTheFacingsSideAndNeverMovedMeansDown) {
     Vector2 facing;
     const char* name;
     Vector2 offset;
-  } cases[] = {{{0, 0}, "S", {-20, 30}},   {{0, 1}, "S", {-20, 30}},  {{1, 0.5f}, "SE", {-15, 40}},
-               {{2, 0}, "E", {0, 40}},     {{0, -3}, "N", {20, 30}},  {{-1, -0.2f}, "NW", {-20, 40}},
-               {{-1, 0}, "W", {0, 40}},    {{0.3f, -1}, "NE", {20, 40}}};
+  } cases[] = {{{0, 0}, "S", {-20, 30}}, {{0, 1}, "S", {-20, 30}},    {{1, 0.5f}, "SE", {-15, 40}},
+               {{2, 0}, "E", {0, 40}},   {{0, -3}, "N", {20, 30}},    {{-1, -0.2f}, "NW", {-20, 40}},
+               {{-1, 0}, "W", {0, 40}},  {{0.3f, -1}, "NE", {20, 40}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Inventory inv;

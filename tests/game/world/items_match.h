@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "game/items/drop_area.h"
 #include "game/items/inventory_scene.h"
 #include "game/items/inventory_slot.h"
+#include "game/items/item_record.h"
 #include "game/items/world_item.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
@@ -58,9 +58,9 @@ struct ItemsMatch {
     SceneTree& t = cluster.tree(id);
     content().install(t);
     auto dir = std::filesystem::temp_directory_path();
-    install_core_services(t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) +
-                                      ".cfg"))
-                                  .string()});
+    install_core_services(
+        t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".cfg"))
+                .string()});
     lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
     lobby[id]->signal_lobby_changed.emit(lobby_of(ids_));
     LobbySystem* l = lobby[id];
@@ -83,11 +83,15 @@ struct ItemsMatch {
   // A slot of the peer's own inventory ("slot", "GridClothes/slot_body", ...).
   InventorySlot* slot(int peer, const std::string& path) {
     std::string full = path.find('/') == std::string::npos ? "GridContainer/" + path : path;
-    return player(peer, peer)->get_node<InventorySlot>("ui/inventory_container/inventory/inventory_node/" + full);
+    return player(peer, peer)
+        ->get_node<InventorySlot>("ui/inventory_container/inventory/inventory_node/" + full);
   }
-  ItemSlot* hand(int peer) { return player(peer, peer)->get_node<ItemSlot>("ui/hand_container/hand_1/slot_hand_1"); }
+  ItemSlot* hand(int peer) {
+    return player(peer, peer)->get_node<ItemSlot>("ui/hand_container/hand_1/slot_hand_1");
+  }
   DropArea* drop_area(int peer) {
-    return player(peer, peer)->get_node<DropArea>("ui/inventory_container/inventory/inventory_node/drop_area");
+    return player(peer, peer)
+        ->get_node<DropArea>("ui/inventory_container/inventory/inventory_node/drop_area");
   }
   std::vector<WorldItem*> items(int on) {
     std::vector<WorldItem*> out;
@@ -99,6 +103,19 @@ struct ItemsMatch {
     for (WorldItem* i : items(on))
       if (i->get_name() == name) return i;
     return nullptr;
+  }
+  // One item the host drops, as it lies on peer `on` once every peer has it.
+  WorldItem* host_drops(const char* path, int amount, Vector2 at, int on) {
+    world[ids_.front()]->drop_item(ItemRecord::make(path, int64_t(0), int64_t(amount)), at);
+    cluster.frame(3);
+    std::vector<WorldItem*> all = items(on);
+    return all.empty() ? nullptr : all.back();
+  }
+  // Every slot a pick-up could fill, filled.
+  void fill_inventory(int peer, const char* path) {
+    dynamic_cast<InventorySlot*>(hand(peer))->update_from_network(path, 1, 1);
+    for (int i = 1; i <= 6; ++i)
+      slot(peer, i == 1 ? "slot" : "slot" + std::to_string(i))->update_from_network(path, 1, 1);
   }
   // Puts the peer's survivor with its feet on the item, in its own tree, and
   // lets physics see it.

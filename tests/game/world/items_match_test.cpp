@@ -1,3 +1,5 @@
+#include "tests/game/world/items_match.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "engine/input/input_events.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/item_record.h"
-#include "tests/game/world/items_match.h"
 
 using namespace items_match;
 
@@ -16,9 +17,8 @@ const char* APPLE = "itens/textures/food/apple.png";
 
 int apples_held(ItemsMatch& m, int peer) {
   int n = 0;
-  if (m.hand(peer)->get_item_path() == APPLE) n += static_cast<InventorySlot*>(
-                                                       dynamic_cast<InventorySlot*>(m.hand(peer)))
-                                                       ->get_amount();
+  if (m.hand(peer)->get_item_path() == APPLE)
+    n += static_cast<InventorySlot*>(dynamic_cast<InventorySlot*>(m.hand(peer)))->get_amount();
   for (int i = 1; i <= 6; ++i) {
     InventorySlot* s = m.slot(peer, i == 1 ? "slot" : "slot" + std::to_string(i));
     if (s->get_item_path() == APPLE) n += s->get_amount();
@@ -49,8 +49,7 @@ TEST(WorldItems, ThreeApplesDroppedOnAClientAreOneItemOnEveryPeer) {
 
 TEST(WorldItems, TwoClientsPressingOnOneItemInOneFrameGiveItToOne) {
   ItemsMatch m({1, 2, 3});
-  m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(2)), Vector2(300, 300));
-  m.cluster.frame(3);
+  m.host_drops(APPLE, 2, Vector2(300, 300), 2);
   for (int peer : {2, 3}) m.stand_on(peer, m.items(peer).at(0));
   // Both press "interact" before either hears of the other.
   for (int peer : {2, 3}) {
@@ -102,7 +101,8 @@ TEST(WorldItems, ADropTheOldHostMadeIsNotMadeAgainByTheNew) {
 
 TEST(WorldItems, IdsGoOnFromTheHighestAfterAHandover) {
   ItemsMatch m({1, 2, 3});
-  for (int i = 0; i < 2; ++i) m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)), Vector2());
+  for (int i = 0; i < 2; ++i)
+    m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)), Vector2());
   m.cluster.frame(4);
   for (int id : {2, 3}) {
     EXPECT_TRUE(m.item_named(id, "Item_0"));
@@ -150,7 +150,8 @@ TEST(WorldItems, BadRecordsAndForgedSendersChangeNothing) {
   m.world[3]->rpc_id(1, "request_respawn", int64_t(2));
   m.cluster.frame(2);
   // A place no item can have ends the message it came in (the decoder's rule).
-  m.world[3]->rpc_id(1, "request_drop_item", apple(int64_t(1)), Vector2(std::numeric_limits<float>::infinity(), 0));
+  m.world[3]->rpc_id(1, "request_drop_item", apple(int64_t(1)),
+                     Vector2(std::numeric_limits<float>::infinity(), 0));
   m.cluster.frame(60 * 2 + 10);
   // (Peer 3's own calls that also run locally did run there, on its own copy.)
   for (int id : {1, 2}) {
@@ -211,14 +212,11 @@ TEST(WorldRespawn, AHostThatLostThePlayerMakesItAgain) {
 
 TEST(WorldItems, ATakerWhoseSlotsFilledMeanwhileDropsItAtItsFeet) {
   ItemsMatch m({1, 2, 3});
-  m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)), Vector2(200, 0));
-  m.cluster.frame(3);
-  m.stand_on(2, m.items(2).at(0));
-  ASSERT_TRUE(m.items(2).at(0)->try_pickup());
+  WorldItem* item = m.host_drops(APPLE, 1, Vector2(200, 0), 2);
+  m.stand_on(2, item);
+  ASSERT_TRUE(item->try_pickup());
   // Before the host's answer comes, every slot fills.
-  dynamic_cast<InventorySlot*>(m.hand(2))->update_from_network("itens/textures/weapons/axe.png", 1, 1);
-  for (int i = 1; i <= 6; ++i)
-    m.slot(2, i == 1 ? "slot" : "slot" + std::to_string(i))->update_from_network("itens/textures/weapons/axe.png", 1, 1);
+  m.fill_inventory(2, "itens/textures/weapons/axe.png");
   m.cluster.frame(8);
   for (int id : {1, 2, 3}) {
     ASSERT_EQ(m.items(id).size(), 1u) << "peer " << id;
@@ -229,9 +227,7 @@ TEST(WorldItems, ATakerWhoseSlotsFilledMeanwhileDropsItAtItsFeet) {
 
 TEST(WorldItems, AnUnansweredPickUpLapsesAfterFiveSeconds) {
   ItemsMatch m({1, 2, 3});
-  m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)), Vector2(200, 0));
-  m.cluster.frame(3);
-  WorldItem* item = m.items(2).at(0);
+  WorldItem* item = m.host_drops(APPLE, 1, Vector2(200, 0), 2);
   m.stand_on(2, item);
   m.cluster.hub().cut(1, 2);
   ASSERT_TRUE(item->try_pickup());
@@ -245,9 +241,7 @@ TEST(WorldItems, AnUnansweredPickUpLapsesAfterFiveSeconds) {
 
 TEST(WorldItems, APasserByLeavingDoesNotTakeTheItemFromTheOneOnIt) {
   ItemsMatch m({1, 2, 3});
-  m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)), Vector2(500, 100));
-  m.cluster.frame(3);
-  WorldItem* item = m.items(2).at(0);
+  WorldItem* item = m.host_drops(APPLE, 1, Vector2(500, 100), 2);
   m.stand_on(2, item);
   // Peer 3's survivor walks over the item and on, as peer 2 sees it.
   PlayerBody* passer = m.player(2, 3)->player_body;
