@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/backend/game_window.h"
+#include "apps/hollowtown/frontend.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
@@ -12,8 +12,11 @@
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/ui/lobby_ui_scenes.h"
+#include "game/menu/background/menu_background.h"
 #include "game/menu/menu_scenes.h"
 #include "game/items/inventory_scene.h"
+#include "game/tools/console.h"
+#include "game/tools/fps_counter.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
 
@@ -29,6 +32,9 @@ void set_up_game(SceneTree& tree) {
   game::WorldScene::register_content(lib);
   game::World::register_scene();
   game::register_item_scenes();
+  game::MenuBackground::register_scenes(lib);
+  game::FpsCounter::register_scene();
+  game::Console::register_scene();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);
@@ -40,6 +46,9 @@ void set_up_game(SceneTree& tree) {
   // request ends the game.
   if (!is_dedicated_server(tree)) tree.quit_requested.connect([&tree] { tree.quit(0); });
   tree.change_scene_to_file(START_SCENE);
+  // The developer's console, over every scene for the whole run.
+  if (os::has_arg("--console"))
+    if (auto console = tree.instantiate(game::Console::SCENE)) tree.get_root()->add_child_node(std::move(console));
 }
 
 bool is_dedicated_server(SceneTree& tree) {
@@ -47,7 +56,14 @@ bool is_dedicated_server(SceneTree& tree) {
   return mode && mode->is_server;
 }
 
-int run_frames(SceneTree& tree, GameWindow* window, long max_frames, const std::function<void()>& after_frame) {
+std::string changed_resolution_preset(uint64_t& seen) {
+  const os::WindowConfig& wc = os::get_window_config();
+  if (wc.revision == seen) return {};
+  seen = wc.revision;
+  return wc.content_size.x >= 1920 ? "1920x1080" : "1280x720";
+}
+
+int run_frames(SceneTree& tree, Frontend* window, long max_frames, const std::function<void()>& after_frame) {
   using clock = std::chrono::steady_clock;
   const auto frame = std::chrono::microseconds(1000000 / SceneTree::PHYSICS_TICKS_PER_SECOND);
   auto last = clock::now();
@@ -60,12 +76,7 @@ int run_frames(SceneTree& tree, GameWindow* window, long max_frames, const std::
     double delta = std::chrono::duration<double>(now - last).count();
     last = now;
     if (window) {
-      // The settings' resolution preset, applied when it changes.
-      const os::WindowConfig& wc = os::get_window_config();
-      if (wc.revision != window_config_seen) {
-        window_config_seen = wc.revision;
-        window->apply_resolution_preset(wc.content_size.x >= 1920 ? "1920x1080" : "1280x720");
-      }
+      apply_window_config(*window, window_config_seen);
       window->poll_events();
     }
     tree.iteration(delta);

@@ -1,39 +1,41 @@
+#include <cstdio>
 #include <cstdlib>
 
+#include "apps/hollowtown/command_line.h"
+#include "apps/hollowtown/frontend.h"
 #include "apps/hollowtown/game_app.h"
-#include "engine/audio/audio_server.h"
-#include "engine/backend/game_window.h"
-#include "engine/backend/sfml_audio_output.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/content.h"
 #include "engine/io/os.h"
 
 using namespace engine;
-
-namespace {
-void usage() {
-  print("usage: hollowtown [--headless] [--server] [--data-dir DIR] [--frames N] [--version]");
-}
-}  // namespace
+using hollowtown::CommandLine;
 
 int run(bool headless, long max_frames);
 
 int main(int argc, char** argv) {
+  CommandLine cl;
+  std::string error;
+  if (!CommandLine::parse(argc, argv, cl, error)) {
+    std::fprintf(stderr, "hollowtown: %s\n%s", error.c_str(), CommandLine::usage().c_str());
+    return 2;
+  }
+  if (cl.help) {
+    std::fputs(CommandLine::usage().c_str(), stdout);
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("hollowtown %s\n", hollowtown::VERSION);
+    return 0;
+  }
   os::set_cmdline(argc, argv);
-  if (os::has_arg("--help") || os::has_arg("-h")) {
-    usage();
-    return 0;
-  }
-  if (os::has_arg("--version")) {
-    print("hollowtown {}", hollowtown::VERSION);
-    return 0;
-  }
+  if (!cl.data_dir.empty()) os::set_user_data_dir(cl.data_dir);
   const char* display = std::getenv("DISPLAY");
-  bool headless = os::has_arg("--headless") || os::has_arg("--server") || !display || !*display;
+  bool headless = cl.headless || cl.server || !display || !*display;
   // Without a window the game runs as a dedicated server.
   os::set_display_server_name(headless ? "headless" : "x11");
-  long max_frames = -1;
-  if (std::string f = os::get_arg_value("--frames"); !f.empty()) max_frames = std::strtol(f.c_str(), nullptr, 10);
+  long max_frames = cl.frames;
 
   os::install_quit_signal_handlers();
   int exit_code = run(headless, max_frames);
@@ -45,20 +47,19 @@ int main(int argc, char** argv) {
 }
 
 int run(bool headless, long max_frames) {
+  // Without a window nothing is drawn: pixels are read only where the game
+  // itself looks at them.
+  if (headless) content().set_decode_images_on_use(true);
   SceneTree tree;
   hollowtown::set_up_game(tree);
-  std::unique_ptr<GameWindow> window;
-  std::unique_ptr<SfmlAudioOutput> speakers;
+  // Only a game with a window loads the window module (and with it the
+  // window, GL and sound libraries).
+  std::unique_ptr<hollowtown::Frontend> window;
   if (!headless) {
     // The window opens at the size of the settings' resolution preset.
-    window = std::make_unique<GameWindow>(tree, "Hollowtown", os::get_window_config().content_size);
-    if (SfmlAudioOutput::device_available()) {
-      speakers = std::make_unique<SfmlAudioOutput>();
-      AudioServer::of(&tree)->set_output(speakers.get());
-      speakers->start();
-    } else {
-      print_warning("no sound device: the game runs silent");
-    }
+    window = hollowtown::open_frontend(tree, hollowtown::window_module_path(), "Hollowtown",
+                                       os::get_window_config().content_size, true);
+    if (!window) return 1;
   }
   print("hollowtown {} started ({}), data in {}", hollowtown::VERSION, os::get_display_server_name(),
         os::get_user_data_dir().string());

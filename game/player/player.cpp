@@ -11,6 +11,7 @@
 #include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
+#include "engine/input/input_events.h"
 #include "engine/physics/area_2d.h"
 #include "engine/ui/progress_bar.h"
 #include "game/core/game_mode.h"
@@ -19,6 +20,8 @@
 #include "game/lobby/lobby_system.h"
 #include "game/player/held_item_slot.h"
 #include "game/player/player_body.h"
+#include "game/player/tile_vision_system.h"
+#include "game/player/vision_system.h"
 
 namespace game {
 using namespace engine;
@@ -213,6 +216,8 @@ void Player::_ready() {
     name_tag_ = body->get_node<Label>("progress_bar/name_tag_label");
     texture_progress_bar_ = body->get_node<TextureProgressBar>("progress_bar/bar");
   }
+  vision_system = get_node<VisionSystem>("scripts2D/vision_system");
+  tile_vision_system = get_node<TileVisionSystem>("scripts/tile_vision_system");
   if (is_dedicated_server())
     _ready_server();
   else
@@ -277,6 +282,14 @@ void Player::_ready_client() {
       bar->set_min(0);
       bar->set_max(100);
       bar->set_value(health);
+    }
+    // What this survivor sees: only the owner's copy looks.
+    if (fov_de_visao) fov_de_visao->set_enabled(true);
+    if (TileVisionSystem* tiles = tile_vision_system.get()) tiles->setup(this);
+    if (VisionSystem* vision = vision_system.get()) {
+      vision->setup(this);
+      if (!vision->zombies_detected.is_connected(this, &Player::_on_zombies_detected))
+        vision->zombies_detected.connect(this, &Player::_on_zombies_detected);
     }
   }
   // 11.
@@ -431,6 +444,61 @@ void Player::_on_shotgun_unequipped() {
   if (is_owner()) rpc("rpc_unequip_shotgun");
 }
 
+// --- in-game menu ---
+
+void Player::_input(InputEvent& event) {
+  if (!is_owner() || !player_alive || is_pumping || !event.is_action_pressed("ui_cancel")) return;
+  get_tree()->set_input_as_handled();
+  _toggle_gameplay_menu();
+}
+
+void Player::_toggle_gameplay_menu() {
+  if (!is_owner()) return;
+  if (_gameplay_menu_open) {
+    Node* menu = _gameplay_menu_instance.get();
+    // A menu that is on its way back to the main menu finishes that way.
+    if (menu && menu->get("is_disconnecting").as_bool()) return;
+    if (menu) menu->queue_free();
+    _gameplay_menu_instance.reset();
+    _gameplay_menu_open = false;
+    _set_ui_visibility(true);
+    return;
+  }
+  std::unique_ptr<Node> made = get_tree()->instantiate(GAMEPLAY_MENU_SCENE);
+  if (!made) return;
+  Node* menu = get_tree()->get_root()->add_child_node(std::move(made));
+  _gameplay_menu_instance = menu;
+  _gameplay_menu_open = true;
+  _set_ui_visibility(false);
+  if (const SignalInfo* info = menu->get_class_info().find_signal("community_closed"))
+    if (auto* closed = dynamic_cast<Signal<>*>(info->get(menu)))
+      closed->connect(this, &Player::_on_gameplay_menu_closed);
+}
+
+void Player::_on_gameplay_menu_closed() {
+  if (!is_owner()) return;
+  _gameplay_menu_instance.reset();
+  _gameplay_menu_open = false;
+  _set_ui_visibility(true);
+}
+
+void Player::_set_ui_visibility(bool visible) {
+  // Each panel comes back as it was: a closed inventory stays closed.
+  if (!visible) _panels_shown_before_menu.clear();
+  for (const char* panel : {"joystick_container", "chat_container", "button_container", "hand_container",
+                            "moodle_container", "inventory_container"}) {
+    auto* item = child<CanvasItem>(std::string("ui/") + panel);
+    if (!item) continue;
+    if (!visible) {
+      if (item->is_visible()) _panels_shown_before_menu.insert(panel);
+      item->set_visible(false);
+    } else {
+      item->set_visible(_panels_shown_before_menu.empty() || _panels_shown_before_menu.count(panel));
+    }
+  }
+  if (visible) _panels_shown_before_menu.clear();
+}
+
 // --- teardown ---
 
 void Player::_exit_tree() {
@@ -441,6 +509,22 @@ void Player::_exit_tree() {
     if (auto* t = child<Timer>(path)) t->stop();
   if (Timer* t = short_press_timer_.get()) t->stop();
   if (Timer* t = long_charge_timer_.get()) t->stop();
+  if (VisionSystem* vision = vision_system.get()) vision->cleanup();
+}
+
+// --- vision ---
+
+void Player::_on_zombies_detected(const Array& targets) { zombies_detected.emit(targets); }
+
+void Player::toggle_player_state(bool state) {
+  if (!is_owner()) return;
+  player_in_area = state;
+  if (TileVisionSystem* tiles = tile_vision_system.get()) tiles->toggle_player_state(state);
+}
+
+void Player::debug_darkness_tiles() {
+  if (!is_owner()) return;
+  if (TileVisionSystem* tiles = tile_vision_system.get()) tiles->debug_darkness_tiles();
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -25,6 +26,8 @@ namespace game {
 
 class PlayerBody;
 class HeldItemSlot;
+class TileVisionSystem;
+class VisionSystem;
 
 // The survivor: one node per peer of a match, named after the peer id and
 // owned by that peer. Every peer holds a copy of every survivor; only the
@@ -46,6 +49,7 @@ class Player : public engine::Node2D {
   static constexpr double ZOMBIE_HIT_SCREAM_WINDOW = 15.0;
   static constexpr double AIM_WOBBLE_INTERVAL = 0.1;
   static constexpr const char* SCENE_PATH = "player/player";
+  static constexpr const char* GAMEPLAY_MENU_SCENE = "menu_gameplay/gameplay_menu";
   static constexpr const char* HAMMER_SPRITES = "player/sprites/weapons/hammer/hammer";
   static constexpr const char* SHOTGUN_SPRITES = "player/sprites/weapons/shotgun/shotgun";
   static constexpr const char* BACKPACK_WEAPON_SHOTGUN =
@@ -81,6 +85,7 @@ class Player : public engine::Node2D {
   void _ready() override;
   void _exit_tree() override;
   void _physics_process(double delta) override;
+  void _input(engine::InputEvent& event) override;
 
   // --- signals ---
   engine::Signal<> player_died;
@@ -133,6 +138,14 @@ class Player : public engine::Node2D {
   engine::Camera2D* player_camera = nullptr;
   engine::PointLight2D* fov_de_visao = nullptr;
   HeldItemSlot* hand_slot = nullptr;
+  // What the local survivor sees ("scripts2D/vision_system") and its cone
+  // over the walls ("scripts/tile_vision_system"); set up on the owner only.
+  engine::Ref<VisionSystem> vision_system;
+  engine::Ref<TileVisionSystem> tile_vision_system;
+  void _on_zombies_detected(const engine::Array& targets);
+  // Forwards to the tile vision (owner only).
+  void toggle_player_state(bool state);
+  void debug_darkness_tiles();
 
   // --- name tag ---
   const std::string& get_player_name() const { return player_name_; }
@@ -143,6 +156,15 @@ class Player : public engine::Node2D {
   // --- flip of the layers (replicated to the other peers) ---
   bool get_current_flip() const { return current_flip_; }
   void set_current_flip(bool flip);
+
+  // --- in-game menu (under the root, over the match, which runs on) ---
+  bool _gameplay_menu_open = false;
+  engine::Ref<engine::Node> _gameplay_menu_instance;
+  void _toggle_gameplay_menu();
+  void _on_gameplay_menu_closed();
+  void _set_ui_visibility(bool visible);
+  // The HUD panels that showed when the in-game menu hid them.
+  std::set<std::string> _panels_shown_before_menu;
 
   // --- roles ---
   bool is_owner() const;
@@ -204,6 +226,10 @@ class Player : public engine::Node2D {
   void remote_restore_thirst(float amount);
   // The largest amount a peer may send in one restore.
   static constexpr double MAX_REMOTE_RESTORE = 200.0;
+  // Largest coordinate (and speed) a streamed body state may carry: the maps
+  // span a few tens of thousands of units, so anything past this is as
+  // meaningless as a non-finite value and would only fling the copy away.
+  static constexpr float MAX_STREAMED_COORDINATE = 1.0e6f;
 
   // --- movement (fixed-rate step, owner only) ---
   void _physics_client(double delta);
@@ -291,7 +317,8 @@ class Player : public engine::Node2D {
   void set_progress_box_size(bool expanded);
   static void place_use_bar(engine::TextureProgressBar* bar, engine::Vector2i picture);
   // The owner's position, velocity, animations, speed and flip, sent to the
-  // other peers every few steps.
+  // other peers every few steps. A position or velocity past
+  // MAX_STREAMED_COORDINATE on either axis is dropped with a log line.
   void _sync_body_state(engine::Vector2 position, engine::Vector2 velocity, std::string animation,
                         std::string body_animation, double speed_scale, bool flip);
   void send_body_state();

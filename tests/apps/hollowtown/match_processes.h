@@ -47,8 +47,13 @@ struct ClientReport {
   std::string id;
   std::set<std::string> players;
   std::string host;
+  // The in-game menu's rows, once it was opened.
+  std::optional<std::set<std::string>> menu;
   bool in_match = false;
   std::optional<int64_t> start, started, join, playable, uncovered;
+  // The other survivors the local one saw last ("sees A,B zombies Z animals C").
+  std::set<std::string> sees;
+  bool sight_reported = false;
   // The last reports: own inventory ("S=PxN;... weight W"), the panel shown,
   // and each other survivor's looks ("body=S#C legs=...").
   std::string inventory;
@@ -57,6 +62,18 @@ struct ClientReport {
   bool open = false;
   std::map<std::string, std::string> looks;
 };
+
+// The comma-separated names of "A,B" (none for an empty text).
+inline std::set<std::string> split_names(const std::string& list) {
+  std::set<std::string> out;
+  for (size_t at = 0; at < list.size();) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    if (comma > at) out.insert(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return out;
+}
 
 inline ClientReport read_client(const ChildProcess& p) {
   ClientReport r;
@@ -76,6 +93,7 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "join") time(r.join);
     if (word == "playable") time(r.playable);
     if (word == "uncovered") time(r.uncovered);
+    if (word == "menu") r.menu = split_names(value);
     if (word == "inventory") r.inventory = value;
     if (word == "ground") {
       r.ground = value;
@@ -89,15 +107,13 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")
       r.in_match = true;
-      r.players.clear();
-      std::string list = value.substr(0, value.find(" host "));
-      for (size_t at = 0; at < list.size();) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        if (comma > at) r.players.insert(list.substr(at, comma - at));
-        at = comma + 1;
-      }
+      r.players = split_names(value.substr(0, value.find(" host ")));
       r.host = value.substr(value.find(" host ") + 6);
+    }
+    if (word == "sees") {
+      // "sees A,B zombies Z animals C" (nobody: "sees  zombies Z ...")
+      r.sight_reported = true;
+      r.sees = split_names(value.substr(0, value.find(" zombies ")));
     }
   }
   return r;

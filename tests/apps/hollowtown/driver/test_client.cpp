@@ -8,9 +8,12 @@
 //   --join-official      join the official lobby once its match runs
 //   --host N             create a lobby and start it once N players are in it
 //   --join-open          join the first lobby that is neither official nor started
+//   --open-menu          once playable, press Escape to open the in-game menu
 //   --window             open the game's window (needs DISPLAY)
 //   --seconds S          quit after S seconds (default 120)
 //   --data-dir DIR       the per-user data folder, as for the game
+//   --approach           once playable, walk (sprinting) toward the nearest other survivor
+//                        and stop about 150 units from it, facing it
 //   --give P:N,P:N       once the survivor is up, put N of item P (a texture path) in
 //                        the first free general slots (a stand-in for finding them)
 //   --wear P             then drop item P from its general slot onto its clothing slot,
@@ -27,6 +30,8 @@
 //   playable T                     first frame at which the local survivor moved under input
 //   uncovered T                    the match's loading screen has gone
 //   players A,B host H             the Player nodes of the match root, whenever they change
+//   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
+//                                  and the number of zombies and animals, whenever it changes
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -35,11 +40,13 @@
 //   looks ID body=S#C legs=S#C head=S#C backpack=S#C
 //                                  another survivor's worn sprite sets and tints (head and
 //                                  backpack only while shown), whenever they change
+//   menu A,B                       the in-game menu's rows (user ids), whenever they change
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <map>
 #include <set>
@@ -49,8 +56,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/hollowtown/frontend.h"
 #include "apps/hollowtown/game_app.h"
-#include "engine/backend/game_window.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -65,11 +72,14 @@
 #include "game/items/world_item.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
+#include "engine/input/input_events.h"
+#include "game/menu/gameplay_menu.h"
 #include "game/menu/global_loading.h"
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
+#include "game/player/vision_system.h"
 #include "game/world/world.h"
 
 using namespace engine;
@@ -98,8 +108,14 @@ class Driver {
     std::string drop;
     bool pick_up = false;
   };
-  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, Inventory inventory)
-      : tree_(tree), mode_(mode), name_(std::move(name)), wanted_(wanted), inventory_(std::move(inventory)) {}
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
+      : tree_(tree),
+        mode_(mode),
+        name_(std::move(name)),
+        wanted_(wanted),
+        inventory_(std::move(inventory)),
+        approach_(approach) {}
+  bool open_menu = false;
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -173,8 +189,13 @@ class Driver {
       last_players_ = line;
       report(line);
     }
-    if (!playable_reported_) check_playable(world);
+    if (!playable_reported_)
+      check_playable(world);
+    else if (approach_)
+      approach(world);
+    report_sight(world);
     check_cover();
+    if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
     watch_ground(world);
     watch_looks(world);
@@ -210,7 +231,11 @@ class Driver {
       if (!inventory_.wear.empty()) wear(slots, inventory_.wear);
       if (inventory_.open)
         if (auto* b = player->get_node<InventoryButton>("ui/button_container/inventory_button")) b->_on_pressed();
-      if (!inventory_.drop.empty()) drop(player, slots, inventory_.drop);
+    }
+    // The drop waits, as a player would try again, until the host takes it.
+    if (inventory_done_ && !inventory_.drop.empty() && tree_.get_time() >= next_drop_) {
+      next_drop_ = tree_.get_time() + 0.5;
+      drop(player, slots, inventory_.drop);
     }
     if (inventory_.pick_up) pick_up(world, player);
     std::string line = "inventory ";
@@ -260,8 +285,11 @@ class Driver {
     if (!container) return;
     for (Node* c : container->get_children()) {
       auto* item = dynamic_cast<WorldItem*>(c);
-      if (!item || item->is_queued_for_deletion() || tried_.count(item->get_name())) continue;
-      tried_.insert(item->get_name());
+      if (!item || item->is_queued_for_deletion() || !item->can_pickup) continue;
+      // One try a second per item: a refused or lapsed one is tried again.
+      double& next = tried_[item->get_name()];
+      if (tree_.get_time() < next) continue;
+      next = tree_.get_time() + 1.0;
       player->player_body->set_global_position(item->get_global_position() - Vector2(0, 23));
       pressing_ = true;
       return;
@@ -329,6 +357,96 @@ class Driver {
     }
   }
 
+  // What the local survivor's vision system sees, when it changes.
+  void report_sight(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    VisionSystem* vision = player ? player->vision_system.get() : nullptr;
+    if (!vision || !vision->is_set_up()) return;
+    std::vector<std::string> survivors;
+    int zombies = 0, animals = 0;
+    for (Node* n : vision->get_detected_targets()) {
+      if (n->is_in_group("player_body")) {
+        if (n->get_parent()) survivors.push_back(n->get_parent()->get_name());
+      } else if (n->is_in_group("animals")) {
+        ++animals;
+      } else {
+        ++zombies;
+      }
+    }
+    std::sort(survivors.begin(), survivors.end());
+    survivors.erase(std::unique(survivors.begin(), survivors.end()), survivors.end());
+    std::string line = "sees ";
+    for (size_t i = 0; i < survivors.size(); ++i) line += (i ? "," : "") + survivors[i];
+    line += " zombies " + std::to_string(zombies) + " animals " + std::to_string(animals);
+    if (line != last_sight_) {
+      last_sight_ = line;
+      report(line);
+    }
+  }
+
+  // Walks toward the nearest other survivor with the keys a player would
+  // hold, and lets go about 150 units from it: the last steps face it.
+  void approach(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    PlayerBody* body = player ? player->player_body : nullptr;
+    Node* container = world->get_node_or_null("player_container");
+    if (!body || !container) return;
+    PlayerBody* nearest = nullptr;
+    float best = 0;
+    for (Node* c : container->get_children()) {
+      auto* other = dynamic_cast<Player*>(c);
+      if (!other || other == player || !other->player_body || other->is_queued_for_deletion()) continue;
+      float d = other->player_body->get_global_position().distance_to(body->get_global_position());
+      if (!nearest || d < best) {
+        nearest = other->player_body;
+        best = d;
+      }
+    }
+    Input* input = Input::of(&tree_);
+    const char* keys[] = {"move_right", "move_left", "move_down", "move_up", "sprint"};
+    bool want[5] = {};
+    if (nearest && best > 150) {
+      // The keys' direction (x, y) walks along (x - y, (x + y) / 2).
+      Vector2 w = nearest->get_global_position() - body->get_global_position();
+      float x = (w.x + 2 * w.y) / 2, y = (2 * w.y - w.x) / 2;
+      float m = std::max(std::abs(x), std::abs(y));
+      want[0] = x > 0.4f * m;
+      want[1] = x < -0.4f * m;
+      want[2] = y > 0.4f * m;
+      want[3] = y < -0.4f * m;
+      want[4] = true;
+    }
+    for (int i = 0; i < 5; ++i) {
+      if (want[i] == held_[i]) continue;
+      held_[i] = want[i];
+      if (want[i])
+        input->action_press(keys[i]);
+      else
+        input->action_release(keys[i]);
+    }
+  }
+
+  // Escape, as a player presses it, then the rows the menu lists.
+  void watch_menu() {
+    auto* menu = dynamic_cast<GameplayMenu*>(tree_.get_root()->get_node_or_null("gameplay_menu"));
+    if (!menu) {
+      if (menu_pressed_) return;
+      menu_pressed_ = true;
+      InputEventAction escape("ui_cancel", true);
+      tree_.push_input(escape);
+      return;
+    }
+    std::vector<std::string> rows;
+    for (Node* c : menu->get_user_list()->get_children()) rows.push_back(c->get_name());
+    std::sort(rows.begin(), rows.end());
+    std::string line = "menu ";
+    for (size_t i = 0; i < rows.size(); ++i) line += (i ? "," : "") + rows[i];
+    if (line != last_menu_) {
+      last_menu_ = line;
+      report(line);
+    }
+  }
+
   // The loading screen covers the match for its own imitated progress.
   void check_cover() {
     GlobalLoading* loading = get_global_loading(tree_.get_root());
@@ -366,19 +484,24 @@ class Driver {
   Mode mode_;
   std::string name_;
   int wanted_;
+  bool menu_pressed_ = false;
+  std::string last_menu_;
   Inventory inventory_;
   bool inventory_done_ = false;
   std::string last_inventory_;
   int last_open_ = -1;
   std::map<std::string, std::string> last_looks_;
   std::string last_ground_;
-  std::set<std::string> tried_;
+  std::map<std::string, double> tried_;
+  double next_drop_ = 0;
   bool pressing_ = false;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
+  bool approach_ = false;
+  bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
-  std::string last_players_;
+  std::string last_players_, last_sight_;
 };
 }  // namespace
 
@@ -433,9 +556,13 @@ int main(int argc, char** argv) {
       print_error("the test client came up as a dedicated server");
       std::_Exit(2);
     }
-    std::unique_ptr<GameWindow> window;
-    if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
-    Driver driver(tree, mode, name, wanted, inventory);
+    std::unique_ptr<hollowtown::Frontend> window;
+    if (window_wanted) {
+      window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
+      if (!window) std::_Exit(1);
+    }
+    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
+    driver.open_menu = os::has_arg("--open-menu");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();
