@@ -148,7 +148,14 @@ class SceneTree {
   // --- internals used by nodes, timers and tweens ---
   void _node_entered(Node* node);
   void _node_exiting(Node* node);
-  void _structure_changed() { order_dirty_ = true; lists_dirty_ = true; }
+  void _structure_changed() {
+    order_dirty_ = true;
+    lists_dirty_ = true;
+    ++layout_version_;
+  }
+  // Moves whenever the tree's order or any group's members may have changed,
+  // for caches of nodes in tree order.
+  uint64_t _layout_version() const { return layout_version_; }
   void _processing_changed() { lists_dirty_ = true; }
   void _group_add(Node* node, Node::GroupMembership& membership);
   void _group_remove(Node* node, Node::GroupMembership& membership);
@@ -212,6 +219,7 @@ class SceneTree {
   std::vector<WalkCopy> spare_walks_;
   uint64_t order_version_ = 1;
   bool order_dirty_ = true;
+  uint64_t layout_version_ = 0;
 
   std::vector<Node*> process_list_, physics_list_, input_list_, unhandled_list_;
   bool lists_dirty_ = true;
