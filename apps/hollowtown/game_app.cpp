@@ -10,6 +10,7 @@
 #include "engine/tiles/tile_set_loader.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
+#include "game/lobby/comms/comms_services.h"
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/ui/lobby_ui_scenes.h"
 #include "game/menu/menu_scenes.h"
@@ -35,6 +36,7 @@ void set_up_game(SceneTree& tree) {
   lib.install(tree);
   game::install_core_services(tree);
   game::install_lobby_services(tree);
+  game::install_comms_services(tree);
   game::install_menu_services(tree);
   // The dedicated server shuts down through its bootstrap; elsewhere a quit
   // request ends the game.
