@@ -1,0 +1,156 @@
+#pragma once
+
+// Peers on the loopback hub, each with the core services, a lobby fed its
+// record by hand (with the communication mode), the voice carrier, a mixer
+// that records what reaches the speakers, and one survivor per peer built
+// from the real player scene: the communication tests' multi-peer fixture.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_server.h"
+#include "engine/audio/capture_source.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/audio_stream.h"
+#include "game/core/services.h"
+#include "game/lobby/comms/comms_services.h"
+#include "game/lobby/comms/voice_chat.h"
+#include "game/lobby/comms/voice_manager.h"
+#include "game/lobby/lobby_system.h"
+#include "game/player/player.h"
+#include "game/player/player_scene.h"
+#include "tests/support/loopback_cluster.h"
+
+namespace comms_test {
+using namespace engine;
+using namespace game;
+
+inline std::string temp_path(const std::string& tag) {
+  static int serial = 0;
+  return (std::filesystem::temp_directory_path() /
+          ("ht_comms_" + std::to_string(::getpid()) + "_" + tag + std::to_string(++serial)))
+      .string();
+}
+
+// A lobby record: the first player is the host; each player has a name and
+// a colour; the data carries the mode.
+inline Variant lobby_of(const std::vector<int>& ids, int64_t mode, bool started = true) {
+  static const char* colours[] = {"ff1493ff", "00ffffff", "4169e1ff", "ff7f50ff"};
+  Array players;
+  for (size_t i = 0; i < ids.size(); ++i)
+    players.push_back(Dictionary{{"id", std::to_string(ids[i])},
+                                 {"username", "P" + std::to_string(ids[i])},
+                                 {"metadata", Dictionary{{"color", colours[i % 4]}}}});
+  Dictionary data{{"communication_mode", mode}};
+  if (started) data.set("match_in_progress", true);
+  return Dictionary{{"id", "L1"}, {"players", players}, {"lobbyData", data}};
+}
+
+// Everything the mixer sends to the speakers, by its loudest sample.
+struct Speakers : AudioOutput {
+  float peak = 0;
+  void write(const float* stereo, int n) override {
+    for (int i = 0; i < 2 * n; ++i) peak = std::max(peak, std::abs(stereo[i]));
+  }
+};
+
+// 16-bit stereo at 44100 Hz: each piece is (frames, amplitude) of a 440 Hz
+// tone, 0 being silence.
+inline std::shared_ptr<AudioStream> tone_sequence(const std::vector<std::pair<int, float>>& pieces) {
+  std::vector<int16_t> s;
+  int64_t t = 0;
+  for (auto [frames, amp] : pieces)
+    for (int i = 0; i < frames; ++i, ++t) {
+      auto v = int16_t(amp * 32767.0f * float(std::sin(double(t) * 2 * M_PI * 440.0 / 44100.0)));
+      s.push_back(v);
+      s.push_back(v);
+    }
+  return std::make_shared<AudioStream>(44100, 2, std::move(s));
+}
+
+// Writes the stream as a WAV and reads it back, as the game reads a file.
+inline std::shared_ptr<AudioStream> through_wav(const std::shared_ptr<AudioStream>& a) {
+  std::string path = temp_path("voice.wav");
+  {
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&f](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&f](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    auto bytes = uint32_t(a->samples().size() * 2);
+    f.write("RIFF", 4);
+    u32(36 + bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(uint16_t(a->channels()));
+    u32(uint32_t(a->sample_rate()));
+    u32(uint32_t(a->sample_rate() * a->channels() * 2));
+    u16(uint16_t(a->channels() * 2));
+    u16(16);
+    f.write("data", 4);
+    u32(bytes);
+    f.write(reinterpret_cast<const char*>(a->samples().data()), std::streamsize(bytes));
+  }
+  auto back = AudioStream::load_file(path);
+  std::filesystem::remove(path);
+  return back;
+}
+
+struct CommsMatch {
+  test::LoopbackCluster cluster;
+  std::vector<int> ids;
+  std::map<int, LobbySystem*> lobby;
+  std::map<int, Speakers> speakers;
+  std::map<int, Node2D*> container;
+
+  explicit CommsMatch(std::vector<int> peer_ids, int64_t mode = 1) : cluster(peer_ids), ids(peer_ids) {
+    for (int id : ids) {
+      SceneTree& t = cluster.tree(id);
+      install_core_services(t, {temp_path("settings.cfg")});
+      lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
+      lobby[id]->signal_lobby_changed.emit(lobby_of(ids, mode));
+      install_comms_services(t);
+      AudioServer::of(&t)->set_output(&speakers[id]);
+      container[id] = t.get_root()->create_child<Node2D>("player_container");
+    }
+    for (int id : ids)
+      for (int owner : ids) {
+        auto p = build_player_scene();
+        p->set_name(std::to_string(owner));
+        p->set_multiplayer_authority(owner);
+        container[id]->add_child(std::move(p));
+      }
+    cluster.frame(3);
+  }
+  SceneTree& tree(int id) { return cluster.tree(id); }
+  Player* player(int on, int owner) {
+    return container[on]->get_node<Player>(NodePath(std::to_string(owner)));
+  }
+  VoiceChat* voice(int on, int owner) { return player(on, owner)->get_node<VoiceChat>("body/VoiceChat"); }
+  // The voice node that takes this peer's incoming packets.
+  VoiceChat* receiver(int on) { return dynamic_cast<VoiceChat*>(tree(on).get_first_node_in_group("local_player")); }
+  VoiceManager* manager(int on) { return tree(on).get_root()->get_node<VoiceManager>("VoiceManager"); }
+  // Where `owner`'s survivor stands, on every peer.
+  void place(int owner, Vector2 at) {
+    for (int id : ids) player(id, owner)->set_position(at);
+  }
+  void set_mode(int64_t mode) {
+    for (int id : ids) lobby[id]->signal_lobby_changed.emit(lobby_of(ids, mode));
+  }
+  void speak_from(int id, std::shared_ptr<AudioStream> recording) {
+    AudioServer::of(&tree(id))->set_capture_source(std::make_unique<StreamCaptureSource>(std::move(recording)));
+  }
+  float bus_peak(int id, const char* bus) {
+    AudioServer* s = AudioServer::of(&tree(id));
+    return s->get_bus_peak(s->get_bus_index(bus));
+  }
+};
+
+}  // namespace comms_test
