@@ -22,6 +22,7 @@
 #include "engine/io/audio_stream.h"
 #include "game/core/services.h"
 #include "game/lobby/comms/comms_services.h"
+#include "game/lobby/comms/lobby_feed.h"
 #include "game/lobby/comms/voice_chat.h"
 #include "game/lobby/comms/voice_manager.h"
 #include "game/lobby/lobby_system.h"
@@ -42,13 +43,17 @@ inline std::string temp_path(const std::string& tag) {
 
 // A lobby record: the first player is the host; each player has a name and
 // a colour; the data carries the mode.
-inline Variant lobby_of(const std::vector<int>& ids, int64_t mode, bool started = true) {
+inline constexpr const char* OFFICIAL_KEY = "test-official-key";
+inline Variant lobby_of(const std::vector<int>& ids, int64_t mode, bool started = true, int official = 0) {
   static const char* colours[] = {"ff1493ff", "00ffffff", "4169e1ff", "ff7f50ff"};
   Array players;
-  for (size_t i = 0; i < ids.size(); ++i)
+  for (size_t i = 0; i < ids.size(); ++i) {
+    Dictionary meta{{"color", colours[i % 4]}};
+    if (ids[i] == official) meta.set("official_key", OFFICIAL_KEY);
     players.push_back(Dictionary{{"id", std::to_string(ids[i])},
                                  {"username", "P" + std::to_string(ids[i])},
-                                 {"metadata", Dictionary{{"color", colours[i % 4]}}}});
+                                 {"metadata", meta}});
+  }
   Dictionary data{{"communication_mode", mode}};
   if (started) data.set("match_in_progress", true);
   return Dictionary{{"id", "L1"}, {"players", players}, {"lobbyData", data}};
@@ -110,18 +115,23 @@ struct CommsMatch {
   std::map<int, Speakers> speakers;
   std::map<int, Node2D*> container;
 
-  explicit CommsMatch(std::vector<int> peer_ids, int64_t mode = 1) : cluster(peer_ids), ids(peer_ids) {
+  // `official`: that peer is the official server (it has no survivor).
+  explicit CommsMatch(std::vector<int> peer_ids, int64_t mode = 1, int official = 0)
+      : cluster(peer_ids), ids(peer_ids) {
     for (int id : ids) {
       SceneTree& t = cluster.tree(id);
       install_core_services(t, {temp_path("settings.cfg")});
-      lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
-      lobby[id]->signal_lobby_changed.emit(lobby_of(ids, mode));
+      LobbyConfig config;
+      config.official_key = OFFICIAL_KEY;
+      lobby[id] = t.get_root()->create_child<LobbySystem>(config);
+      lobby[id]->signal_lobby_changed.emit(lobby_of(ids, mode, true, official));
       install_comms_services(t);
       AudioServer::of(&t)->set_output(&speakers[id]);
       container[id] = t.get_root()->create_child<Node2D>("player_container");
     }
     for (int id : ids)
       for (int owner : ids) {
+        if (owner == official) continue;
         auto p = build_player_scene();
         p->set_name(std::to_string(owner));
         p->set_multiplayer_authority(owner);
@@ -133,6 +143,7 @@ struct CommsMatch {
   Player* player(int on, int owner) {
     return container[on]->get_node<Player>(NodePath(std::to_string(owner)));
   }
+  LobbyFeed* feed(int id) { return player(id, id)->get_node<LobbyFeed>("ui/lobby_feed"); }
   VoiceChat* voice(int on, int owner) { return player(on, owner)->get_node<VoiceChat>("body/VoiceChat"); }
   // The voice node that takes this peer's incoming packets.
   VoiceChat* receiver(int on) { return dynamic_cast<VoiceChat*>(tree(on).get_first_node_in_group("local_player")); }
