@@ -3,7 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/audio/audio_server.h"
+#include "engine/audio/capture_source.h"
 #include "engine/backend/game_window.h"
+#include "engine/backend/sfml_audio_output.h"
+#include "engine/core/log.h"
+#include "engine/io/audio_stream.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
@@ -42,6 +47,26 @@ void set_up_game(SceneTree& tree) {
   // request ends the game.
   if (!is_dedicated_server(tree)) tree.quit_requested.connect([&tree] { tree.quit(0); });
   tree.change_scene_to_file(START_SCENE);
+}
+
+bool set_up_microphone(SceneTree& tree, const std::string& voice_input, bool use_device) {
+  AudioServer* audio = AudioServer::of(&tree);
+  if (!voice_input.empty()) {
+    auto recording = AudioStream::load_file(voice_input);
+    if (!recording || recording->frame_count() == 0) {
+      print_error("--voice-input: cannot read \"{}\" as a WAV recording", voice_input);
+      return false;
+    }
+    audio->set_capture_source(std::make_unique<StreamCaptureSource>(std::move(recording), true));
+    print("microphone: {} (looped)", voice_input);
+    return true;
+  }
+  if (use_device && SfmlCaptureSource::device_available()) {
+    audio->set_capture_source(std::make_unique<SfmlCaptureSource>());
+  } else if (use_device) {
+    print_warning("no recording device: push-to-talk sends nothing");
+  }
+  return true;
 }
 
 bool is_dedicated_server(SceneTree& tree) {

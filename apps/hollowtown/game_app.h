@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace engine {
 class SceneTree;
@@ -17,6 +18,12 @@ inline constexpr const char* START_SCENE = "menu/main_menu";
 // opens the start scene: the same game whatever drives it (the program, or a
 // test driver). The tree runs on the real clock.
 void set_up_game(engine::SceneTree& tree);
+
+// The microphone: the recording at `voice_input` played over and over when
+// one is named (false, with one error line, when it cannot be read), else
+// the system's recording device when there is one, else none (voice then
+// sends silence, which the noise gate keeps to itself).
+bool set_up_microphone(engine::SceneTree& tree, const std::string& voice_input, bool use_device);
 
 // Whether the tree's GameMode made this process a dedicated server.
 bool is_dedicated_server(engine::SceneTree& tree);

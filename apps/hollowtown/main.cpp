@@ -13,7 +13,7 @@
 using namespace engine;
 using hollowtown::CommandLine;
 
-int run(bool headless, long max_frames);
+int run(bool headless, long max_frames, const std::string& voice_input);
 
 int main(int argc, char** argv) {
   CommandLine cl;
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   long max_frames = cl.frames;
 
   os::install_quit_signal_handlers();
-  int exit_code = run(headless, max_frames);
+  int exit_code = run(headless, max_frames, cl.voice_input);
   // Library threads (GStreamer's teardown, SFML's audio) may still be winding
   // down: skip the static destructors rather than race them at exit.
   std::fflush(stdout);
@@ -47,9 +47,11 @@ int main(int argc, char** argv) {
   std::_Exit(exit_code);
 }
 
-int run(bool headless, long max_frames) {
+int run(bool headless, long max_frames, const std::string& voice_input) {
   SceneTree tree;
   hollowtown::set_up_game(tree);
+  // A dedicated server speaks for nobody: it never opens a microphone.
+  if (!headless && !hollowtown::set_up_microphone(tree, voice_input, true)) return 2;
   std::unique_ptr<GameWindow> window;
   std::unique_ptr<SfmlAudioOutput> speakers;
   if (!headless) {

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +28,7 @@
 #include "game/player/player.h"
 #include "game/player/player_scene.h"
 #include "tests/support/loopback_cluster.h"
+#include "tests/support/wav_file.h"
 
 namespace comms_test {
 using namespace engine;
@@ -67,42 +67,12 @@ struct Speakers : AudioOutput {
   }
 };
 
-// 16-bit stereo at 44100 Hz: each piece is (frames, amplitude) of a 440 Hz
-// tone, 0 being silence.
-inline std::shared_ptr<AudioStream> tone_sequence(const std::vector<std::pair<int, float>>& pieces) {
-  std::vector<int16_t> s;
-  int64_t t = 0;
-  for (auto [frames, amp] : pieces)
-    for (int i = 0; i < frames; ++i, ++t) {
-      auto v = int16_t(amp * 32767.0f * float(std::sin(double(t) * 2 * M_PI * 440.0 / 44100.0)));
-      s.push_back(v);
-      s.push_back(v);
-    }
-  return std::make_shared<AudioStream>(44100, 2, std::move(s));
-}
+using test::tone_sequence;
 
 // Writes the stream as a WAV and reads it back, as the game reads a file.
 inline std::shared_ptr<AudioStream> through_wav(const std::shared_ptr<AudioStream>& a) {
   std::string path = temp_path("voice.wav");
-  {
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&f](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&f](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    auto bytes = uint32_t(a->samples().size() * 2);
-    f.write("RIFF", 4);
-    u32(36 + bytes);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(uint16_t(a->channels()));
-    u32(uint32_t(a->sample_rate()));
-    u32(uint32_t(a->sample_rate() * a->channels() * 2));
-    u16(uint16_t(a->channels() * 2));
-    u16(16);
-    f.write("data", 4);
-    u32(bytes);
-    f.write(reinterpret_cast<const char*>(a->samples().data()), std::streamsize(bytes));
-  }
+  test::write_wav(*a, path);
   auto back = AudioStream::load_file(path);
   std::filesystem::remove(path);
   return back;
