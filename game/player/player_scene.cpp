@@ -123,11 +123,11 @@ std::unique_ptr<Player> build_player_scene() {
   tag->set_position(Vector2(-40, -12));
   tag->set_size(Vector2(80, 12));
   bars->create_child<TextureProgressBar>("bar")->set_step(0);
-  // Beside the name while this survivor's voice arrives.
+  // Over the name while this survivor's voice arrives (names differ in
+  // length; above them it stays in one place).
   auto* voip = bars->create_child<Sprite2D>("voip_texture");
   voip->set_texture(content().load_known_texture("ui/voip_texture.png"));
-  voip->set_position(Vector2(50, -6));
-  voip->set_scale(Vector2(0.75f, 0.75f));
+  voip->set_position(Vector2(0, -22));
   voip->set_visible(false);
   auto* voice = body->add_child(VoiceChat::build());
 
