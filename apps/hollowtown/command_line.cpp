@@ -8,6 +8,7 @@ std::string CommandLine::usage() {
   return "usage: hollowtown [options]\n"
          "  --headless       run without a window (the game is then a dedicated server)\n"
          "  --server         run as the dedicated server (no window)\n"
+         "  --console        show the developer's console over every screen\n"
          "  --data-dir DIR   keep settings and other per-user data in DIR\n"
          "  --frames N       stop after N frames (N at least 1)\n"
          "  --voice-input FILE.wav\n"
@@ -45,6 +46,8 @@ bool CommandLine::parse(const std::vector<std::string_view>& args, CommandLine& 
       out.headless = true;
     } else if (is_switch("--server")) {
       out.server = true;
+    } else if (is_switch("--console")) {
+      out.console = true;
     } else if (flag == "--data-dir" || flag == "--frames" || flag == "--voice-input") {
       // The next word is the value, unless it is itself an option: the
       // value was left out.

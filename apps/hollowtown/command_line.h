@@ -13,6 +13,7 @@ struct CommandLine {
   bool version = false;
   bool headless = false;
   bool server = false;
+  bool console = false;
   std::string data_dir;
   // A WAV played over and over as the microphone, for machines without one.
   std::string voice_input;

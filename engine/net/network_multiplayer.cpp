@@ -91,8 +91,9 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
   auto queue = [&](PeerState& state) {
     Outgoing& o = state.out[cls];
     if (!o.batch.empty() && o.batch.size() + scratch_.size() + path.size() + m.name.size() + 16 > BATCH_LIMIT)
-      o.full.push_back(o.batch.take());
-    o.batch.add_call(path, m.name, static_cast<uint8_t>(argc), scratch_);
+      o.cut();
+    Outgoing& reliable = state.out[static_cast<size_t>(TransferClass::RELIABLE)];
+    o.batch.add_call(path, m.name, static_cast<uint8_t>(argc), scratch_, &state.sent, &reliable.batch);
     ++calls_sent_;
   };
   if (peer != 0) {
@@ -100,6 +101,12 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
   } else {
     for (auto& [id, state] : peers_) queue(state);
   }
+}
+
+void NetworkMultiplayer::Outgoing::cut() {
+  Finished f;
+  f.bytes = batch.take(&f.defined);
+  full.push_back(std::move(f));
 }
 
 void NetworkMultiplayer::poll() {
@@ -140,15 +147,15 @@ void NetworkMultiplayer::poll() {
 void NetworkMultiplayer::flush() {
   if (!peer_) return;
   for (auto& [id, state] : peers_) {
+    // The reliable channel goes first: it carries the link's new numbers.
     for (size_t c = 0; c < state.out.size(); ++c) {
       Outgoing& o = state.out[c];
-      for (auto& message : o.full) peer_->send(id, static_cast<TransferClass>(c), message);
+      if (!o.batch.empty()) o.cut();
+      for (Finished& message : o.full)
+        if (!peer_->send(id, static_cast<TransferClass>(c), message.bytes)) state.sent.forget(message.defined);
       o.full.clear();
-      if (!o.batch.empty()) {
-        std::vector<uint8_t> message = o.batch.take();
-        peer_->send(id, static_cast<TransferClass>(c), message);
-      }
     }
+    state.sent.flushed();
   }
 }
 
@@ -183,26 +190,39 @@ void NetworkMultiplayer::report_held_refusals() {
 void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
                                           std::span<const uint8_t> message) {
   SceneTree* tree = get_tree();
-  RpcBatchReader reader(message);
-  node_cache_.clear();
+  auto state = peers_.find(sender);
+  std::shared_ptr<RpcLinkReceiveTable> link = state == peers_.end() ? nullptr : state->second.received;
+  RpcBatchReader reader(message, link.get());
+  // Node lookups are cached per distinct text in this message only: between
+  // messages a node may be renamed or moved.
+  const uint64_t serial = ++messages_dispatched_;
   RpcCall call;
   for (;;) {
     call.path = call.method = NO_TEXT;
     if (!reader.next(call)) break;
     ++calls_received_;
+    if (!reader.known(call.path) || !reader.known(call.method)) {
+      drop_call(reader.describe(call.path), reader.describe(call.method), sender, "-",
+                "unknown path or name number on this link");
+      continue;
+    }
     const std::string& path = reader.text(call.path);
     const std::string& method = reader.text(call.method);
 
     // Resolve the path in the tree, once per distinct path in this message.
-    Node* node = nullptr;
-    const bool cacheable = call.path < RpcBatchWriter::MAX_TABLE;
-    if (cacheable && call.path < node_cache_.size()) node = node_cache_[call.path].get();
+    const bool linked = call.path >= RpcBatchReader::LINK_TEXT;
+    std::vector<CachedNode>& cache = linked ? link_node_cache_ : node_cache_;
+    const size_t slot = linked ? call.path - RpcBatchReader::LINK_TEXT : call.path;
+    if (cache.size() <= slot) cache.resize(slot + 1);
+    CachedNode& cached = cache[slot];
+    Node* node = cached.message == serial ? cached.node.get() : nullptr;
     if (!node || !node->is_inside_tree()) {
       node = nullptr;
       if (tree && !path.empty() && path[0] == '/') node = tree->get_root()->get_node_or_null(NodePath(path));
-      if (cacheable) {
-        if (node_cache_.size() <= call.path) node_cache_.resize(call.path + 1);
-        node_cache_[call.path] = Ref<Node>(node);
+      // The scratch slot of a full table holds a different text each time.
+      if (linked || call.path != RpcBatchWriter::MAX_TABLE) {
+        cached.node = Ref<Node>(node);
+        cached.message = serial;
       }
     }
     if (!node) {
@@ -236,10 +256,16 @@ void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
     }
   }
   if (reader.error() != CodecError::OK) {
-    std::string why =
-        std::string("malformed message (") + codec_error_text(reader.error()) + "); rest dropped";
-    const bool named = call.path != NO_TEXT && call.method != NO_TEXT;
-    drop_call(named ? reader.text(call.path) : "?", named ? reader.text(call.method) : "?", sender, "-", why);
+    if (reader.table_error()) {
+      drop_call("?", "?", sender, "-",
+                std::string("malformed path table (") + codec_error_text(reader.error()) + "); message dropped");
+    } else {
+      std::string why =
+          std::string("malformed message (") + codec_error_text(reader.error()) + "); rest dropped";
+      const bool named = call.path != NO_TEXT && call.method != NO_TEXT;
+      drop_call(named ? reader.describe(call.path) : "?", named ? reader.describe(call.method) : "?", sender,
+                "-", why);
+    }
   }
   (void)channel;
 }

@@ -11,6 +11,8 @@
 #include "engine/net/multiplayer_peer.h"
 #include "engine/net/net_log.h"
 #include "engine/net/rpc_batch_writer.h"
+#include "engine/net/rpc_link_receive_table.h"
+#include "engine/net/rpc_link_send_table.h"
 
 namespace engine {
 
@@ -19,7 +21,9 @@ class RpcBatchReader;
 
 // The multiplayer API of one tree over a byte-level peer. Remote calls are
 // addressed by absolute node path and method name, batched per peer and class
-// during the frame and sent after the frees as one message each; received
+// during the frame and sent after the frees as one message each. Each link
+// numbers the paths and names it sends and uses the numbers from then on
+// (RpcLinkSendTable); both tables start over when the link does. Received
 // calls run at the start of the frame in arrival order, after the receiver
 // checked what the method's declaration allows. Without a peer it behaves as
 // the offline default.
@@ -59,12 +63,25 @@ class NetworkMultiplayer : public MultiplayerApi {
   uint64_t calls_dropped() const { return calls_dropped_; }
 
  private:
+  struct Finished {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> defined;  // link numbers it defines
+  };
   struct Outgoing {
     RpcBatchWriter batch;
-    std::deque<std::vector<uint8_t>> full;  // finished messages, in order
+    std::deque<Finished> full;  // finished messages, in order
+    void cut();
   };
   struct PeerState {
     std::array<Outgoing, TRANSFER_CLASS_COUNT> out;
+    RpcLinkSendTable sent;
+    // Shared with a message being dispatched, which a handler may outlive
+    // the link for.
+    std::shared_ptr<RpcLinkReceiveTable> received = std::make_shared<RpcLinkReceiveTable>();
+  };
+  struct CachedNode {
+    Ref<Node> node;
+    uint64_t message = 0;  // valid for this message only
   };
   // Counts a refused call and logs it, a few lines a second per sender.
   void drop_call(const std::string& path, const std::string& method, int sender, const char* rule,
@@ -79,8 +96,9 @@ class NetworkMultiplayer : public MultiplayerApi {
   int host_id_ = HOST_ID;
   std::vector<NetEvent> events_;
   std::vector<uint8_t> scratch_;
-  std::vector<Ref<Node>> node_cache_;
-  std::vector<uint8_t> node_cached_;
+  // By the message's own text number and by link number.
+  std::vector<CachedNode> node_cache_, link_node_cache_;
+  uint64_t messages_dispatched_ = 0;
   std::map<int, LogThrottle> refusal_logs_;  // senders with refusals lately
   uint64_t calls_sent_ = 0, calls_received_ = 0, calls_dropped_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/physics/collision_shape_2d.h"
+#include "engine/physics/physics_picking.h"
 #include "engine/physics/physics_space_2d.h"
 
 namespace engine {
@@ -49,6 +50,11 @@ CollisionShape2D* CollisionObject2D::add_shape(Shape2DRef shape, Vector2 offset)
   return cs;
 }
 
+void CollisionObject2D::set_pickable(bool on) {
+  pickable_ = on;
+  if (on && is_inside_tree()) PhysicsPicking::install(get_tree());
+}
+
 PhysicsSpace2D* CollisionObject2D::get_space() const { return space_.get(); }
 
 void CollisionObject2D::_set_proxy(PhysicsSpace2D* space, int proxy) {
@@ -75,6 +81,7 @@ void CollisionObject2D::_shape_disabled(const CollisionShape2D* shape) {
 void CollisionObject2D::_enter_tree() {
   rebuild_shapes(nullptr);
   if (auto* s = PhysicsSpace2D::get(get_tree())) s->_add_object(this);
+  if (pickable_) PhysicsPicking::install(get_tree());
 }
 
 void CollisionObject2D::_exit_tree() {

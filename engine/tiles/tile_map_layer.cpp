@@ -371,31 +371,6 @@ bool TileMapLayer::Look::same_as(const Look& o) const {
          modulate == o.modulate && flip_h == o.flip_h && flip_v == o.flip_v;
 }
 
-namespace {
-// Whether a tile's pixels are clear outside the diamond on its rectangle's
-// edge midpoints, and whether they are also fully opaque inside it.
-void classify_diamond(const Image& img, Rect2 region, bool& clear_outside, bool& opaque_inside) {
-  clear_outside = opaque_inside = false;
-  int x0 = int(region.position.x), y0 = int(region.position.y);
-  int w = int(region.size.x), h = int(region.size.y);
-  if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > img.width() || y0 + h > img.height()) return;
-  clear_outside = opaque_inside = true;
-  const std::vector<uint8_t>& px = img.data();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float dx = std::abs(float(x) + 0.5f - float(w) * 0.5f) / (float(w) * 0.5f);
-      float dy = std::abs(float(y) + 0.5f - float(h) * 0.5f) / (float(h) * 0.5f);
-      uint8_t a = px[(size_t(y0 + y) * size_t(img.width()) + size_t(x0 + x)) * 4 + 3];
-      if (dx + dy < 1) {
-        opaque_inside = opaque_inside && a == 255;
-      } else if (a != 0) {
-        clear_outside = opaque_inside = false;
-        return;
-      }
-    }
-}
-}  // namespace
-
 bool TileMapLayer::update_looks() const {
   Vector2 tile = get_tile_size().to_vector2();
   bool same = looks_.size() == palette_.size();
@@ -422,10 +397,10 @@ bool TileMapLayer::update_looks() const {
     }
     same = false;
     l.in_column = l.offset.x >= 0 && l.offset.x + l.region.size.x <= tile.x;
-    if (l.region.size == tile && l.offset == Vector2() && l.texture->get_image()) {
-      bool opaque = false;
-      classify_diamond(*l.texture->get_image(), l.region, l.in_diamond, opaque);
-      l.diamond = opaque && l.modulate.a >= 1.0f;
+    if (l.region.size == tile && l.offset == Vector2()) {
+      const TileSetAtlasSource::DiamondFit fit = src->get_diamond_fit(l.region);
+      l.in_diamond = fit.clear_outside;
+      l.diamond = fit.opaque_inside && l.modulate.a >= 1.0f;
     }
   }
   if (same) return true;

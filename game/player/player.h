@@ -49,6 +49,7 @@ class Player : public engine::Node2D, public Speaker {
   static constexpr double ZOMBIE_HIT_SCREAM_WINDOW = 15.0;
   static constexpr double AIM_WOBBLE_INTERVAL = 0.1;
   static constexpr const char* SCENE_PATH = "player/player";
+  static constexpr const char* GAMEPLAY_MENU_SCENE = "menu_gameplay/gameplay_menu";
   static constexpr const char* HAMMER_SPRITES = "player/sprites/weapons/hammer/hammer";
   static constexpr const char* SHOTGUN_SPRITES = "player/sprites/weapons/shotgun/shotgun";
   static constexpr const char* BACKPACK_WEAPON_SHOTGUN =
@@ -84,6 +85,7 @@ class Player : public engine::Node2D, public Speaker {
   void _ready() override;
   void _exit_tree() override;
   void _physics_process(double delta) override;
+  void _input(engine::InputEvent& event) override;
 
   // --- signals ---
   engine::Signal<> player_died;
@@ -162,6 +164,13 @@ class Player : public engine::Node2D, public Speaker {
   // On the owner: the text, cut to CHAT_LIMIT characters, as a bubble above
   // this survivor on every peer (through the match root).
   void send_chat_message(const std::string& text) override;
+
+  // --- in-game menu (under the root, over the match, which runs on) ---
+  bool _gameplay_menu_open = false;
+  engine::Ref<engine::Node> _gameplay_menu_instance;
+  void _toggle_gameplay_menu();
+  void _on_gameplay_menu_closed();
+  void _set_ui_visibility(bool visible);
 
   // --- roles ---
   bool is_owner() const;

@@ -26,6 +26,7 @@
 #include "game/player/player_camera.h"
 #include "game/player/tile_vision_system.h"
 #include "game/player/vision_system.h"
+#include "game/tools/fps_counter.h"
 
 namespace game {
 using namespace engine;
@@ -143,6 +144,8 @@ std::unique_ptr<Player> build_player_scene() {
   hand_1->create_child<PlaceholderSlot>("slot_hand_1", SlotType::Hand)->add_to_group("slot_hand_1");
   auto* hand_2 = hands->create_child<Node2D>("hand_2");
   hand_2->create_child<PlaceholderSlot>("slot_hand_2", SlotType::Hand2)->add_to_group("slot_hand_2");
+  auto* fps = ui->add_child(FpsCounter::build());
+  fps->set_position(Vector2(12, 12));
   auto* life = ui->create_child<TextureProgressBar>("life_bar");
   life->set_step(0);
   life->add_to_group("life_bar");

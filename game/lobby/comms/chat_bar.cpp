@@ -79,6 +79,11 @@ void ChatBar::_ready() {
     lobby->signal_lobby_joined.connect(this, [this](const Variant&) { update_visibility(); });
     lobby->signal_client_disconnected.connect(this, [this] { hide(); });
   }
+  // Whoever shows the HUD again (the in-game menu closing) shows no bar in
+  // a voice-only lobby.
+  visibility_changed.connect(this, [this] {
+    if (is_visible()) update_visibility();
+  });
   update_visibility();
 }
 

@@ -35,6 +35,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
       {{}, ""},
       {{"--headless", "--frames", "5", "--data-dir", "/tmp/d"}, ""},
       {{"--server", "--frames=7", "--data-dir=/tmp/e"}, ""},
+      {{"--console"}, ""},
+      {{"--console=on"}, "--console takes no value"},
       {{"--help"}, ""},
       {{"-h", "--version"}, ""},
       {{"--bogus"}, "unknown option --bogus"},
@@ -80,7 +82,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
 // so does the README.
 TEST(CommandLine, TheProgramExitsTwoOnABadLineAndDocumentsEveryOption) {
   const std::vector<std::string> options = listed_options();
-  ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--data-dir", "--frames", "--voice-input",
+  ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--console", "--data-dir", "--frames",
+                                                "--voice-input", "--version", "--help", "-h"}));
                                                 "--version", "--help", "-h"}));
   auto dir = std::filesystem::path(testing::TempDir()) / "ht_cmdline";
   std::filesystem::create_directories(dir);

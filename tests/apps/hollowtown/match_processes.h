@@ -47,6 +47,8 @@ struct ClientReport {
   std::string id;
   std::set<std::string> players;
   std::string host;
+  // The in-game menu's rows, once it was opened.
+  std::optional<std::set<std::string>> menu;
   bool in_match = false;
   std::optional<int64_t> start, started, join, playable, uncovered;
   // The other survivors the local one saw last ("sees A,B zombies Z animals C").
@@ -94,6 +96,7 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "join") time(r.join);
     if (word == "playable") time(r.playable);
     if (word == "uncovered") time(r.uncovered);
+    if (word == "menu") r.menu = split_names(value);
     if (word == "inventory") r.inventory = value;
     if (word == "open") r.open = value == "1";
     if (word == "looks") {

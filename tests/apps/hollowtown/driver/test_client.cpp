@@ -8,6 +8,7 @@
 //   --join-official      join the official lobby once its match runs
 //   --host N             create a lobby and start it once N players are in it
 //   --join-open          join the first lobby that is neither official nor started
+//   --open-menu          once playable, press Escape to open the in-game menu
 //   --window             open the game's window (needs DISPLAY)
 //   --seconds S          quit after S seconds (default 120)
 //   --data-dir DIR       the per-user data folder, as for the game
@@ -37,6 +38,7 @@
 //   looks ID body=S#C legs=S#C head=S#C backpack=S#C
 //                                  another survivor's worn sprite sets and tints (head and
 //                                  backpack only while shown), whenever they change
+//   menu A,B                       the in-game menu's rows (user ids), whenever they change
 //   said T | talking T | talked T  the chat line went, push-to-talk was pressed, let go
 //   feed LINE                      each line the HUD's feed shows, as plain text
 //   voice ID frames N              frames of peer ID's voice played here so far, at most
@@ -55,8 +57,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/hollowtown/frontend.h"
 #include "apps/hollowtown/game_app.h"
-#include "engine/backend/game_window.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -74,6 +76,8 @@
 #include "game/lobby/comms/voice_chat.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
+#include "engine/input/input_events.h"
+#include "game/menu/gameplay_menu.h"
 #include "game/menu/global_loading.h"
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
@@ -115,6 +119,7 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         approach_(approach) {}
+  bool open_menu = false;
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -194,6 +199,7 @@ class Driver {
       approach(world);
     report_sight(world);
     check_cover();
+    if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
     watch_looks(world);
     watch_comms(world);
@@ -424,6 +430,27 @@ class Driver {
     }
   }
 
+  // Escape, as a player presses it, then the rows the menu lists.
+  void watch_menu() {
+    auto* menu = dynamic_cast<GameplayMenu*>(tree_.get_root()->get_node_or_null("gameplay_menu"));
+    if (!menu) {
+      if (menu_pressed_) return;
+      menu_pressed_ = true;
+      InputEventAction escape("ui_cancel", true);
+      tree_.push_input(escape);
+      return;
+    }
+    std::vector<std::string> rows;
+    for (Node* c : menu->get_user_list()->get_children()) rows.push_back(c->get_name());
+    std::sort(rows.begin(), rows.end());
+    std::string line = "menu ";
+    for (size_t i = 0; i < rows.size(); ++i) line += (i ? "," : "") + rows[i];
+    if (line != last_menu_) {
+      last_menu_ = line;
+      report(line);
+    }
+  }
+
   // The loading screen covers the match for its own imitated progress.
   void check_cover() {
     GlobalLoading* loading = get_global_loading(tree_.get_root());
@@ -461,6 +488,8 @@ class Driver {
   Mode mode_;
   std::string name_;
   int wanted_;
+  bool menu_pressed_ = false;
+  std::string last_menu_;
   Inventory inventory_;
   bool inventory_done_ = false;
   std::string last_inventory_;
@@ -532,10 +561,14 @@ int main(int argc, char** argv) {
       print_error("the test client came up as a dedicated server");
       std::_Exit(2);
     }
-    if (!hollowtown::set_up_microphone(tree, voice_input, false)) std::_Exit(2);
-    std::unique_ptr<GameWindow> window;
-    if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
+    if (!hollowtown::set_voice_input(tree, voice_input)) std::_Exit(2);
+    std::unique_ptr<hollowtown::Frontend> window;
+    if (window_wanted) {
+      window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
+      if (!window) std::_Exit(1);
+    }
     Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
+    driver.open_menu = os::has_arg("--open-menu");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();

@@ -104,6 +104,9 @@ TEST(ChatBar, OnlyASurvivorAliveAndAwakeSendsAndTheTextWaitsForIt) {
 TEST(ChatBar, ShownUnlessTheLobbyIsVoiceOnlyAndHiddenOnceTheLobbyServerIsLost) {
   ChatMatch m(2);
   EXPECT_FALSE(m.bar()->is_visible());
+  // Showing the HUD again (the in-game menu closing) keeps it hidden.
+  m.bar()->show();
+  EXPECT_FALSE(m.bar()->is_visible());
   m.type_and_enter("hello");
   EXPECT_TRUE(m.world[2]->local.empty());
   m.set_mode(1);
