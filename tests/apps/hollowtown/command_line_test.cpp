@@ -84,7 +84,6 @@ TEST(CommandLine, TheProgramExitsTwoOnABadLineAndDocumentsEveryOption) {
   const std::vector<std::string> options = listed_options();
   ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--console", "--data-dir", "--frames",
                                                 "--voice-input", "--version", "--help", "-h"}));
-                                                "--version", "--help", "-h"}));
   auto dir = std::filesystem::path(testing::TempDir()) / "ht_cmdline";
   std::filesystem::create_directories(dir);
   auto run = [&](std::vector<std::string> args, const char* log) {
