@@ -37,9 +37,20 @@ using namespace game;
 inline std::string temp_path(const std::string& tag) {
   static int serial = 0;
   return (std::filesystem::temp_directory_path() /
-          ("ht_comms_" + std::to_string(::getpid()) + "_" + tag + std::to_string(++serial)))
+          ("ht_comms_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" + tag))
       .string();
 }
+
+// Files a fixture's trees write (their settings), gone with the fixture:
+// declared before the trees, it outlives them.
+struct TempFiles {
+  std::vector<std::string> paths;
+  std::string make(const std::string& tag) { return paths.emplace_back(temp_path(tag)); }
+  ~TempFiles() {
+    std::error_code ec;
+    for (const std::string& p : paths) std::filesystem::remove(p, ec);
+  }
+};
 
 // A lobby record: the first player is the host; each player has a name and
 // a colour; the data carries the mode.
@@ -79,6 +90,7 @@ inline std::shared_ptr<AudioStream> through_wav(const std::shared_ptr<AudioStrea
 }
 
 struct CommsMatch {
+  TempFiles files;
   test::LoopbackCluster cluster;
   std::vector<int> ids;
   std::map<int, LobbySystem*> lobby;
@@ -90,7 +102,7 @@ struct CommsMatch {
       : cluster(peer_ids), ids(peer_ids) {
     for (int id : ids) {
       SceneTree& t = cluster.tree(id);
-      install_core_services(t, {temp_path("settings.cfg")});
+      install_core_services(t, {files.make("settings.cfg")});
       LobbyConfig config;
       config.official_key = OFFICIAL_KEY;
       lobby[id] = t.get_root()->create_child<LobbySystem>(config);

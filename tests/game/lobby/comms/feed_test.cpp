@@ -9,11 +9,12 @@ using Lines = std::vector<std::string>;
 
 // One tree with a lobby whose match has not begun and a feed on its own.
 struct OneFeed {
+  TempFiles files;
   SceneTree tree;
   LobbySystem* lobby = nullptr;
   LobbyFeed* feed = nullptr;
   explicit OneFeed(bool started = false) {
-    install_core_services(tree, {temp_path("feed.cfg")});
+    install_core_services(tree, {files.make("feed.cfg")});
     lobby = tree.get_root()->create_child<LobbySystem>(LobbyConfig{});
     lobby->signal_lobby_changed.emit(lobby_of({1, 2}, 0, started));
     feed = tree.get_root()->add_child(LobbyFeed::build());

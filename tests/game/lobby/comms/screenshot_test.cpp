@@ -24,9 +24,10 @@ TEST(CommsScreenshot, TheFeedTheChatBarAndASpeakingSurvivor) {
   auto floor = content().load_texture("map/tilesets/floor_0.png");
   ASSERT_TRUE(floor) << "generated content missing";
   const Vector2i size(1280, 720);
+  TempFiles files;
   SceneTree tree;
   Viewport::of(&tree)->set_window_size(size);
-  install_core_services(tree, {temp_path("shot.cfg")});
+  install_core_services(tree, {files.make("shot.cfg")});
   auto* lobby = tree.get_root()->create_child<LobbySystem>(LobbyConfig{});
   lobby->signal_lobby_changed.emit(lobby_of({1, 2}, 1));
   install_comms_services(tree);
