@@ -12,16 +12,6 @@
 namespace game {
 using namespace engine;
 
-namespace {
-std::string strip(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(ws);
-  return std::string(s.substr(a, b - a + 1));
-}
-}  // namespace
-
 ChatBar::ChatBar(std::string name) : HBoxContainer(std::move(name)) {}
 
 void ChatBar::_bind_members(ClassInfo& info) {
@@ -104,7 +94,7 @@ void ChatBar::send() {
   if (!speaker || !speaker->can_type()) return;
   auto* input = get_node<LineEdit>("ChatInput");
   if (!input) return;
-  std::string text = strip(input->get_text());
+  std::string text = lobby_ui::strip_spaces(input->get_text());
   if (text.empty()) return;
   input->clear();
   if (is_global)

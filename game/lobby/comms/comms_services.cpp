@@ -17,10 +17,7 @@ std::unique_ptr<TouchScreenButton> make_talk_button() {
   talk->texture_normal = content().load_known_texture("ui/touch_talk.png");
   talk->set_action("push_to_talk");
   // Left of the inventory button, in the bottom right corner.
-  talk->set_anchor(SIDE_LEFT, 1);
-  talk->set_anchor(SIDE_RIGHT, 1);
-  talk->set_anchor(SIDE_TOP, 1);
-  talk->set_anchor(SIDE_BOTTOM, 1);
+  talk->set_anchors_preset(Control::PRESET_BOTTOM_RIGHT);
   talk->set_offset(SIDE_LEFT, -240);
   talk->set_offset(SIDE_RIGHT, -144);
   talk->set_offset(SIDE_TOP, -120);

@@ -11,6 +11,7 @@
 #include "game/player/player_camera.h"
 #include "tests/engine/backend/xvfb_display.h"
 #include "tests/game/lobby/comms/comms_fixture.h"
+#include "tests/game/player/player_fixture.h"
 
 using namespace comms_test;
 
@@ -32,15 +33,7 @@ TEST(CommsScreenshot, TheFeedTheChatBarAndASpeakingSurvivor) {
   lobby->signal_lobby_changed.emit(lobby_of({1, 2}, 1));
   install_comms_services(tree);
   auto* world = tree.get_root()->create_child<Node2D>("World");
-  for (int i = -30; i <= 30; ++i)
-    for (int j = -30; j <= 30; ++j) {
-      auto* cell = world->create_child<Sprite2D>("cell");
-      cell->set_texture(floor);
-      cell->set_region_enabled(true);
-      cell->set_region_rect(Rect2(2 * 32, 1 * 16, 32, 16));
-      cell->set_position(Vector2(float((i - j) * 16), float((i + j) * 8)));
-      cell->set_z_index(-10);
-    }
+  player_test::lay_grass(world, 30);
   auto* container = world->create_child<Node2D>("player_container");
   container->set_y_sort_enabled(true);
   Player* me = nullptr;
