@@ -81,6 +81,10 @@ TEST(ChatBar, LocalLinesGoThroughTheSurvivorAndGlobalOnesToEveryPeersRelay) {
 
 TEST(ChatBar, OnlyASurvivorAliveAndAwakeSendsAndTheTextWaitsForIt) {
   ChatMatch m;
+  // As long as the lobby's inputs take.
+  m.input()->insert_text_at_caret(std::string(250, 'y'));
+  EXPECT_EQ(m.input()->get_text().size(), 200u);
+  m.input()->clear();
   Player* me = m.player(1, 1);
   for (bool* state : {&me->is_dead, &me->is_fainted, &me->sleeping}) {
     *state = true;

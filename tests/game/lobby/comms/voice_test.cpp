@@ -2,6 +2,7 @@
 #include "engine/canvas/canvas_item.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "game/core/game_mode.h"
 #include "game/lobby/comms/voice_packet.h"
 #include "tests/game/lobby/comms/comms_fixture.h"
 
@@ -131,6 +132,9 @@ TEST(VoiceChat, PacketsFromTheWireAreCheckedBeforeTheyPlay) {
   PackedByteArray tail = VoicePacket::pack(8, frames);
   tail.push_back(1);
   tail.push_back(2);
+  PackedByteArray other_rate = VoicePacket::pack(10, frames);
+  other_rate[4] = 0x80;  // 48000 = 0xBB80
+  other_rate[5] = 0xBB;
   struct Case {
     const char* what;
     int from;
@@ -145,6 +149,7 @@ TEST(VoiceChat, PacketsFromTheWireAreCheckedBeforeTheyPlay) {
       {"peer 3 speaking as peer 1", 3, 1, VoicePacket::pack(9, frames), 20},
       {"too short for a header", 1, 1, PackedByteArray(5, 1), 20},
       {"past 64 KiB", 1, 1, PackedByteArray(VoicePacket::MAX_BYTES + 4, 1), 20},
+      {"another rate: played at ours, with a warning", 1, 1, other_rate, 30},
   };
   LogCapture log;
   uint64_t refused = 0;
@@ -158,6 +163,7 @@ TEST(VoiceChat, PacketsFromTheWireAreCheckedBeforeTheyPlay) {
       refused = m.manager(2)->packets_refused();
     }
   }
+  EXPECT_TRUE(log.contains("Taxa do remetente (48000) difere da local (44100)"));
   EXPECT_EQ(m.manager(2)->packets_refused(), 3u);
   EXPECT_EQ(m.receiver(2)->frames_pushed(3), 0);
 }
@@ -211,4 +217,22 @@ TEST(VoiceChat, TheDeadAndTheFaintedDoNotTalk) {
   m.cluster.frame(3);
   EXPECT_EQ(m.manager(1)->packets_sent(), sent);
   EXPECT_FALSE(voice->recording);
+}
+
+TEST(VoiceChat, ADedicatedServerMakesNoMicrophone) {
+  SceneTree tree;
+  TempFiles files;
+  install_core_services(tree, {files.make("server.cfg")});
+  tree.get_root()->get_node<GameMode>("GameMode")->is_server = true;
+  install_comms_services(tree);
+  auto p = build_player_scene();
+  p->set_name("5");
+  p->set_multiplayer_authority(5);
+  Player* player = tree.get_root()->add_child(std::move(p));
+  tree.advance_frames(2);
+  auto* voice = player->get_node<VoiceChat>("body/VoiceChat");
+  ASSERT_TRUE(voice);
+  EXPECT_FALSE(voice->has_node("MicPlayer"));
+  EXPECT_FALSE(voice->voice_enabled);
+  EXPECT_FALSE(AudioServer::of(&tree)->is_capture_running());
 }
