@@ -111,6 +111,12 @@ void CommunicationModePanel::_update_ui_from_lobby() {
     if (!b) continue;
     if (i == current_mode) b->set_pressed_no_signal(true);
     b->set_disabled(!host);
+    // A member still sees which mode the host chose: the chosen button keeps
+    // its pressed look while disabled.
+    if (i == current_mode)
+      b->add_theme_stylebox_override("disabled", b->get_theme_stylebox("pressed"));
+    else
+      b->remove_theme_stylebox_override("disabled");
     ++i;
   }
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "engine/backend/canvas_renderer.h"
+#include "engine/io/image.h"
+#include "engine/io/json.h"
 #include "engine/ui/base_button.h"
+#include "engine/ui/color_rect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/texture_rect.h"
 #include "game/lobby/ui/communication_mode_panel.h"
 #include "game/lobby/ui/lobby_ui_kit.h"
+#include "tests/engine/backend/xvfb_display.h"
 #include "tests/game/lobby/harness_config.h"
 #include "tests/game/lobby/ui/lobby_ui_fixture.h"
 
@@ -69,9 +74,9 @@ TEST(CommunicationModePanel, TheHostChoosesAndMembersSeeTheChoiceWithTheButtonsD
   // The host's click shows at once and reaches the member by the lobby.
   a.button(2)->set_pressed(true);  // as a click toggles it
   EXPECT_EQ(a.icons(), std::make_pair(false, true));
-  ASSERT_TRUE(lobby_ui_test::pump(all, [&] { return b.pressed() == 2; }));
+  // (A lobby answer sent before the server took the change may come first.)
+  ASSERT_TRUE(lobby_ui_test::pump(all, [&] { return b.pressed() == 2 && a.pressed() == 2; }));
   EXPECT_EQ(b.icons(), std::make_pair(false, true));
-  EXPECT_EQ(a.pressed(), 2);
   // A member's choice changes nothing, even when it reaches the panel.
   b.panel->choose_mode(true, 1);
   EXPECT_EQ(b.panel->current_mode, 2);
@@ -79,4 +84,44 @@ TEST(CommunicationModePanel, TheHostChoosesAndMembersSeeTheChoiceWithTheButtonsD
   b.lobby->signal_lobby_joined.emit(Variant());
   EXPECT_EQ(b.pressed(), 2);
   EXPECT_EQ(b.icons(), std::make_pair(false, true));
+}
+
+// The panel as the host and as a member see it in a text-and-voice lobby,
+// drawn side by side by the real renderer.
+TEST(CommunicationModePanel, Screenshot) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  const Vector2i size(900, 420);
+  SceneTree tree;
+  std::filesystem::path settings = ::testing::TempDir() + "ht_mode_panel_shot.cfg";
+  install_core_services(tree, {settings});
+  content().install(tree);
+  GuiManager::of(&tree)->set_viewport_size(Vector2(float(size.x), float(size.y)));
+  auto* lobby = tree.get_root()->create_child<LobbySystem>(LobbyConfig{});
+  tree.get_root()->create_child<ColorRect>("backdrop", Color(0.11f, 0.11f, 0.13f, 1))
+      ->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  CommunicationModePanel* panels[2];
+  for (int i = 0; i < 2; ++i) {
+    auto* holder = tree.get_root()->create_child<Control>(i ? "member" : "host");
+    holder->set_position(Vector2(30.0f + 450.0f * float(i), 30));
+    holder->set_size(Vector2(390, 360));
+    holder->add_child(lobby_ui::make_sfx(false));
+    panels[i] = holder->add_child(CommunicationModePanel::build());
+    panels[i]->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  }
+  tree.advance_frames(1);
+  // This tree is peer 1, the lobby's host.
+  const std::string players = R"([{"id": "1", "username": "Ana"}, {"id": "11", "username": "Bo"}])";
+  lobby->_ws_parse_packet(R"({"action": "LobbyChanged", "payload": {"lobby": {"id": "L1", "players": )" + players +
+                          R"(, "lobbyData": {"communication_mode": 1}}}})");
+  // The member's panel, by the same refresh in a lobby whose host is another.
+  lobby->current_lobby.set("players", parse_json_variant(R"([{"id": "11"}, {"id": "1"}])"));
+  panels[1]->_update_ui_from_lobby();
+  tree.advance_frames(2);
+  CanvasRenderer r;
+  auto shot = r.render_to_image(tree, size);
+  ASSERT_TRUE(shot);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/mode_panel_screenshot.png");
+  std::filesystem::remove(settings);
+  EXPECT_EQ(panels[0]->current_mode, 1);
 }
