@@ -36,7 +36,7 @@ void set_up_game(SceneTree& tree) {
   // Real scenes first; the lobby's placeholders fill only what is missing.
   game::WorldScene::register_content(lib);
   game::World::register_scene();
-  game::register_survivor_scene();
+  game::register_item_scenes();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
   game::Console::register_scene();

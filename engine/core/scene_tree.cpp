@@ -123,6 +123,7 @@ void SceneTree::iteration(double delta) {
   multiplayer_->flush();
   run_hooks(TreeHook::FRAME_END, delta);
   routine_graveyard_flush();
+  flush_log();
 
   ++frames_;
   ++fps_frames_;

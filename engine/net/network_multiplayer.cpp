@@ -103,6 +103,33 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
   }
 }
 
+double NetworkMultiplayer::now() const { return get_tree() ? get_tree()->get_time() : 0.0; }
+
+void NetworkMultiplayer::release_held() {
+  if (held_.empty()) return;
+  std::deque<HeldCall> waiting;
+  waiting.swap(held_);
+  const double t = now();
+  SceneTree* tree = get_tree();
+  for (HeldCall& h : waiting) {
+    if (h.sender != host_id_) {
+      if (t <= h.until) {
+        held_.push_back(std::move(h));
+      } else {
+        drop_call(h.path, h.method, h.sender, "host", "sender is not the host (held 2 s)");
+      }
+      continue;
+    }
+    Node* node = tree ? tree->get_root()->get_node_or_null(NodePath(h.path)) : nullptr;
+    const MethodInfo* m = node ? node->get_class_info().find_method(h.method) : nullptr;
+    if (!node || !m) {
+      drop_call(h.path, h.method, h.sender, "host", "no such node any more");
+      continue;
+    }
+    invoke(node, *m, h.sender, h.args, h.path, h.method);
+  }
+}
+
 void NetworkMultiplayer::Outgoing::cut() {
   Finished f;
   f.bytes = batch.take(&f.defined);
@@ -110,6 +137,7 @@ void NetworkMultiplayer::Outgoing::cut() {
 }
 
 void NetworkMultiplayer::poll() {
+  release_held();
   if (!refusal_logs_.empty()) report_held_refusals();
   if (!peer_) return;
   std::vector<NetEvent> events;
@@ -187,6 +215,21 @@ void NetworkMultiplayer::report_held_refusals() {
   }
 }
 
+void NetworkMultiplayer::invoke(Node* node, const MethodInfo& m, int sender, const std::vector<Variant>& args,
+                                const std::string& path, const std::string& method) {
+  const int saved = sender_id_;
+  sender_id_ = sender;
+  CallError err = CallError::OK;
+  int bad = -1;
+  ClassInfo::call(m, node, args.data(), static_cast<int>(args.size()), err, bad);
+  sender_id_ = saved;
+  if (err != CallError::OK) {
+    std::string why = call_error_text(err);
+    if (bad >= 0) why += " (argument " + std::to_string(bad + 1) + ")";
+    drop_call(path, method, sender, rule_name(m.rpc.caller), why);
+  }
+}
+
 void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
                                           std::span<const uint8_t> message) {
   SceneTree* tree = get_tree();
@@ -240,20 +283,18 @@ void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
       continue;
     }
     if (m->rpc.caller == RpcCaller::HOST && sender != host_id_) {
-      drop_call(path, method, sender, rule, "sender is not the host");
+      // Kept a while for a lobby change that makes the sender the host; the
+      // calls it holds already keep the later ones behind them.
+      size_t from_sender = 0;
+      for (const HeldCall& h : held_) from_sender += h.sender == sender ? 1 : 0;
+      if (from_sender >= HOST_HOLD_LIMIT) {
+        drop_call(path, method, sender, rule, "sender is not the host (too many held)");
+        continue;
+      }
+      held_.push_back({sender, now() + HOST_HOLD_SECONDS, path, method, call.args});
       continue;
     }
-    const int saved = sender_id_;
-    sender_id_ = sender;
-    CallError err = CallError::OK;
-    int bad = -1;
-    ClassInfo::call(*m, node, call.args.data(), static_cast<int>(call.args.size()), err, bad);
-    sender_id_ = saved;
-    if (err != CallError::OK) {
-      std::string why = call_error_text(err);
-      if (bad >= 0) why += " (argument " + std::to_string(bad + 1) + ")";
-      drop_call(path, method, sender, rule, why);
-    }
+    invoke(node, *m, sender, call.args, path, method);
   }
   if (reader.error() != CodecError::OK) {
     if (reader.table_error()) {

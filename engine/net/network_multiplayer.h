@@ -31,6 +31,12 @@ class NetworkMultiplayer : public MultiplayerApi {
  public:
   // Messages are cut at about this size so each fits a data-channel frame.
   static constexpr size_t BATCH_LIMIT = 60000;
+  // A call only the host may make, from a peer that is not the host yet, is
+  // kept this long: a new host may speak before every peer has its lobby
+  // change. It runs, in order, once that peer becomes the host.
+  static constexpr double HOST_HOLD_SECONDS = 2.0;
+  // The most calls kept for one sender; a flood beyond is dropped.
+  static constexpr size_t HOST_HOLD_LIMIT = 512;
 
   NetworkMultiplayer() = default;
   ~NetworkMultiplayer() override;
@@ -61,6 +67,7 @@ class NetworkMultiplayer : public MultiplayerApi {
   uint64_t calls_sent() const { return calls_sent_; }
   uint64_t calls_received() const { return calls_received_; }
   uint64_t calls_dropped() const { return calls_dropped_; }
+  size_t calls_held() const { return held_.size(); }
 
  private:
   struct Finished {
@@ -79,6 +86,12 @@ class NetworkMultiplayer : public MultiplayerApi {
     // the link for.
     std::shared_ptr<RpcLinkReceiveTable> received = std::make_shared<RpcLinkReceiveTable>();
   };
+  struct HeldCall {
+    int sender = 0;
+    double until = 0;
+    std::string path, method;
+    std::vector<Variant> args;
+  };
   struct CachedNode {
     Ref<Node> node;
     uint64_t message = 0;  // valid for this message only
@@ -89,6 +102,12 @@ class NetworkMultiplayer : public MultiplayerApi {
   // Reports the refusals each sender had held back in seconds now over.
   void report_held_refusals();
   double log_clock() const;
+  // Runs a checked call; a wrong argument is dropped with a log line.
+  void invoke(Node* node, const MethodInfo& m, int sender, const std::vector<Variant>& args,
+              const std::string& path, const std::string& method);
+  // Held calls whose sender is now the host run; those past their time go.
+  void release_held();
+  double now() const;
   void forget_peers();
 
   std::shared_ptr<MultiplayerPeer> peer_;
@@ -100,6 +119,7 @@ class NetworkMultiplayer : public MultiplayerApi {
   std::vector<CachedNode> node_cache_, link_node_cache_;
   uint64_t messages_dispatched_ = 0;
   std::map<int, LogThrottle> refusal_logs_;  // senders with refusals lately
+  std::deque<HeldCall> held_;
   uint64_t calls_sent_ = 0, calls_received_ = 0, calls_dropped_ = 0;
 };
 

@@ -460,6 +460,19 @@ bool touches(const std::vector<PhysicsSpace2D::Contact>& list, ObjectID id) {
 
 template <class F>
 void PhysicsSpace2D::drop_contacts(F&& drop) {
+  // Most changes (an item nobody stands on going) end no contact: look first,
+  // before the areas are put in tree order, which renumbers a changed tree.
+  bool any = false;
+  for (const Proxy& p : proxies_) {
+    if (p.kind != Kind::AREA || p.contacts.empty()) continue;
+    for (const Contact& c : p.contacts)
+      if (drop(p, c)) {
+        any = true;
+        break;
+      }
+    if (any) break;
+  }
+  if (!any) return;
   std::vector<Event> events;
   for (Area2D* area : areas_in_tree_order()) {
     Proxy& a = proxies_[size_t(area->_proxy())];

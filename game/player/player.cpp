@@ -103,6 +103,7 @@ void Player::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_set_legs_sprite", &Player::rpc_set_legs_sprite, OWNER_LOCAL, white);
   info.bind_rpc("rpc_set_shoes_sprite", &Player::rpc_set_shoes_sprite, OWNER_LOCAL, white);
   _bind_clothing(info);
+  _bind_consume(info);
   // The owner's movement and animation, many times a second.
   info.bind_rpc("_sync_body_state", &Player::_sync_body_state, OWNER_STREAM);
 }
@@ -482,9 +483,20 @@ void Player::_on_gameplay_menu_closed() {
 }
 
 void Player::_set_ui_visibility(bool visible) {
+  // Each panel comes back as it was: a closed inventory stays closed.
+  if (!visible) _panels_shown_before_menu.clear();
   for (const char* panel : {"joystick_container", "chat_container", "button_container", "hand_container",
-                            "moodle_container", "inventory_container"})
-    if (auto* item = child<CanvasItem>(std::string("ui/") + panel)) item->set_visible(visible);
+                            "moodle_container", "inventory_container"}) {
+    auto* item = child<CanvasItem>(std::string("ui/") + panel);
+    if (!item) continue;
+    if (!visible) {
+      if (item->is_visible()) _panels_shown_before_menu.insert(panel);
+      item->set_visible(false);
+    } else {
+      item->set_visible(_panels_shown_before_menu.empty() || _panels_shown_before_menu.count(panel));
+    }
+  }
+  if (visible) _panels_shown_before_menu.clear();
 }
 
 // --- teardown ---

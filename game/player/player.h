@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,6 +20,7 @@ class Label;
 class Timer;
 class PointLight2D;
 class TextureProgressBar;
+class Tween;
 }  // namespace engine
 
 namespace game {
@@ -171,6 +173,8 @@ class Player : public engine::Node2D, public Speaker {
   void _toggle_gameplay_menu();
   void _on_gameplay_menu_closed();
   void _set_ui_visibility(bool visible);
+  // The HUD panels that showed when the in-game menu hid them.
+  std::set<std::string> _panels_shown_before_menu;
 
   // --- roles ---
   bool is_owner() const;
@@ -305,6 +309,23 @@ class Player : public engine::Node2D, public Speaker {
   void rpc_set_head_overlay_sprite(std::string path, engine::Color tint);
   void rpc_set_backpack_sprite(std::string path, engine::Color tint);
   static void _bind_clothing(engine::ClassInfo& info);
+  // --- timed uses seen by the other peers (player_consume.cpp) ---
+  // Owner only to send; the owner and a dedicated server ignore them.
+  void rpc_sync_consume_start(std::string texture_path, double duration);
+  void rpc_sync_consume_progress(double value);
+  void rpc_sync_consume_cancel();
+  void rpc_sync_consume_complete();
+  void rpc_sync_vbox_size(bool expanded);
+  void rpc_play_eat_sound(double offset);
+  void rpc_play_drinking_sound(double offset);
+  void rpc_stop_eat_sound();
+  void rpc_stop_drinking_sound();
+  static void _bind_consume(engine::ClassInfo& info);
+  // The bar over the character (timed uses and charges).
+  engine::TextureProgressBar* progress_bar_node() const;
+  // Its box: 64 by 132 while a timed use runs, 64 by 192 otherwise.
+  void set_progress_box_size(bool expanded);
+  static void place_use_bar(engine::TextureProgressBar* bar, engine::Vector2i picture);
   // The owner's position, velocity, animations, speed and flip, sent to the
   // other peers every few steps. A position or velocity past
   // MAX_STREAMED_COORDINATE on either axis is dropped with a log line.
@@ -323,6 +344,11 @@ class Player : public engine::Node2D, public Speaker {
 
  private:
   void fill_pending_defaults();
+  bool shows_mirror() const;
+  void hide_use_bar();
+  void play_use_loop(const char* sound, double offset);
+  void stop_use_loop(const char* sound);
+  std::shared_ptr<engine::Tween> remote_bar_tween_;
   void set_weapon_layer(const char* sprites, bool visible);
   engine::Node* first_in_group(std::string_view group) const;
   template <class T>

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/audio/audio_stream_player.h"
+#include "engine/audio/audio_stream_player_2d.h"
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/label.h"
@@ -20,7 +22,6 @@
 #include "game/lobby/comms/comms_services.h"
 #include "game/lobby/comms/lobby_feed.h"
 #include "game/lobby/comms/voice_chat.h"
-#include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_camera.h"
@@ -89,6 +90,7 @@ std::unique_ptr<Player> build_player_scene() {
   door->set_collision_mask(0);
   door->add_to_group("wall_raycast");
   door->add_shape(std::make_shared<CircleShape2D>(8.0f))->set_name("wall_area_raycast_collision");
+  body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d");
   auto* fire = body->create_child<PointLight2D>("fire_light");
   fire->set_enabled(false);
   fire->set_color(Color(1, 0.7f, 0.3f, 1));
@@ -139,11 +141,6 @@ std::unique_ptr<Player> build_player_scene() {
   add_overlay(ui, "faint", "player/shaders/eye_closure");
   add_overlay(ui, "eyes", "player/shaders/eye_closure");
   add_overlay(ui, "drunk", nullptr)->set_visible(false);
-  auto* hands = ui->create_child<Node2D>("hand_container");
-  auto* hand_1 = hands->create_child<Node2D>("hand_1");
-  hand_1->create_child<PlaceholderSlot>("slot_hand_1", SlotType::Hand)->add_to_group("slot_hand_1");
-  auto* hand_2 = hands->create_child<Node2D>("hand_2");
-  hand_2->create_child<PlaceholderSlot>("slot_hand_2", SlotType::Hand2)->add_to_group("slot_hand_2");
   auto* fps = ui->add_child(FpsCounter::build());
   fps->set_position(Vector2(12, 12));
   auto* life = ui->create_child<TextureProgressBar>("life_bar");
@@ -165,7 +162,12 @@ std::unique_ptr<Player> build_player_scene() {
   add_timer(timers, "bleed_timer", 1.0, false, false);
   add_timer(timers, "pre_sick", 10.0, true, false);
   add_timer(timers, "faint_sleep_try", 5.0, false, false);
-  player->create_child<Node>("sounds");
+  // The eating and drinking loops; other peers hear them from the body.
+  auto* sounds = player->create_child<Node>("sounds");
+  for (const char* name : {"Eat", "Drinking"}) {
+    auto* p = sounds->create_child<AudioStreamPlayer>(name);
+    p->set_stream(content().load_audio(std::string("audio/player/") + name + ".wav"));
+  }
   player->create_child<Node>("scripts")->create_child<TileVisionSystem>()->ray_count = 12;
   player->create_child<Node2D>("scripts2D")->create_child<VisionSystem>();
 

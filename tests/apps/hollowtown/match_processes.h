@@ -57,6 +57,8 @@ struct ClientReport {
   // The last reports: own inventory ("S=PxN;... weight W"), the panel shown,
   // and each other survivor's looks ("body=S#C legs=...").
   std::string inventory;
+  std::string ground;
+  bool ground_seen = false;
   bool open = false;
   std::map<std::string, std::string> looks;
   // The feed's lines as they came, and the frames of each peer's voice
@@ -98,6 +100,10 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "uncovered") time(r.uncovered);
     if (word == "menu") r.menu = split_names(value);
     if (word == "inventory") r.inventory = value;
+    if (word == "ground") {
+      r.ground = value;
+      r.ground_seen = r.ground_seen || !value.empty();
+    }
     if (word == "open") r.open = value == "1";
     if (word == "looks") {
       size_t space = value.find(' ');

@@ -158,6 +158,39 @@ std::vector<uint8_t> nan_real() {
   return b;
 }
 
+// A host-only call from a peer that is not the host waits up to 2 s: it runs,
+// in order, when a lobby change makes that peer the host, and is dropped
+// with one line otherwise.
+TEST_F(NetworkMultiplayerTest, HostCallsFromANonHostWaitTwoSecondsForAHandover) {
+  make_cluster();
+  NetworkMultiplayer& api = cluster_->api(1);
+  LogCapture log;
+  for (int64_t v : {1, 2}) api.dispatch_message(3, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {v}));
+  cluster_->frame(30);
+  EXPECT_TRUE(runs(1).empty());
+  EXPECT_EQ(api.calls_held(), 2u);
+  api.set_host_id(3);
+  cluster_->frame();
+  ASSERT_EQ(runs(1).size(), 2u);
+  EXPECT_EQ(runs(1)[0].args[0].as_int(), 1);
+  EXPECT_EQ(runs(1)[1].args[0].as_int(), 2);
+  EXPECT_EQ(runs(1)[0].sender, 3);
+  EXPECT_EQ(log.count("rpc dropped"), 0u);
+  // No handover within the time: dropped, one line.
+  api.dispatch_message(2, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {int64_t(9)}));
+  cluster_->frame(60 * 2 + 5);
+  EXPECT_EQ(runs(1).size(), 2u);
+  EXPECT_EQ(api.calls_held(), 0u);
+  EXPECT_EQ(log.count("not the host (held 2 s)"), 1u);
+  // A flood is not kept beyond its share.
+  uint64_t dropped = api.calls_dropped();
+  for (size_t i = 0; i < NetworkMultiplayer::HOST_HOLD_LIMIT + 10; ++i)
+    api.dispatch_message(2, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {int64_t(1)}));
+  EXPECT_EQ(api.calls_held(), NetworkMultiplayer::HOST_HOLD_LIMIT);
+  EXPECT_EQ(api.calls_dropped(), dropped + 10);
+  EXPECT_TRUE(log.contains("too many held"));
+}
+
 TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
   make_cluster();
   struct Case {
@@ -169,7 +202,6 @@ TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
   const std::vector<Case> cases = {
       {"wrong caller for an authority call", 3, raw_call("/root/Probe", "rpc_auth", {int64_t(1)}),
        "authority"},
-      {"host call from a client", 3, raw_call("/root/Probe", "rpc_host", {int64_t(1)}), "not the host"},
       {"undeclared method", 3, raw_call("/root/Probe", "plain", {int64_t(1)}), "not declared"},
       {"unknown method", 3, raw_call("/root/Probe", "nope", {}), "not declared"},
       {"missing node", 3, raw_call("/root/Nobody", "rpc_any", {int64_t(1)}), "no such node"},
@@ -346,8 +378,8 @@ TEST_F(NetworkMultiplayerTest, AHostilePeerCannotFillTheLog) {
       {"control characters", raw_call("/root/Pro\tbe", "rpc\nany\r", {}), 1, "\"/root/Pro?be\" method \"rpc?any?\""},
       {"a long method name", raw_call("/root/Probe", std::string(119, 'm') + "\u00e9\u00e9" + forged, {}), 1,
        "method \"" + std::string(119, 'm') + "\u00e9...\""},
-      {"a flood of refused calls", raw_call("/root/Probe", "rpc_host", {int64_t(1)}), 1000,
-       "method \"rpc_host\""},
+      {"a flood of refused calls", raw_call("/root/Probe", "rpc_auth", {int64_t(1)}), 1000,
+       "method \"rpc_auth\""},
       {"a flood of malformed messages", {9, 1, 0}, 300, "malformed"},
   };
   for (const Case& c : cases) {

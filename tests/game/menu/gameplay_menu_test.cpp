@@ -9,7 +9,7 @@
 #include "game/lobby/ui/lobby_player_row.h"
 #include "game/menu/gameplay_menu.h"
 #include "game/player/player.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "tests/game/lobby/harness_config.h"
 #include "tests/game/lobby/ui/lobby_ui_fixture.h"
 #include "tests/game/menu/menu_fixture.h"
@@ -142,7 +142,7 @@ struct Match : menu_test::ServicesTree {
     tree.change_scene_to_file(MainMenu::SCENE);
     tree.advance_frames(1);
     first_menu = tree.get_current_scene();
-    auto p = build_player_scene();
+    auto p = build_survivor_scene();
     p->set_name("1");
     player = first_menu->add_child(std::move(p));
     tree.advance_frames(1);
@@ -155,12 +155,13 @@ struct Match : menu_test::ServicesTree {
   GameplayMenu* open_menu() const {
     return dynamic_cast<GameplayMenu*>(tree.get_root()->get_node_or_null("gameplay_menu"));
   }
-  // The HUD panels the player scene has (the hand panel at least).
+  // The HUD's panels show; the inventory, closed, stays hidden throughout.
   bool hud_shown() const {
     bool shown = true;
-    for (const char* panel : {"ui/hand_container", "ui/inventory_container", "ui/chat_container"})
+    for (const char* panel : {"ui/hand_container", "ui/button_container", "ui/chat_container"})
       if (auto* item = player->get_node<CanvasItem>(panel)) shown = shown && item->is_visible();
-    return shown && player->get_node<CanvasItem>("ui/hand_container");
+    auto* inventory = player->get_node<CanvasItem>("ui/inventory_container");
+    return shown && player->get_node<CanvasItem>("ui/hand_container") && inventory && !inventory->is_visible();
   }
   Ref<Node> first_menu;
   Player* player = nullptr;

@@ -12,7 +12,6 @@
 #include "engine/io/content.h"
 #include "engine/input/input.h"
 #include "game/core/services.h"
-#include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_scene.h"

@@ -20,6 +20,9 @@
 //                        as the mouse would
 //   --open-inventory     then press the inventory button
 //   --await-players N    hold those steps until the match shows N survivors
+//   --drop P             then drag item P from its general slot onto the drop area
+//   --pick-up            whenever an item lies on the ground, step onto it and press
+//                        "interact" (once per item)
 //   --voice-input FILE   a WAV played over and over as the microphone
 //   --say TEXT           then send TEXT as a global line through the HUD's chat bar
 //   --talk S             then hold push-to-talk for S seconds
@@ -35,6 +38,8 @@
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
+//   ground NAME=PxN;...             the items on the ground (node name, path, amount),
+//                                  whenever they change
 //   looks ID body=S#C legs=S#C head=S#C backpack=S#C
 //                                  another survivor's worn sprite sets and tints (head and
 //                                  backpack only while shown), whenever they change
@@ -51,6 +56,7 @@
 #include <cmath>
 #include <csignal>
 #include <map>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -65,9 +71,12 @@
 #include "engine/io/os.h"
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/io/sprite_frames.h"
+#include "engine/input/input_events.h"
+#include "game/items/drop_area.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
+#include "game/items/world_item.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rich_text_box.h"
@@ -109,6 +118,8 @@ class Driver {
     std::string wear;
     bool open = false;
     size_t await_players = 1;
+    std::string drop;
+    bool pick_up = false;
     std::string say;
     double talk = 0;
   };
@@ -201,6 +212,7 @@ class Driver {
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
+    watch_ground(world);
     watch_looks(world);
     watch_comms(world);
   }
@@ -267,11 +279,11 @@ class Driver {
 
   static std::vector<InventorySlot*> own_slots(Player* player) {
     std::vector<InventorySlot*> out;
-    Node* panel = player->get_node_or_null("ui/inventory_container/inventory/inventory_node");
-    if (!panel) return out;
-    for (Node* holder : panel->get_children())
-      for (Node* c : holder->get_children())
-        if (auto* s = dynamic_cast<InventorySlot*>(c)) out.push_back(s);
+    for (const char* holders : {"ui/hand_container", "ui/inventory_container/inventory/inventory_node"})
+      if (Node* panel = player->get_node_or_null(holders))
+        for (Node* holder : panel->get_children())
+          for (Node* c : holder->get_children())
+            if (auto* s = dynamic_cast<InventorySlot*>(c)) out.push_back(s);
     return out;
   }
 
@@ -296,6 +308,12 @@ class Driver {
       if (inventory_.open)
         if (auto* b = player->get_node<InventoryButton>("ui/button_container/inventory_button")) b->_on_pressed();
     }
+    // The drop waits, as a player would try again, until the host takes it.
+    if (inventory_done_ && !inventory_.drop.empty() && tree_.get_time() >= next_drop_) {
+      next_drop_ = tree_.get_time() + 0.5;
+      drop(player, slots, inventory_.drop);
+    }
+    if (inventory_.pick_up) pick_up(world, player);
     std::string line = "inventory ";
     bool first = true;
     for (InventorySlot* s : slots) {
@@ -315,6 +333,60 @@ class Driver {
     if (open != last_open_) {
       last_open_ = open;
       report("open " + std::to_string(open));
+    }
+  }
+
+  // The item goes from its general slot onto the drop area, as the mouse would.
+  static void drop(Player* player, const std::vector<InventorySlot*>& slots, const std::string& path) {
+    auto* area = player->get_node<DropArea>("ui/inventory_container/inventory/inventory_node/drop_area");
+    for (InventorySlot* s : slots)
+      if (area && s->slot_type == SlotType::Inventory && s->get_item_path() == path) {
+        area->_drop_data({}, s->make_drag_payload());
+        return;
+      }
+  }
+
+  // The survivor walks onto an item lying on the ground (here: is put there)
+  // and presses "interact" the next frame.
+  void pick_up(World* world, Player* player) {
+    if (pressing_) {
+      pressing_ = false;
+      InputEventKey e(Key::E, true);
+      tree_.push_input(e);
+      InputEventKey up(Key::E, false);
+      tree_.push_input(up);
+      return;
+    }
+    Node* container = world->get_node_or_null("item_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* item = dynamic_cast<WorldItem*>(c);
+      if (!item || item->is_queued_for_deletion() || !item->can_pickup) continue;
+      // One try a second per item: a refused or lapsed one is tried again.
+      double& next = tried_[item->get_name()];
+      if (tree_.get_time() < next) continue;
+      next = tree_.get_time() + 1.0;
+      player->player_body->set_global_position(item->get_global_position() - Vector2(0, 23));
+      pressing_ = true;
+      return;
+    }
+  }
+
+  void watch_ground(World* world) {
+    Node* container = world->get_node_or_null("item_container");
+    if (!container) return;
+    std::string line = "ground ";
+    bool first = true;
+    for (Node* c : container->get_children()) {
+      auto* item = dynamic_cast<WorldItem*>(c);
+      if (!item || item->is_queued_for_deletion()) continue;
+      line += (first ? "" : ";") + item->get_name() + "=" + item->get_texture_path() + "x" +
+              std::to_string(item->item_amount);
+      first = false;
+    }
+    if (line != last_ground_) {
+      last_ground_ = line;
+      report(line);
     }
   }
 
@@ -495,6 +567,10 @@ class Driver {
   std::string last_inventory_;
   int last_open_ = -1;
   std::map<std::string, std::string> last_looks_;
+  std::string last_ground_;
+  std::map<std::string, double> tried_;
+  double next_drop_ = 0;
+  bool pressing_ = false;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
   bool approach_ = false;
@@ -542,6 +618,8 @@ int main(int argc, char** argv) {
   }
   inventory.wear = os::get_arg_value("--wear");
   inventory.open = os::has_arg("--open-inventory");
+  inventory.drop = os::get_arg_value("--drop");
+  inventory.pick_up = os::has_arg("--pick-up");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");
