@@ -141,6 +141,10 @@ class SceneTree {
   void set_input_as_handled() { input_handled_ = true; }
   bool is_input_handled() const { return input_handled_; }
   void set_gui_input_handler(std::function<void(InputEvent&)> fn) { gui_input_ = std::move(fn); }
+  // Whether a text field has the keyboard (the controls answer it): typed
+  // keys then are no game actions.
+  void set_text_entry_query(std::function<bool()> fn) { text_entry_ = std::move(fn); }
+  bool is_text_entry_active() const { return text_entry_ && text_entry_(); }
   // Last in line: what no input callback, control or unhandled-input
   // callback took (pointer picking of bodies and areas).
   void set_picking_input_handler(std::function<void(InputEvent&)> fn) { picking_input_ = std::move(fn); }
@@ -251,6 +255,7 @@ class SceneTree {
   int exit_code_ = 0;
   bool input_handled_ = false;
   std::function<void(InputEvent&)> gui_input_;
+  std::function<bool()> text_entry_;
   std::function<void(InputEvent&)> picking_input_;
   bool destroying_ = false;
 };
