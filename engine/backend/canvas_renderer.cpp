@@ -94,23 +94,66 @@ CanvasRenderer::CanvasRenderer() {
 
 CanvasRenderer::~CanvasRenderer() = default;
 
-const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Texture>& t, bool nearest) {
-  if (!t) return &white_;
+CanvasRenderer::TextureEntry* CanvasRenderer::entry_for(const std::shared_ptr<const Texture>& t, bool nearest) {
+  if (!t) return nullptr;
   auto& slot = textures_[t.get()];
   bool stale = !slot || slot->source.lock() != t || slot->revision != t->get_revision();
   if (stale) {
     if (!slot) slot = std::make_unique<TextureEntry>();
     slot->source = t;
     slot->revision = t->get_revision();
-    auto img = t->get_image();
+    slot->margins.clear();
+    slot->image = t->get_image();
+    const auto& img = slot->image;
     if (!img || img->is_empty() || !slot->gpu.create(unsigned(img->width()), unsigned(img->height()))) {
       slot->gpu = white_;
+      slot->image.reset();
     } else {
       slot->gpu.update(img->data().data());
     }
     slot->gpu.setSmooth(!nearest);
   }
-  return &slot->gpu;
+  return slot.get();
+}
+
+const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Texture>& t, bool nearest) {
+  TextureEntry* e = entry_for(t, nearest);
+  return e ? &e->gpu : &white_;
+}
+
+bool CanvasRenderer::cut_clear_margins(TextureEntry* e, const sf::Transform& m, float& x0, float& y0, float& x1,
+                                       float& y1, float& u0, float& v0, float& u1, float& v1) {
+  // A clear texel leaves the pixel under it as it was (alpha blending, the
+  // lit shader keeps the alpha), so a pixel the cut drops loses nothing.
+  // Those it keeps must sample the texel they did: the cut is exact where
+  // texel edges land a whole number of pixels apart and clear of pixel
+  // centres, with nearest sampling, no material and no rotation.
+  if (!e || !e->image || e->gpu.isSmooth() || batch_opaque_) return true;
+  if (batch_shader_ && batch_shader_ != lit_shader_.get()) return true;
+  const float* a = m.getMatrix();
+  if (a[1] != 0 || a[4] != 0 || a[0] <= 0 || a[5] <= 0 || x1 <= x0 || y1 <= y0) return true;
+  float tw = std::abs(u1 - u0), th = std::abs(v1 - v0);
+  float ul = std::min(u0, u1), vt = std::min(v0, v1);
+  if (tw < 1 || th < 1 || ul != std::floor(ul) || vt != std::floor(vt) || tw != std::floor(tw) ||
+      th != std::floor(th) || ul < 0 || vt < 0 || ul + tw > float(e->image->width()) ||
+      vt + th > float(e->image->height()))
+    return true;
+  float sx = a[0] * (x1 - x0) / tw, sy = a[5] * (y1 - y0) / th;
+  float rx = std::round(sx), ry = std::round(sy);
+  if (rx < 1 || ry < 1 || std::abs(sx - rx) * tw > 0.002f || std::abs(sy - ry) * th > 0.002f) return true;
+  if (!clear_of_half(a[0] * x0 + a[12]) || !clear_of_half(a[5] * y0 + a[13])) return true;
+  ClearMargins::Box b = e->margins.visible(*e->image, int(ul), int(vt), int(tw), int(th));
+  if (b.w == 0) return false;
+  if (b.w == int(tw) && b.h == int(th)) return true;
+  // Texel u lands at x0 + (u - u0) * kx (kx < 0 when flipped).
+  float kx = (x1 - x0) / (u1 - u0), ky = (y1 - y0) / (v1 - v0);
+  float nu0 = u0 < u1 ? float(b.x) : float(b.x + b.w), nu1 = u0 < u1 ? float(b.x + b.w) : float(b.x);
+  float nv0 = v0 < v1 ? float(b.y) : float(b.y + b.h), nv1 = v0 < v1 ? float(b.y + b.h) : float(b.y);
+  float nx0 = x0 + (nu0 - u0) * kx, nx1 = x0 + (nu1 - u0) * kx;
+  float ny0 = y0 + (nv0 - v0) * ky, ny1 = y0 + (nv1 - v0) * ky;
+  x0 = nx0, x1 = nx1, y0 = ny0, y1 = ny1;
+  u0 = nu0, u1 = nu1, v0 = nv0, v1 = nv1;
+  return true;
 }
 
 void CanvasRenderer::flush(sf::RenderTarget& target) {
@@ -280,7 +323,8 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
   sf::Vector2f w0(0.5f, 0.5f), w1(1.5f, 1.5f);
   switch (c.kind) {
     case DrawCommand::Kind::TEXTURE_RECT: {
-      const sf::Texture* t = texture_for(c.texture, c.nearest);
+      TextureEntry* e = entry_for(c.texture, c.nearest);
+      const sf::Texture* t = e ? &e->gpu : &white_;
       use_texture(t);
       Rect2 src = c.source;
       if (src.size.x <= 0 || src.size.y <= 0)
@@ -289,9 +333,9 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       float v0 = src.position.y, v1 = src.position.y + src.size.y;
       if (c.flip_h) std::swap(u0, u1);
       if (c.flip_v) std::swap(v0, v1);
-      Rect2 r = c.rect;
-      push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y),
-                {u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
+      float x0 = c.rect.position.x, y0 = c.rect.position.y, x1 = c.rect.end().x, y1 = c.rect.end().y;
+      if (!cut_clear_margins(e, view * to_sf(xf), x0, y0, x1, y1, u0, v0, u1, v1)) break;
+      push_quad({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
       break;
     }
     case DrawCommand::Kind::RECT: {
@@ -333,7 +377,8 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
     }
     case DrawCommand::Kind::QUADS: {
       const QuadBatch& b = *c.quads;
-      const sf::Texture* t = texture_for(b.texture, c.nearest);
+      TextureEntry* e = entry_for(b.texture, c.nearest);
+      const sf::Texture* t = e ? &e->gpu : &white_;
       // Diamonds go without blending only where they land on whole pixels,
       // which a pure translation gives once snapped the way nearest
       // sampling of the quad would place its texels.
@@ -374,8 +419,10 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
         if (diamonds) {
           append_diamond(vertices_, x0, y0, x1, y1, q, qc);
         } else {
-          sf::Vertex a({x0, y0}, qc, {q.u0, q.v0}), bb({x1, y0}, qc, {q.u1, q.v0});
-          sf::Vertex cc({x1, y1}, qc, {q.u1, q.v1}), d({x0, y1}, qc, {q.u0, q.v1});
+          float u0 = q.u0, v0 = q.v0, u1 = q.u1, v1 = q.v1;
+          if (!cut_clear_margins(e, view, x0, y0, x1, y1, u0, v0, u1, v1)) continue;
+          sf::Vertex a({x0, y0}, qc, {u0, v0}), bb({x1, y0}, qc, {u1, v0});
+          sf::Vertex cc({x1, y1}, qc, {u1, v1}), d({x0, y1}, qc, {u0, v1});
           vertices_.push_back(a);
           vertices_.push_back(bb);
           vertices_.push_back(cc);

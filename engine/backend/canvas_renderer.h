@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/clear_margins.h"
 #include "engine/backend/floor_pages.h"
 #include "engine/backend/shader_library.h"
 #include "engine/canvas/canvas_frame.h"
@@ -39,7 +40,17 @@ class CanvasRenderer {
 
  private:
   struct Batch;
+  struct TextureEntry;
+  // The GPU copy of `t` (uploaded when missing or out of date); null for no
+  // texture.
+  TextureEntry* entry_for(const std::shared_ptr<const Texture>& t, bool nearest);
   const sf::Texture* texture_for(const std::shared_ptr<const Texture>& t, bool nearest);
+  // Cuts a quad showing texels [u0, u1] x [v0, v1] (u0 > u1 when flipped) on
+  // (x0, y0)-(x1, y1), a space that `m` takes to the target's pixels, to the
+  // texels that show anything; false when none does. A quad whose cut might
+  // not give the very same pixels stays whole.
+  bool cut_clear_margins(TextureEntry* e, const sf::Transform& m, float& x0, float& y0, float& x1, float& y1,
+                         float& u0, float& v0, float& u1, float& v1);
   void draw_items(sf::RenderTarget& target, const std::vector<DrawItem>& items, const sf::Transform& view,
                   const Color& tint, bool world, const sf::FloatRect& cull);
   void draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint, const sf::Transform& view);
@@ -61,6 +72,8 @@ class CanvasRenderer {
     std::weak_ptr<const Texture> source;
     uint64_t revision = 0;
     sf::Texture gpu;
+    std::shared_ptr<const Image> image;  // what was uploaded; null when nothing was
+    ClearMargins margins;
   };
   std::unordered_map<const Texture*, std::unique_ptr<TextureEntry>> textures_;
   sf::Texture white_, default_light_;
