@@ -310,6 +310,10 @@ class Player : public engine::Node2D {
   void rpc_play_drinking_sound(double offset);
   void rpc_stop_eat_sound();
   void rpc_stop_drinking_sound();
+  // The opening of a container or stove, seen by the other peers; the same modes.
+  void rpc_sync_loot_open_start(std::string texture_path, double duration);
+  void rpc_sync_loot_open_cancel();
+  void rpc_sync_loot_open_complete();
   static void _bind_consume(engine::ClassInfo& info);
   // The bar over the character (timed uses and charges).
   engine::TextureProgressBar* progress_bar_node() const;
@@ -336,6 +340,8 @@ class Player : public engine::Node2D {
   void fill_pending_defaults();
   bool shows_mirror() const;
   void hide_use_bar();
+  // The bar over another peer's survivor, filling with a known picture over its silhouette.
+  void run_remote_bar(const char* call, const std::string& texture_path, double duration);
   void play_use_loop(const char* sound, double offset);
   void stop_use_loop(const char* sound);
   std::shared_ptr<engine::Tween> remote_bar_tween_;

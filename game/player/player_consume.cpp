@@ -36,6 +36,9 @@ void Player::_bind_consume(ClassInfo& info) {
   info.bind_rpc("rpc_play_drinking_sound", &Player::rpc_play_drinking_sound, OWNER_LOCAL);
   info.bind_rpc("rpc_stop_eat_sound", &Player::rpc_stop_eat_sound, OWNER_LOCAL);
   info.bind_rpc("rpc_stop_drinking_sound", &Player::rpc_stop_drinking_sound, OWNER_LOCAL);
+  info.bind_rpc("rpc_sync_loot_open_start", &Player::rpc_sync_loot_open_start, OWNER_LOCAL);
+  info.bind_rpc("rpc_sync_loot_open_cancel", &Player::rpc_sync_loot_open_cancel, OWNER_LOCAL);
+  info.bind_rpc("rpc_sync_loot_open_complete", &Player::rpc_sync_loot_open_complete, OWNER_LOCAL);
 }
 
 bool Player::shows_mirror() const {
@@ -46,13 +49,17 @@ bool Player::shows_mirror() const {
 TextureProgressBar* Player::progress_bar_node() const { return texture_progress_bar_.get(); }
 
 void Player::rpc_sync_consume_start(std::string texture_path, double duration) {
-  if (!shows_mirror() || !from_owner("rpc_sync_consume_start")) return;
+  if (shows_mirror() && from_owner("rpc_sync_consume_start"))
+    run_remote_bar("rpc_sync_consume_start", texture_path, duration);
+}
+
+void Player::run_remote_bar(const char* call, const std::string& texture_path, double duration) {
   TextureProgressBar* bar = progress_bar_node();
   if (!bar) return;
-  // Only an item's own picture, never a path a peer makes up.
+  // Only a picture the game has, never a path a peer makes up.
   auto picture = content().load_known_texture(texture_path);
   if (!picture || !std::isfinite(duration)) {
-    print_warning("[Player] rpc_sync_consume_start recusado: \"{}\"", texture_path);
+    print_warning("[Player] {} recusado: \"{}\"", call, texture_path);
     return;
   }
   duration = std::clamp(duration, 0.0, MAX_USE_SECONDS);
@@ -126,6 +133,24 @@ void Player::rpc_stop_eat_sound() {
 }
 void Player::rpc_stop_drinking_sound() {
   if (shows_mirror() && from_owner("rpc_stop_drinking_sound")) stop_use_loop("Drinking");
+}
+
+void Player::rpc_sync_loot_open_start(std::string texture_path, double duration) {
+  if (!shows_mirror() || !from_owner("rpc_sync_loot_open_start")) return;
+  set_progress_box_size(true);
+  run_remote_bar("rpc_sync_loot_open_start", texture_path, duration);
+}
+
+void Player::rpc_sync_loot_open_cancel() {
+  if (!shows_mirror() || !from_owner("rpc_sync_loot_open_cancel")) return;
+  set_progress_box_size(false);
+  hide_use_bar();
+}
+
+void Player::rpc_sync_loot_open_complete() {
+  if (!shows_mirror() || !from_owner("rpc_sync_loot_open_complete")) return;
+  set_progress_box_size(false);
+  hide_use_bar();
 }
 
 void Player::place_use_bar(TextureProgressBar* bar, Vector2i picture) {
