@@ -35,10 +35,14 @@ StoveButton::StoveButton(std::string name) : Button("OFF", std::move(name)) {
 
 StoveButton::~StoveButton() = default;
 
-bool StoveButton::is_host() const {
+bool StoveButton::is_dedicated_server() const {
   auto* mode = get_tree()->get_root()->get_node<GameMode>("GameMode");
+  return mode && mode->is_server;
+}
+
+bool StoveButton::is_host() const {
   LobbySystem* lobby = get_lobby_system(this);
-  return (mode && mode->is_server) || (lobby && lobby->is_local_player_host());
+  return is_dedicated_server() || (lobby && lobby->is_local_player_host());
 }
 
 Node* StoveButton::stove_root() const {
@@ -157,7 +161,7 @@ void StoveButton::_update_audio_and_broadcast() {
   if (type != current_sound_type) {
     print("[StoveButton] Mudança de áudio detectada: {} -> {}", current_sound_type, type);
     rpc("rpc_set_audio", type);
-  } else if (type != "none" && a && !a->is_playing()) {
+  } else if (type != "none" && a && !a->is_playing() && !is_dedicated_server()) {
     print("[StoveButton] Áudio deveria estar tocando, mas não está. Reiniciando...");
     rpc("rpc_set_audio", type);
   }
@@ -186,6 +190,8 @@ double StoveButton::random_start(const AudioStream& stream) {
 }
 
 bool StoveButton::start_sound(const std::string& type, float volume_db) {
+  // A dedicated server plays nothing.
+  if (is_dedicated_server()) return false;
   AudioStreamPlayer2D* a = audio_player();
   const std::shared_ptr<AudioStream>& stream = stream_for(type);
   if (!stream) {

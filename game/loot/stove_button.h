@@ -69,6 +69,7 @@ class StoveButton : public engine::Button {
   engine::AudioStreamPlayer2D* audio_player() const;
   engine::Node* fire() const { return fire_.get(); }
   bool is_host() const;
+  bool is_dedicated_server() const;
 
  private:
   engine::Node* stove_root() const;
