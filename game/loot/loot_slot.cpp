@@ -253,17 +253,25 @@ Routine<> LootSlot::start_up() {
   // The container registers itself first.
   co_await tree->next_frame();
   MultiplayerApi* mp = get_multiplayer();
+  const uint64_t start = tree->get_ticks_msec(), wait_ms = uint64_t(CONNECTION_WAIT * 1000);
   if (mp->has_multiplayer_peer()) {
-    uint64_t start = tree->get_ticks_msec();
-    while (mp->get_peers().empty() && tree->get_ticks_msec() - start < uint64_t(CONNECTION_WAIT * 1000))
-      co_await tree->next_frame();
+    while (mp->get_peers().empty() && tree->get_ticks_msec() - start < wait_ms) co_await tree->next_frame();
   }
   determine_host();
   if (own_id() == host_id) {
     generate_random_item();
-  } else {
-    call_deferred([this] { request_sync_from_host(); });
+    co_return;
   }
+  // A request sent before the link to the host stands would be lost; the
+  // host's push to a joiner brings the contents all the same.
+  while (!linked_to(host_id) && tree->get_ticks_msec() - start < wait_ms) co_await tree->next_frame();
+  if (linked_to(host_id)) call_deferred([this] { request_sync_from_host(); });
+}
+
+bool LootSlot::linked_to(int64_t peer) const {
+  for (int p : get_multiplayer()->get_peers())
+    if (p == peer) return true;
+  return false;
 }
 
 void LootSlot::determine_host() {
@@ -323,7 +331,7 @@ void LootSlot::update_host_id(int64_t new_host) {
     undo_all_requests("host mudou");
     end_prediction();
   }
-  if (synced_is_empty && !is_initialized && own_id() != new_host) {
+  if (synced_is_empty && !is_initialized && own_id() != new_host && linked_to(new_host)) {
     rpc_id(int(new_host), "request_sync");
     is_initialized = true;
   }

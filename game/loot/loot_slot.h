@@ -175,6 +175,7 @@ class LootSlot : public engine::Control, public LootSource {
  private:
   engine::Routine<> start_up();
   void determine_host();
+  bool linked_to(int64_t peer) const;
   void request_sync_from_host();
   // Host side of a take: checked against what the slot holds now.
   bool apply_take(int64_t taker, const std::string& path, int64_t item_id, int64_t amount,

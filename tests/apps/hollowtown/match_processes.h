@@ -61,6 +61,10 @@ struct ClientReport {
   bool ground_seen = false;
   bool open = false;
   std::map<std::string, std::string> looks;
+  // Each container's last report ("inside A,B open 0|1 slots S1,..."), and
+  // the --loot step's take ("NAME N PxK").
+  std::map<std::string, std::string> loot;
+  std::string took;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -100,6 +104,11 @@ inline ClientReport read_client(const ChildProcess& p) {
       r.ground_seen = r.ground_seen || !value.empty();
     }
     if (word == "open") r.open = value == "1";
+    if (word == "loot") {
+      size_t space = value.find(' ');
+      r.loot[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
+    if (word == "took") r.took = value;
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);

@@ -23,6 +23,10 @@
 //   --drop P             then drag item P from its general slot onto the drop area
 //   --pick-up            whenever an item lies on the ground, step onto it and press
 //                        "interact" (once per item)
+//   --loot               then step up to the first container (in the map's order) that
+//                        shows an item, hold "interact" until it opens and drag its first
+//                        item onto a free general slot, as the mouse would (again if the
+//                        host refuses)
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -41,6 +45,12 @@
 //                                  another survivor's worn sprite sets and tints (head and
 //                                  backpack only while shown), whenever they change
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   loot NAME inside A,B open 0|1 slots S1,S2,S3,S4
+//                                  a container with survivors in its area (peer ids) or open
+//                                  here: its slots' items ("PxN", "-" for none; "*" after one
+//                                  waiting for the host's word), whenever that changes; NAME is
+//                                  its path under the match root
+//   took NAME N PxK                the --loot step dragged slot N's item out of NAME
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -70,6 +80,8 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "game/loot/loot_manager.h"
+#include "game/loot/loot_slot.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
 #include "engine/input/input_events.h"
@@ -107,6 +119,7 @@ class Driver {
     size_t await_players = 1;
     std::string drop;
     bool pick_up = false;
+    bool loot = false;
   };
   Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
       : tree_(tree),
@@ -199,6 +212,125 @@ class Driver {
     watch_inventory(world);
     watch_ground(world);
     watch_looks(world);
+    watch_loot(world);
+  }
+
+  // A container's loot slots, in their grid's order.
+  static std::vector<LootSlot*> loot_slots(LootManager* area) {
+    std::vector<LootSlot*> out;
+    if (Node* grid = area->get_node_or_null("container/loot_container"))
+      for (Node* c : grid->get_children())
+        if (auto* s = dynamic_cast<LootSlot*>(c)) out.push_back(s);
+    return out;
+  }
+
+  static std::string loot_name(World* world, LootManager* area) {
+    Node* root = area->get_parent();
+    std::string path = root ? root->get_path_string() : area->get_path_string();
+    std::string prefix = world->get_path_string() + "/";
+    return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path;
+  }
+
+  // The --loot steps, then what every container with someone at it holds.
+  void watch_loot(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (inventory_.loot && inventory_done_ && player && player->is_owner() && player->player_body)
+      loot_step(world, player);
+    for (Node* n : tree_.get_nodes_in_group("loot_manager")) {
+      auto* area = dynamic_cast<LootManager*>(n);
+      if (!area || area->is_queued_for_deletion()) continue;
+      std::string name = loot_name(world, area);
+      std::string& last = last_loot_[name];
+      if (area->players_inside.empty() && !area->is_container_visible && last.empty()) continue;
+      std::vector<int64_t> ids = area->players_inside;
+      std::sort(ids.begin(), ids.end());
+      std::string line = "loot " + name + " inside ";
+      for (size_t i = 0; i < ids.size(); ++i) line += (i ? "," : "") + std::to_string(ids[i]);
+      line += std::string(" open ") + (area->is_container_visible ? "1" : "0") + " slots ";
+      bool first = true;
+      for (LootSlot* s : loot_slots(area)) {
+        SlotState st = s->shown_state();
+        line += (first ? "" : ",") + (st.is_empty ? std::string("-") : st.texture_path + "x" + std::to_string(st.amount));
+        if (s->is_locked()) line += "*";
+        first = false;
+      }
+      if (line != last) {
+        last = line;
+        report(line);
+      }
+    }
+  }
+
+  void loot_step(World* world, Player* player) {
+    double now = tree_.get_time();
+    if (now < loot_next_) return;
+    LootManager* area = loot_area_.get();
+    auto press = [&](bool down) {
+      InputEventKey e(Key::E, down);
+      tree_.push_input(e);
+    };
+    int64_t me = tree_.get_multiplayer()->get_unique_id();
+    switch (loot_stage_) {
+      case 0: {
+        // The slots' contents come from the host a moment after the match starts.
+        if (loot_started_ == 0) loot_started_ = now;
+        if (now - loot_started_ < 3.0) return;
+        for (Node* n : tree_.get_nodes_in_group("loot_manager")) {
+          auto* a = dynamic_cast<LootManager*>(n);
+          if (!a) continue;
+          for (LootSlot* s : loot_slots(a))
+            if (!s->shown_state().is_empty && !area) area = a;
+        }
+        if (!area) return;
+        loot_area_ = area;
+        player->player_body->set_global_position(static_cast<Node2D*>(area->get_parent())->get_global_position() +
+                                                 Vector2(0, -13));
+        loot_stage_ = 1;
+        loot_next_ = now + 0.3;
+        return;
+      }
+      case 1:
+        if (!area) {
+          loot_stage_ = 0;
+          return;
+        }
+        if (std::find(area->players_inside.begin(), area->players_inside.end(), me) == area->players_inside.end())
+          return;
+        press(true);
+        loot_stage_ = 2;
+        return;
+      case 2:
+        if (!area || area->is_container_visible) {
+          press(false);
+          loot_stage_ = area ? 3 : 0;
+        }
+        return;
+      case 3: {
+        InventorySlot* free = nullptr;
+        for (InventorySlot* s : own_slots(player))
+          if (s->slot_type == SlotType::Inventory && !s->has_item() && !s->is_locked() && s->is_visible()) {
+            free = s;
+            break;
+          }
+        std::vector<LootSlot*> slots = loot_slots(area);
+        for (size_t i = 0; i < slots.size() && free; ++i) {
+          SlotState st = slots[i]->shown_state();
+          if (st.is_empty || slots[i]->is_locked() || !free->accepts(st.texture_path)) continue;
+          free->_drop_data({}, slots[i]->make_drag_payload());
+          report("took " + loot_name(world, area) + " " + std::to_string(i + 1) + " " + st.texture_path + "x" +
+                 std::to_string(st.amount));
+          loot_slot_taken_ = free;
+          loot_stage_ = 4;
+          loot_next_ = now + 1.5;
+          return;
+        }
+        return;
+      }
+      case 4:
+        // A refusal gives the slot back empty: then try again.
+        if (InventorySlot* s = loot_slot_taken_.get(); s && !s->has_item() && !s->is_locked()) loot_stage_ = 3;
+        return;
+    }
   }
 
   static std::vector<InventorySlot*> own_slots(Player* player) {
@@ -492,6 +624,11 @@ class Driver {
   int last_open_ = -1;
   std::map<std::string, std::string> last_looks_;
   std::string last_ground_;
+  std::map<std::string, std::string> last_loot_;
+  Ref<LootManager> loot_area_;
+  Ref<InventorySlot> loot_slot_taken_;
+  int loot_stage_ = 0;
+  double loot_next_ = 0, loot_started_ = 0;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -540,6 +677,7 @@ int main(int argc, char** argv) {
   inventory.open = os::has_arg("--open-inventory");
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
+  inventory.loot = os::has_arg("--loot");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   const char* display = std::getenv("DISPLAY");
