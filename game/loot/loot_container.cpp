@@ -46,7 +46,7 @@ bool LootContainer::_all_slots_empty() const {
 }
 
 void LootContainer::_on_any_slot_changed(bool) {
-  if (!is_host() || !_all_slots_empty()) return;
+  if (!_all_slots_empty() || !is_host()) return;
   // The countdown starts over at every report while all slots are empty.
   if (auto* timer = get_node<Timer>("respawn_timer")) timer->start();
 }

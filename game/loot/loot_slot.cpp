@@ -146,7 +146,12 @@ void LootSlot::store(const SlotState& s) {
 void LootSlot::show_state(const SlotState& s) {
   bool empty = s.is_empty || s.texture_path.empty();
   if (TextureRect* sp = sprite()) {
-    sp->set_texture(empty ? nullptr : item_texture(s.texture_path));
+    // The same picture again (most states of a slot) is not looked up anew.
+    const std::string& path = empty ? std::string() : s.texture_path;
+    if (path != picture_) {
+      sp->set_texture(empty ? nullptr : item_texture(path));
+      picture_ = path;
+    }
     sp->set_self_modulate(empty ? WHITE : s.color);
     if (empty)
       sp->remove_meta("item_id");

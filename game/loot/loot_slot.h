@@ -202,6 +202,7 @@ class LootSlot : public engine::Control, public LootSource {
   std::map<std::string, PendingTransfer> pending_transfers_;
   bool predicted_ = false;
   SlotState shown_;
+  std::string picture_;
   engine::Ref<engine::TextureRect> sprite_;
   engine::Ref<engine::TextLabel> amount_label_, id_label_;
   // Request ids and split ids of their own, so the host's draws keep the

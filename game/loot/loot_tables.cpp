@@ -89,7 +89,7 @@ const std::vector<LootEntry>& LootTables::table(LootSlotType type) const {
 }
 
 const LootEntry* LootTables::find(std::string_view path) const {
-  auto it = index_.find(std::string(path));
+  auto it = index_.find(path);
   return it == index_.end() ? nullptr : &merged_[it->second];
 }
 
@@ -103,11 +103,11 @@ bool LootTables::can_drop_item(std::string_view path) const {
   return e && e->can_drop;
 }
 
-bool LootTables::is_clothes_row(std::string_view path) const { return clothes_.count(std::string(path)) > 0; }
+bool LootTables::is_clothes_row(std::string_view path) const { return clothes_.find(path) != clothes_.end(); }
 
 const std::string& LootTables::clothing_slot(std::string_view path) const {
   static const std::string none;
-  auto it = clothes_.find(std::string(path));
+  auto it = clothes_.find(path);
   return it == clothes_.end() ? none : it->second;
 }
 

@@ -74,8 +74,12 @@ class LootTables {
   LootTables();
   std::vector<LootEntry> tables_[6];
   std::vector<LootEntry> merged_;
-  std::unordered_map<std::string, size_t> index_;
-  std::unordered_map<std::string, std::string> clothes_;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> index_;
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> clothes_;
 };
 
 }  // namespace game

@@ -53,16 +53,12 @@ Node* StoveButton::stove_root() const {
 
 std::vector<StoveSlot*> StoveButton::slots() const {
   std::vector<StoveSlot*> out;
-  if (Node* parent = get_parent())
-    for (const char* name : SLOT_NAMES)
-      if (auto* s = parent->get_node<StoveSlot>(name)) out.push_back(s);
+  for (const Ref<StoveSlot>& s : slots_)
+    if (StoveSlot* slot = s.get()) out.push_back(slot);
   return out;
 }
 
-AudioStreamPlayer2D* StoveButton::audio_player() const {
-  Node* root = stove_root();
-  return root ? root->get_node<AudioStreamPlayer2D>(AUDIO_PLAYER) : nullptr;
-}
+AudioStreamPlayer2D* StoveButton::audio_player() const { return audio_.get(); }
 
 void StoveButton::set_caption() {
   set_pressed_no_signal(esta_ligado);
@@ -70,9 +66,15 @@ void StoveButton::set_caption() {
 }
 
 void StoveButton::_ready() {
+  Node* root = stove_root();
   // The map's choice of a fire rides on the stove's own node.
-  if (Node* root = stove_root(); root && root->has_meta("fogo_habilitado"))
+  if (root && root->has_meta("fogo_habilitado"))
     fogo_habilitado = root->get_meta("fogo_habilitado", false).as_bool(false);
+  if (root) audio_ = root->get_node<AudioStreamPlayer2D>(AUDIO_PLAYER);
+  // A missing slot is passed over wherever the four are visited.
+  if (Node* parent = get_parent())
+    for (const char* name : SLOT_NAMES)
+      if (auto* s = parent->get_node<StoveSlot>(name)) slots_.emplace_back(s);
   set_caption();
   add_to_group("stove");
   pressed.connect(this, &StoveButton::_on_pressed);

@@ -81,6 +81,8 @@ class StoveButton : public engine::Button {
   void attach_loop();
   void detach_loop();
   engine::Ref<engine::Node> fire_;
+  std::vector<engine::Ref<StoveSlot>> slots_;
+  engine::Ref<engine::AudioStreamPlayer2D> audio_;
   std::shared_ptr<engine::Tween> volume_tween_;
   bool loop_attached_ = false;
   // Start positions of the loops: a generator of its own, not the tree's.

@@ -39,6 +39,7 @@ StoveSlot::StoveSlot(std::string name) : LootSlot(std::move(name), LootSlotType:
   bg->set_mouse_filter(MouseFilter::IGNORE);
   bg->set_ignore_texture_size(true);
   move_child(bg, 0);  // behind the item
+  background_ = bg;
   auto timer = [this](const char* name, void (StoveSlot::*fn)()) {
     auto* t = create_child<Timer>(1.0, true, false);
     t->set_name(name);
@@ -60,7 +61,7 @@ void StoveSlot::_ready() {
 
 void StoveSlot::_layout_children() {
   LootSlot::_layout_children();
-  if (auto* bg = get_node<TextureRect>("background")) bg->_set_layout_rect(Rect2(Vector2(), get_size()));
+  if (auto* bg = background_.get()) bg->_set_layout_rect(Rect2(Vector2(), get_size()));
 }
 
 const char* StoveSlot::raw_of(const std::string& path) {
@@ -84,10 +85,12 @@ void StoveSlot::show_state(const SlotState& s) {
 }
 
 void StoveSlot::redraw_background() {
-  auto* bg = get_node<TextureRect>("background");
+  TextureRect* bg = background_.get();
   if (!bg) return;
   const char* path = stove_active ? (shown_filled_ ? ITEM_BG_STOVE_ON_ITEM_ON : ITEM_BG_STOVE_ON_ITEM_OFF)
                                   : (shown_filled_ ? ITEM_BG_STOVE_OFF_ITEM_ON : ITEM_BG_STOVE_OFF_ITEM_OFF);
+  if (path == background_path_) return;
+  background_path_ = path;
   bg->set_texture(content().load_known_texture(path));
 }
 

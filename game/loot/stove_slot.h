@@ -6,8 +6,9 @@
 #include "game/loot/loot_slot.h"
 
 namespace engine {
+class TextureRect;
 class Timer;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -79,6 +80,8 @@ class StoveSlot : public LootSlot {
   void _on_queue_free_timeout();
   void redraw_background();
   engine::Ref<engine::Timer> baked_, burnt_, queue_free_;
+  engine::Ref<engine::TextureRect> background_;
+  const char* background_path_ = nullptr;
   // The raw item whose entry is current ("": none), and the item the stage
   // runs for (path and id), so the same item shown again keeps its time.
   std::string entry_;
