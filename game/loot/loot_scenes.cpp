@@ -7,6 +7,7 @@
 #include "engine/core/timer.h"
 #include "engine/io/content.h"
 #include "engine/physics/circle_shape_2d.h"
+#include "engine/physics/convex_polygon_shape_2d.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/grid_container.h"
 #include "engine/ui/margin_container.h"
@@ -40,14 +41,17 @@ void add_furniture(Node* root, const std::string& picture) {
   sprite->set_offset(Vector2(0, -24));
 }
 
-// The area where a survivor stands to open it: around the furniture's cell
-// and the cells before it, watching the players' bodies (layer 1).
+// The area where a survivor stands to open it: the furniture's own floor
+// cell, a little grown, so a survivor stepping onto it opens that piece
+// and not, in a kitchen's row, the one beside it too. It watches the
+// players' bodies (layer 1).
 template <class Area>
 Area* add_area(Node* root, const char* name) {
   auto* area = root->create_child<Area>(name);
   area->set_collision_layer(0);
   area->set_collision_mask(layer_bit(1));
-  area->add_shape(std::make_shared<CircleShape2D>(30.0f));
+  area->add_shape(std::make_shared<ConvexPolygonShape2D>(
+      std::vector<Vector2>{Vector2(0, -8.8f), Vector2(17.6f, 0), Vector2(0, 8.8f), Vector2(-17.6f, 0)}));
   // Fire is on layer 11.
   auto* check = area->template create_child<Area2D>("object_check");
   check->set_collision_layer(0);

@@ -284,7 +284,7 @@ class Driver {
         if (!area) return;
         loot_area_ = area;
         player->player_body->set_global_position(static_cast<Node2D*>(area->get_parent())->get_global_position() +
-                                                 Vector2(0, -13));
+                                                 Vector2(0, -23));
         loot_stage_ = 1;
         loot_next_ = now + 0.3;
         return;
