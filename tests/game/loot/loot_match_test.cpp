@@ -82,6 +82,25 @@ TEST(LootTakes, ATakeAsTheHostLeavesEndsOnce) {
   for (int id : {2, 3}) EXPECT_TRUE(m.loot(id, "crate", 2)->get_state().is_empty) << "peer " << id;
 }
 
+// A host that never answers (its container burned there): the take comes
+// undone after 5 s.
+TEST(LootTakes, AnUnansweredTakeIsUndoneAfterFiveSeconds) {
+  LootMatch m({1, 2});
+  m.add("crate", "crate");
+  m.host_empties("crate");
+  m.host_puts("crate", 1, APPLE, 2, 71);
+  m.world[1]->get_node("crate/loot_manager")->queue_free();
+  m.cluster.frame(2);
+  m.slot(2, "slot")->_drop_data({}, m.loot(2, "crate")->make_drag_payload());
+  EXPECT_EQ(apples_in(m, 2), 2);
+  m.cluster.frame(60 * 4);
+  EXPECT_TRUE(m.slot(2, "slot")->is_locked());
+  m.cluster.frame(70);
+  EXPECT_EQ(apples_in(m, 2), 0);
+  EXPECT_FALSE(m.slot(2, "slot")->is_locked());
+  EXPECT_EQ(describe(m.loot(2, "crate")->shown_state()), std::string(APPLE) + "x2");
+}
+
 // Takes of part of a stack, onto the ground and as a shell, and the split.
 TEST(LootTakes, PartTakesGroundTakesShellsAndSplits) {
   LootMatch m({1, 2, 3});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/timer.h"
+#include "engine/io/content.h"
+#include "engine/physics/circle_shape_2d.h"
 #include "engine/input/input_events.h"
 #include "engine/ui/progress_bar.h"
 #include "game/items/hand_slot.h"
@@ -119,4 +121,50 @@ TEST(LootOpening, AnEmptiedContainerRefillsOnTheHost) {
   m.host_puts("crate", 4, APPLE, 1, 62);
   frames_for(m, 12);
   for (int i = 1; i <= 3; ++i) EXPECT_TRUE(m.loot(2, "crate", i)->get_state().is_empty) << i;
+}
+
+// A fire reaching a container takes it, with its slots, on that peer; a
+// stove stays, and its own fire (where the map asks for one) comes and goes
+// with its button.
+TEST(LootOpening, FireTakesContainersButNotStoves) {
+  if (!content().has_scene(StoveButton::FIRE_SCENE))
+    content().register_scene(StoveButton::FIRE_SCENE, [] {
+      auto fire = std::make_unique<Area2D>("fire");
+      fire->add_to_group("fire");
+      fire->set_collision_layer(layer_bit(11));
+      fire->add_shape(std::make_shared<CircleShape2D>(20.0f));
+      return std::unique_ptr<Node>(std::move(fire));
+    });
+  LootMatch m({1, 2});
+  m.add("crate", "crate", AT);
+  for (int id : {1, 2}) {
+    auto* stove = dynamic_cast<Node2D*>(LootScenes::build_stove().release());
+    stove->set_name("stove");
+    stove->set_meta("fogo_habilitado", true);
+    stove->set_position(AT + Vector2(300, 0));
+    m.world[id]->add_child(std::unique_ptr<Node2D>(stove));
+  }
+  m.cluster.frame(4);
+  StoveButton* button = m.stove_button(2, "stove");
+  ASSERT_TRUE(button->fogo_habilitado);
+  m.stove_button(1, "stove")->_on_pressed();
+  m.cluster.frame(4);
+  ASSERT_TRUE(button->fire()) << "the stove's own fire";
+  Node* fire = button->fire();
+  m.stove_button(1, "stove")->_on_pressed();
+  m.stove_button(1, "stove")->_on_pressed();
+  m.cluster.frame(4);
+  EXPECT_TRUE(button->fire());
+  EXPECT_NE(button->fire(), fire) << "lit again, once";
+  // A fire on peer 2 at the crate, and the stove's own fire burning at the stove.
+  auto flame = content().instantiate(StoveButton::FIRE_SCENE);
+  static_cast<Node2D*>(flame.get())->set_position(AT);
+  m.world[2]->add_child_node(std::move(flame));
+  m.cluster.frame(4);
+  EXPECT_FALSE(m.area(2, "crate"));
+  EXPECT_TRUE(m.area(1, "crate")) << "only on the peer where it burns";
+  EXPECT_TRUE(m.stove_slot(2, "stove"));
+  m.stove_button(1, "stove")->_on_pressed();
+  m.cluster.frame(2);
+  EXPECT_FALSE(button->fire());
 }
