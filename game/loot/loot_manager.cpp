@@ -208,34 +208,29 @@ void LootManager::_disable_container_input() {
     if (Control* p = panel(name)) p->set_mouse_filter(Control::MouseFilter::IGNORE);
 }
 
-void LootManager::open_container() {
-  is_container_visible = true;
-  for (const std::string& name : panel_names()) _show_container(name);
+void LootManager::fade_panels(float alpha, double seconds, EaseType ease) {
   if (fade_tween_) fade_tween_->kill();
   fade_tween_ = create_tween();
   fade_tween_->set_parallel(true);
   for (const std::string& name : panel_names())
     if (Control* p = panel(name)) {
       Color m = p->get_modulate();
-      fade_tween_->tween_property(p, "modulate", Color(m.r, m.g, m.b, 1.0f), FADE_IN)
+      fade_tween_->tween_property(p, "modulate", Color(m.r, m.g, m.b, alpha), seconds)
           .set_trans(TransitionType::QUINT)
-          .set_ease(EaseType::OUT);
+          .set_ease(ease);
     }
+}
+
+void LootManager::open_container() {
+  is_container_visible = true;
+  for (const std::string& name : panel_names()) _show_container(name);
+  fade_panels(1.0f, FADE_IN, EaseType::OUT);
 }
 
 void LootManager::close_container() {
   is_container_visible = false;
   _disable_container_input();
-  if (fade_tween_) fade_tween_->kill();
-  fade_tween_ = create_tween();
-  fade_tween_->set_parallel(true);
-  for (const std::string& name : panel_names())
-    if (Control* p = panel(name)) {
-      Color m = p->get_modulate();
-      fade_tween_->tween_property(p, "modulate", Color(m.r, m.g, m.b, 0.0f), FADE_OUT)
-          .set_trans(TransitionType::QUINT)
-          .set_ease(EaseType::IN);
-    }
+  fade_panels(0.0f, FADE_OUT, EaseType::IN);
   fade_tween_->chain().tween_callback([this] { finalize_close(); });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/easing.h"
 #include "engine/physics/area_2d.h"
 
 namespace engine {
@@ -82,6 +83,8 @@ class LootManager : public engine::Area2D {
   void stop_consuming(bool log);
   void reset_bar();
   engine::Control* panel(const std::string& name) const;
+  // Every panel's opacity to `alpha` together.
+  void fade_panels(float alpha, double seconds, engine::EaseType ease);
   std::shared_ptr<engine::Tween> open_tween_, fade_tween_;
 };
 
