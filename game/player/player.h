@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/canvas/node_2d.h"
 #include "engine/core/color.h"
@@ -37,7 +38,9 @@ class VisionSystem;
 // hand signals), player_vitals.cpp (needs, ticks, damage, restores),
 // player_movement.cpp (the fixed-rate step), player_animation.cpp (layers
 // and animation choice), player_presentation.cpp (remote calls that show
-// things and the owner's state stream).
+// things and the owner's state stream), player_input.cpp (input, the
+// in-game menu, the house flag, teardown), player_consume.cpp (timed uses
+// seen by the other peers), player_chat.cpp (chat lines and bubbles).
 class Player : public engine::Node2D {
   HT_OBJECT(Player, engine::Node2D)
  public:
@@ -86,6 +89,7 @@ class Player : public engine::Node2D {
   void _exit_tree() override;
   void _physics_process(double delta) override;
   void _input(engine::InputEvent& event) override;
+  void _notification(int what) override;
 
   // --- signals ---
   engine::Signal<> player_died;
@@ -134,6 +138,8 @@ class Player : public engine::Node2D {
   int sync_interval_steps = 2;
 
   // --- components ---
+  // Nothing sets it: the components are looked up on entering the tree.
+  bool components_exist = false;
   PlayerBody* player_body = nullptr;
   engine::Camera2D* player_camera = nullptr;
   engine::PointLight2D* fov_de_visao = nullptr;
@@ -156,6 +162,35 @@ class Player : public engine::Node2D {
   // --- flip of the layers (replicated to the other peers) ---
   bool get_current_flip() const { return current_flip_; }
   void set_current_flip(bool flip);
+
+  // --- attack presses (the combat step fills these in) ---
+  void start_charge() {}
+  void release_charge() {}
+  void start_charge_shotgun() {}
+  void release_charge_shotgun() {}
+
+  // --- house flag and what the local survivor sees of this one ---
+  // Owner only; the house's light area calls it as a survivor's body comes and goes.
+  void set_inside_house(bool inside);
+  bool _is_player_visible_to_local() const;
+
+  // --- running effects, stopped when the survivor leaves the tree ---
+  std::shared_ptr<engine::Tween> current_eye_tween, _heart_stop_tween, _slowdown_tween;
+  // The fill of the bar that mirrors another peer's timed use.
+  std::shared_ptr<engine::Tween> _remote_consume_tween;
+  // Survivors near enough to catch the air virus from this one.
+  std::vector<engine::Ref<Player>> _nearby_players_for_virus;
+
+  // --- chat (player_chat.cpp) ---
+  // Owner only: the line (cut to CHAT_LIMIT characters) goes through the
+  // match root to every peer, which draws it over this survivor.
+  static constexpr size_t CHAT_LIMIT = 100;
+  void send_chat_message(std::string msg);
+  void _create_chat_message(std::string msg, engine::Color sender_color = engine::Color(1, 1, 1, 1));
+  void rpc_show_chat_message(std::string msg, double red, double green, double blue);
+  // The template the scene holds ("chat_box", its box, the label "text_chat").
+  engine::Ref<engine::Node> chat_box, chat_vbox, chat_template;
+  static void _bind_chat(engine::ClassInfo& info);
 
   // --- in-game menu (under the root, over the match, which runs on) ---
   bool _gameplay_menu_open = false;
@@ -310,7 +345,14 @@ class Player : public engine::Node2D {
   void rpc_play_drinking_sound(double offset);
   void rpc_stop_eat_sound();
   void rpc_stop_drinking_sound();
+  // A loot container's or stove's hold of "interact", as the other peers see it.
+  void rpc_sync_loot_open_start(std::string texture_path, double duration);
+  void rpc_sync_loot_open_cancel();
+  void rpc_sync_loot_open_complete();
   static void _bind_consume(engine::ClassInfo& info);
+  // The only pictures a peer may name for the bar: items' and this one.
+  static constexpr const char* GENERIC_PROGRESS_PICTURE = "wip/progress_bar/progress_new.png";
+  static bool is_progress_picture(const std::string& path);
   // The bar over the character (timed uses and charges).
   engine::TextureProgressBar* progress_bar_node() const;
   // Its box: 64 by 132 while a timed use runs, 64 by 192 otherwise.
@@ -335,10 +377,10 @@ class Player : public engine::Node2D {
  private:
   void fill_pending_defaults();
   bool shows_mirror() const;
+  void start_use_bar(const char* what, const std::string& texture_path, double duration);
   void hide_use_bar();
   void play_use_loop(const char* sound, double offset);
   void stop_use_loop(const char* sound);
-  std::shared_ptr<engine::Tween> remote_bar_tween_;
   void set_weapon_layer(const char* sprites, bool visible);
   engine::Node* first_in_group(std::string_view group) const;
   template <class T>
@@ -357,6 +399,8 @@ class Player : public engine::Node2D {
   engine::Ref<engine::Timer> short_press_timer_;
   engine::Ref<engine::TextureProgressBar> texture_progress_bar_;
   int steps_since_sync_ = 0;
+  // Once the survivor has left the tree, its state stream is over.
+  bool body_sync_stopped_ = false;
   bool server_copy_ = false;
   bool announced_on_server_ = false;
 };
