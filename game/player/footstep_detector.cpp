@@ -137,9 +137,10 @@ std::string FootstepDetector::get_tile_sfx_type_under_player() {
     last_stepped_cell = *cell;
     last_stepped_atlas_coords = layer->get_cell_atlas_coords(*cell);
     last_stepped_alternative = layer->get_cell_alternative_tile(*cell);
+    // A kind is a text the tile itself sets: the layer's empty default is none.
     const TileData* data = layer->get_cell_tile_data(*cell);
-    Variant sfx = data ? data->get_custom_data("SFX") : Variant();
-    if (!data || !sfx.is(VariantType::STRING)) {
+    Variant sfx = data && data->has_custom_data("SFX") ? data->get_custom_data("SFX") : Variant();
+    if (!sfx.is(VariantType::STRING) || sfx.string_ref().empty()) {
       if (debug_prints) print("[FootstepDetector] {} {}: sem \"SFX\"", layer->get_name(), cell->to_string());
       continue;
     }
@@ -152,6 +153,13 @@ std::string FootstepDetector::get_tile_sfx_type_under_player() {
 }
 
 void FootstepDetector::rpc_play_footstep(std::string kind) {
+  // The engine checks calls that arrive; a copy's own local run is checked here.
+  MultiplayerApi* mp = get_multiplayer();
+  int sender = mp ? mp->get_remote_sender_id() : 0;
+  if (sender != 0 && sender != get_multiplayer_authority()) {
+    print_warning("[FootstepDetector] rpc_play_footstep recusado: peer {} não é o dono", sender);
+    return;
+  }
   const std::vector<const char*>* sounds = sounds_of(kind);
   if (!sounds) {
     if (debug_prints) print("Nenhum som mapeado para o tipo: {}", kind);

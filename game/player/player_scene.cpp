@@ -143,7 +143,10 @@ std::unique_ptr<Player> build_player_scene() {
   tag->set_outline_color(Color(0, 0, 0, 1));
   tag->set_position(Vector2(-40, -12));
   tag->set_size(Vector2(80, 12));
-  bars->create_child<TextureProgressBar>("bar")->set_step(0);
+  // Hidden until a timed use shows it (a dedicated server's copies never do).
+  auto* bar = bars->create_child<TextureProgressBar>("bar");
+  bar->set_step(0);
+  bar->set_visible(false);
   // Taller while no timed use runs; it holds nothing that shows.
   auto* box = bars->create_child<VBoxContainer>("box");
   box->set_mouse_filter(Control::MouseFilter::IGNORE);
