@@ -92,8 +92,10 @@ Vector2 ChatBubble::get_end_pos() const {
 }
 
 Routine<> ChatBubble::settle() {
-  // The panel has its size once the layout has run: the next frame.
+  // The panel has its size once the layout has run: a frame later (two when
+  // the line came in before this frame's callbacks).
   co_await get_tree()->next_frame();
+  for (int i = 0; i < 2 && panel_ && panel_->get_size().x <= 0; ++i) co_await get_tree()->next_frame();
   PanelContainer* panel = panel_.get();
   if (!panel) co_return;
   Vector2 at(-panel->get_size().x / 2, panel->get_position().y);
