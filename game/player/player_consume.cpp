@@ -175,10 +175,10 @@ void Player::rpc_stop_drinking_sound() {
 }
 
 void Player::place_use_bar(TextureProgressBar* bar, Vector2i picture) {
-  // Centred over the head, at the picture's own size.
+  // Centred over the head, at the picture's own size, above the name tag.
   Vector2 size(float(std::max(1, picture.x)), float(std::max(1, picture.y)));
   bar->set_size(size);
-  bar->set_position(Vector2(-size.x / 2, -size.y - 4));
+  bar->set_position(Vector2(-size.x / 2, -size.y - 14));
 }
 
 }  // namespace game
