@@ -61,6 +61,10 @@ struct ClientReport {
   bool ground_seen = false;
   bool open = false;
   std::map<std::string, std::string> looks;
+  // The footsteps played of each survivor ("road=N grass=N house=N"), the
+  // last report, and the lines shown in bubbles over the others.
+  std::map<std::string, std::string> steps;
+  std::map<std::string, std::vector<std::string>> bubbles;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -103,6 +107,14 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
+    if (word == "steps" || word == "bubble") {
+      size_t space = value.find(' ');
+      std::string who = value.substr(0, space), what = space == std::string::npos ? "" : value.substr(space + 1);
+      if (word == "steps")
+        r.steps[who] = what;
+      else
+        r.bubbles[who].push_back(what);
     }
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")

@@ -23,6 +23,9 @@
 //   --drop P             then drag item P from its general slot onto the drop area
 //   --pick-up            whenever an item lies on the ground, step onto it and press
 //                        "interact" (once per item)
+//   --walk S             once playable and the survivors are in, walk (hold "move right")
+//                        for S seconds
+//   --say TEXT           then say TEXT aloud once (the chat bar's local line)
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -41,6 +44,10 @@
 //                                  another survivor's worn sprite sets and tints (head and
 //                                  backpack only while shown), whenever they change
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   steps ID road=N grass=N house=N
+//                                  the footsteps this peer has played of survivor ID, by
+//                                  floor kind, whenever they change
+//   bubble ID TEXT                 a chat bubble appeared over another survivor ID
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -65,6 +72,7 @@
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/io/sprite_frames.h"
 #include "engine/input/input_events.h"
+#include "engine/ui/text_label.h"
 #include "game/items/drop_area.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_slot.h"
@@ -78,6 +86,8 @@
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
 #include "game/player/player.h"
+#include "game/player/chat_bubble.h"
+#include "game/player/footstep_detector.h"
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
 #include "game/world/world.h"
@@ -116,6 +126,8 @@ class Driver {
         inventory_(std::move(inventory)),
         approach_(approach) {}
   bool open_menu = false;
+  double walk_seconds = 0;
+  std::string say;
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -199,6 +211,65 @@ class Driver {
     watch_inventory(world);
     watch_ground(world);
     watch_looks(world);
+    walk_and_say(world);
+    watch_steps(world);
+    watch_bubbles(world);
+  }
+
+  size_t survivors(World* world) const {
+    size_t n = 0;
+    if (Node* container = world->get_node_or_null("player_container"))
+      for (Node* c : container->get_children()) n += dynamic_cast<Player*>(c) && !c->is_queued_for_deletion();
+    return n;
+  }
+
+  // The scripted walk, then the line, once everyone is in.
+  void walk_and_say(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !playable_reported_ || survivors(world) < inventory_.await_players)
+      return;
+    Input* input = Input::of(&tree_);
+    if (walk_seconds > 0 && walk_until_ == 0) {
+      walk_until_ = tree_.get_time() + walk_seconds;
+      input->action_press("move_right");
+    } else if (walk_until_ > 0 && !walk_done_ && tree_.get_time() >= walk_until_) {
+      walk_done_ = true;
+      input->action_release("move_right");
+    }
+    if (!say.empty() && !said_ && (walk_seconds <= 0 || walk_done_)) {
+      said_ = true;
+      player->send_chat_message(say);
+    }
+  }
+
+  // The footsteps this peer plays, by survivor and kind.
+  void watch_steps(World* world) {
+    Node* container = world->get_node_or_null("player_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* detector = c->get_node<FootstepDetector>("scripts/tile_detect");
+      if (!detector || !hooked_steps_.insert(detector->get_instance_id()).second) continue;
+      std::string id = c->get_name();
+      detector->footstep_played.connect([this, id](const std::string& kind, const std::string&) {
+        ++steps_[id][kind];
+        std::string line = "steps " + id;
+        for (const char* k : {"road", "grass", "house"}) line += std::string(" ") + k + "=" + std::to_string(steps_[id][k]);
+        report(line);
+      });
+    }
+  }
+
+  // New bubbles over the other survivors.
+  void watch_bubbles(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    std::string own = player ? player->get_path_string() : std::string();
+    for (Node* n : tree_.get_nodes_in_group(ChatBubble::GROUP)) {
+      auto* bubble = dynamic_cast<ChatBubble*>(n);
+      if (!bubble || !seen_bubbles_.insert(bubble->get_instance_id()).second) continue;
+      const std::string& path = bubble->get_owner_path();
+      if (path == own) continue;
+      report("bubble " + path.substr(path.rfind('/') + 1) + " " + bubble->get_label()->get_text());
+    }
   }
 
   static std::vector<InventorySlot*> own_slots(Player* player) {
@@ -480,6 +551,10 @@ class Driver {
     }
   }
 
+  double walk_until_ = 0;
+  bool walk_done_ = false, said_ = false;
+  std::set<ObjectID> hooked_steps_, seen_bubbles_;
+  std::map<std::string, std::map<std::string, int>> steps_;
   SceneTree& tree_;
   Mode mode_;
   std::string name_;
@@ -563,6 +638,8 @@ int main(int argc, char** argv) {
     }
     Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
     driver.open_menu = os::has_arg("--open-menu");
+  if (std::string w = os::get_arg_value("--walk"); !w.empty()) driver.walk_seconds = std::max(0.0, std::atof(w.c_str()));
+  driver.say = os::get_arg_value("--say");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();
