@@ -12,6 +12,7 @@
 #include "engine/core/color.h"
 #include "engine/core/routine.h"
 #include "engine/io/sprite_frames.h"
+#include "game/lobby/comms/speaker.h"
 
 namespace engine {
 class AnimatedSprite2D;
@@ -40,8 +41,9 @@ class VisionSystem;
 // and animation choice), player_presentation.cpp (remote calls that show
 // things and the owner's state stream), player_input.cpp (input, the
 // in-game menu, the house flag, teardown), player_consume.cpp (timed uses
-// seen by the other peers), player_chat.cpp (chat lines and bubbles).
-class Player : public engine::Node2D {
+// seen by the other peers), player_chat.cpp (chat lines and bubbles, and
+// what the match's chat and voice ask of it).
+class Player : public engine::Node2D, public Speaker {
   HT_OBJECT(Player, engine::Node2D)
  public:
   // --- constants ---
@@ -181,11 +183,14 @@ class Player : public engine::Node2D {
   // Survivors near enough to catch the air virus from this one.
   std::vector<engine::Ref<Player>> _nearby_players_for_virus;
 
-  // --- chat (player_chat.cpp) ---
-  // Owner only: the line (cut to CHAT_LIMIT characters) goes through the
-  // match root to every peer, which draws it over this survivor.
+  // --- chat and voice (player_chat.cpp) ---
   static constexpr size_t CHAT_LIMIT = 100;
-  void send_chat_message(std::string msg);
+  bool can_talk() const override;
+  bool can_type() const override;
+  // On the owner: the text, cut to CHAT_LIMIT characters, as a bubble above
+  // this survivor on every peer (through the match root).
+  void send_chat_message(const std::string& text) override;
+  // Draws one bubble above this survivor on this peer.
   void _create_chat_message(std::string msg, engine::Color sender_color = engine::Color(1, 1, 1, 1));
   void rpc_show_chat_message(std::string msg, double red, double green, double blue);
   // The template the scene holds ("chat_box", its box, the label "text_chat").

@@ -1,11 +1,12 @@
-// What a survivor says aloud: the owner's line goes through the match root
-// to every peer, and each peer but a dedicated server draws it as a bubble
-// over that survivor's copy.
+// What a survivor says aloud, and what the match's chat and voice ask of it:
+// the owner's line goes through the match root to every peer, and each peer
+// but a dedicated server draws it as a bubble over that survivor's copy.
 #include "engine/core/log.h"
 #include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
 #include "game/lobby/lobby_system.h"
+#include "game/lobby/ui/lobby_ui_kit.h"
 #include "game/player/chat_bubble.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
@@ -18,26 +19,29 @@ constexpr RpcConfig OWNER_LOCAL{RpcCaller::AUTHORITY, true, RpcTransfer::RELIABL
 }  // namespace
 
 void Player::_bind_chat(ClassInfo& info) {
-  info.bind_method("send_chat_message", &Player::send_chat_message);
   info.bind_method("_create_chat_message", &Player::_create_chat_message, {Variant(Color(1, 1, 1, 1))});
   // Only the survivor's owner may put words over it.
   info.bind_rpc("rpc_show_chat_message", &Player::rpc_show_chat_message, OWNER_LOCAL);
 }
 
-void Player::send_chat_message(std::string msg) {
+bool Player::can_talk() const { return player_alive && !is_dead && !is_fainted; }
+
+bool Player::can_type() const { return can_talk() && !sleeping; }
+
+void Player::send_chat_message(const std::string& text) {
   if (!is_owner()) return;
-  msg = utf8_truncate(msg, CHAT_LIMIT);
+  std::string cut = utf8_truncate(text, CHAT_LIMIT);
   LobbySystem* lobby = get_lobby_system(this);
-  int64_t sender = 0;
-  if (lobby && !lobby->ws_peer_id.empty()) sender = std::strtoll(lobby->ws_peer_id.c_str(), nullptr, 10);
-  if (sender <= 0 && get_multiplayer()) sender = get_multiplayer()->get_unique_id();
-  Color colour = lobby ? lobby->get_player_color(sender) : Color(1, 1, 1, 1);
-  Node* world = get_tree()->get_first_node_in_group("World");
+  int64_t id = lobby_ui::own_peer_id(lobby);
+  if (id == 0)
+    if (MultiplayerApi* mp = get_multiplayer()) id = mp->get_unique_id();
+  Color colour = lobby ? lobby->get_player_color(id) : Color(1, 1, 1, 1);
+  Node* world = first_in_group("World");
   if (!world) {
     print_error("World não encontrado!");
     return;
   }
-  world->rpc("rpc_world_chat", sender, msg, double(colour.r), double(colour.g), double(colour.b));
+  world->rpc("rpc_world_chat", id, cut, double(colour.r), double(colour.g), double(colour.b));
 }
 
 void Player::rpc_show_chat_message(std::string msg, double red, double green, double blue) {

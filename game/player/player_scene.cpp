@@ -15,9 +15,15 @@
 #include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/ray_cast_2d.h"
+#include "engine/canvas/sprite_2d.h"
 #include "engine/ui/box_container.h"
 #include "engine/ui/progress_bar.h"
 #include "engine/ui/text_label.h"
+#include "engine/ui/touch_screen_button.h"
+#include "game/lobby/comms/chat_bar.h"
+#include "game/lobby/comms/comms_services.h"
+#include "game/lobby/comms/lobby_feed.h"
+#include "game/lobby/comms/voice_chat.h"
 #include "game/player/adaptive_hud.h"
 #include "game/player/footstep_detector.h"
 #include "game/player/player.h"
@@ -153,6 +159,13 @@ std::unique_ptr<Player> build_player_scene() {
   box->set_custom_minimum_size(Vector2(64, 192));
   box->set_size(Vector2(64, 192));
   box->set_visible(false);
+  // Over the name while this survivor's voice arrives (names differ in
+  // length; above them it stays in one place).
+  auto* voip = bars->create_child<Sprite2D>("voip_texture");
+  voip->set_texture(content().load_known_texture("ui/voip_texture.png"));
+  voip->set_position(Vector2(0, -22));
+  voip->set_visible(false);
+  auto* voice = body->add_child(VoiceChat::build());
 
   player->create_child<PlayerCamera>("camera");
 
@@ -173,13 +186,17 @@ std::unique_ptr<Player> build_player_scene() {
   auto* life = ui->create_child<TextureProgressBar>("life_bar");
   life->set_step(0);
   life->add_to_group("life_bar");
-  // The panels the other parts fill (the hands and the inventory come with the items).
+  // The panels the other parts fill (the hands and the inventory come with
+  // the items): holders are points on the screen's edges.
   add_holder(ui, "joystick_container", Vector2(0, 1));
-  add_holder(ui, "chat_container", Vector2(0, 1), Vector2(24, -24));
-  add_holder(ui, "button_container", Vector2(1, 1));
   add_holder(ui, "moodle_container", Vector2(1, 0), Vector2(-12, 12));
   add_holder(ui, "death_screen_continer", Vector2(0.5f, 0.5f));
-  add_holder(ui, "lobby_feed", Vector2(0, 0), Vector2(12, 64));
+  ui->add_child(LobbyFeed::build());
+  ui->add_child(ChatBar::build());
+  Control* buttons = add_holder(ui, "button_container", Vector2(1, 1));
+  auto* talk = buttons->add_child(make_talk_button());
+  talk->pressed.connect(voice, &VoiceChat::_on_touch_screen_button_6_pressed);
+  talk->released.connect(voice, &VoiceChat::_on_touch_screen_button_6_released);
   player->create_child<CanvasLayer>("debug_ui");
 
   auto* timers = player->create_child<Node>("timers");

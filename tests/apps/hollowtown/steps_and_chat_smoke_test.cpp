@@ -28,7 +28,7 @@ TEST(StepsAndChatSmoke, BoHearsAnasStepsAndSeesHerLine) {
                                           dir / (std::string(name) + ".log"));
   };
   const std::string line = "Anyone near the church?";
-  auto ana = client("Ana", {"--walk", "3", "--say", line});
+  auto ana = client("Ana", {"--walk", "3", "--say-local", line});
   auto bo = client("Bo", {});
 
   ClientReport a, b;
