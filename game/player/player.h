@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -203,8 +204,9 @@ class Player : public engine::Node2D, public Speaker {
   void _toggle_gameplay_menu();
   void _on_gameplay_menu_closed();
   void _set_ui_visibility(bool visible);
-  // The HUD panels that showed when the in-game menu hid them.
-  std::set<std::string> _panels_shown_before_menu;
+  // The HUD panels that showed when the in-game menu hid them (none kept
+  // while nothing is hidden: then showing the HUD shows every panel).
+  std::optional<std::set<std::string>> _panels_shown_before_menu;
 
   // --- roles ---
   bool is_owner() const;

@@ -81,20 +81,22 @@ void Player::_on_gameplay_menu_closed() {
 }
 
 void Player::_set_ui_visibility(bool visible) {
-  // Each panel comes back as it was: a closed inventory stays closed.
-  if (!visible) _panels_shown_before_menu.clear();
-  for (const char* panel : {"joystick_container", "chat_container", "button_container", "hand_container",
-                            "moodle_container", "inventory_container"}) {
+  // Each panel comes back as it was: a closed inventory or a chat bar that
+  // the lobby's mode hides stays hidden.
+  const char* panels[] = {"joystick_container", "chat_container", "button_container",
+                          "hand_container",     "moodle_container", "inventory_container"};
+  if (!visible && !_panels_shown_before_menu) _panels_shown_before_menu.emplace();
+  for (const char* panel : panels) {
     auto* item = get_node<CanvasItem>(std::string("ui/") + panel);
     if (!item) continue;
     if (!visible) {
-      if (item->is_visible()) _panels_shown_before_menu.insert(panel);
+      if (item->is_visible()) _panels_shown_before_menu->insert(panel);
       item->set_visible(false);
     } else {
-      item->set_visible(_panels_shown_before_menu.empty() || _panels_shown_before_menu.count(panel));
+      item->set_visible(!_panels_shown_before_menu || _panels_shown_before_menu->count(panel));
     }
   }
-  if (visible) _panels_shown_before_menu.clear();
+  if (visible) _panels_shown_before_menu.reset();
 }
 
 // --- own parts ---

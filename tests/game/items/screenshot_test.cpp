@@ -142,6 +142,9 @@ TEST(HudScreenshot, TheHudFitsTwoWindowSizes) {
     EXPECT_NEAR(hands.size.x, 168 * scale, 0.5f);
     EXPECT_NEAR(hands.get_center().x, size.x / 2.0f, 0.5f);
     EXPECT_NEAR(hands.position.y + hands.size.y, size.y - 24.0f, 0.5f);
+    // The chat bar ends short of them.
+    Rect2 chat = inv.player->get_node<Control>("ui/chat_container")->get_screen_rect();
+    EXPECT_LT(chat.position.x + chat.size.x, hands.position.x - 8);
     Rect2 button = inv.button()->get_screen_rect();
     EXPECT_LE(button.position.x + button.size.x, float(size.x));
     EXPECT_LE(button.position.y + button.size.y, float(size.y));

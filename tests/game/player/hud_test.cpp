@@ -98,14 +98,24 @@ TEST(PlayerMenu, CancelOpensItWhileAliveAndNotPumpingTheBackButtonAlways) {
   }
 }
 
-TEST(PlayerMenu, ItsOwnCloseGivesTheHudBack) {
+TEST(PlayerMenu, ItsOwnCloseGivesTheHudBackAsItWas) {
   Hud h("close");
+  // Panels that were hidden (every one of them, here) stay hidden.
+  for (const char* panel : {"joystick_container", "chat_container", "button_container", "hand_container",
+                            "moodle_container", "inventory_container"})
+    h.player->get_node<engine::CanvasItem>(std::string("ui/") + panel)->hide();
   h.tree.notify_go_back_request();
   auto* menu = dynamic_cast<StubMenu*>(h.menu());
   ASSERT_TRUE(menu);
   menu->community_closed.emit();
   EXPECT_FALSE(h.player->_gameplay_menu_open);
+  EXPECT_FALSE(h.shown("chat_container"));
+  EXPECT_FALSE(h.shown("moodle_container"));
+  h.player->get_node<engine::CanvasItem>("ui/moodle_container")->show();
+  h.tree.notify_go_back_request();
+  dynamic_cast<StubMenu*>(h.menu())->community_closed.emit();
   EXPECT_TRUE(h.shown("moodle_container"));
+  EXPECT_FALSE(h.shown("chat_container"));
 }
 
 TEST(AdaptiveHud, ScalesEachKindOfItemByTheWindow) {
