@@ -153,13 +153,9 @@ std::string FootstepDetector::get_tile_sfx_type_under_player() {
 }
 
 void FootstepDetector::rpc_play_footstep(std::string kind) {
-  // The engine checks calls that arrive; a copy's own local run is checked here.
-  MultiplayerApi* mp = get_multiplayer();
-  int sender = mp ? mp->get_remote_sender_id() : 0;
-  if (sender != 0 && sender != get_multiplayer_authority()) {
-    print_warning("[FootstepDetector] rpc_play_footstep recusado: peer {} não é o dono", sender);
-    return;
-  }
+  // The engine checks calls that arrive; the survivor checks a copy's own local run.
+  Player* p = player.get();
+  if (!p || !p->from_owner("rpc_play_footstep")) return;
   const std::vector<const char*>* sounds = sounds_of(kind);
   if (!sounds) {
     if (debug_prints) print("Nenhum som mapeado para o tipo: {}", kind);

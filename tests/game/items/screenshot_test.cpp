@@ -17,18 +17,24 @@
 using namespace engine;
 using namespace items_test;
 
+namespace {
+// The local survivor with its inventory on a patch of grass, in a window of `size`.
+struct OnGrass : Inventory {
+  OnGrass(Vector2i size, int reach) {
+    Viewport::of(&tree)->set_window_size(size);
+    player_test::lay_grass(world, reach);
+  }
+};
+}  // namespace
+
 
 // The survivor on grass with its inventory open: a backpack worn, food,
 // a weapon, shells and the shotgun in their slots, the weight below.
 TEST(InventoryScreenshot, TheOpenInventoryOverTheWorld) {
-  XvfbDisplay& x = XvfbDisplay::shared();
-  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
-  auto floor = content().load_texture("map/tilesets/floor_0.png");
-  ASSERT_TRUE(floor) << "generated content missing";
+  if (!XvfbDisplay::shared().ok()) GTEST_SKIP() << "Xvfb not available";
+  ASSERT_TRUE(content().load_texture("map/tilesets/floor_0.png")) << "generated content missing";
   const Vector2i size(1280, 720);
-  Inventory inv;
-  Viewport::of(&inv.tree)->set_window_size(size);
-  player_test::lay_grass(inv.world, 30);
+  OnGrass inv(size, 30);
   inv.backpack()->update_from_network(BACKPACK, 1, 1, 0, true, Color(0.55f, 0.45f, 0.3f, 1));
   inv.body_slot()->update_from_network(SHIRT, 1, 2, 0, true, Color(0.3f, 0.5f, 0.8f, 1));
   inv.head()->update_from_network(BANDANA, 1, 3, 0, true, Color(0.8f, 0.2f, 0.2f, 1));
@@ -69,14 +75,10 @@ TEST(InventoryScreenshot, TheOpenInventoryOverTheWorld) {
 // The survivor eats an apple beside items lying on the ground: the bar over
 // the head fills with the apple's picture over its silhouette.
 TEST(InventoryScreenshot, EatingBesideGroundItems) {
-  XvfbDisplay& x = XvfbDisplay::shared();
-  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
-  auto floor = content().load_texture("map/tilesets/floor_0.png");
-  ASSERT_TRUE(floor) << "generated content missing";
+  if (!XvfbDisplay::shared().ok()) GTEST_SKIP() << "Xvfb not available";
+  ASSERT_TRUE(content().load_texture("map/tilesets/floor_0.png")) << "generated content missing";
   const Vector2i size(640, 360);
-  Inventory inv;
-  Viewport::of(&inv.tree)->set_window_size(size);
-  player_test::lay_grass(inv.world, 20);
+  OnGrass inv(size, 20);
   struct Lying {
     const char* path;
     int amount;
@@ -117,15 +119,11 @@ TEST(InventoryScreenshot, EatingBesideGroundItems) {
 // button in the bottom corner and the frame counter at the top, each scaled
 // toward its own edge.
 TEST(HudScreenshot, TheHudFitsTwoWindowSizes) {
-  XvfbDisplay& x = XvfbDisplay::shared();
-  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
-  auto floor = content().load_texture("map/tilesets/floor_0.png");
-  ASSERT_TRUE(floor) << "generated content missing";
+  if (!XvfbDisplay::shared().ok()) GTEST_SKIP() << "Xvfb not available";
+  ASSERT_TRUE(content().load_texture("map/tilesets/floor_0.png")) << "generated content missing";
   for (Vector2i size : {Vector2i(1920, 1080), Vector2i(1280, 720)}) {
     SCOPED_TRACE(size.to_string());
-    Inventory inv;
-    Viewport::of(&inv.tree)->set_window_size(size);
-    player_test::lay_grass(inv.world, 40);
+    OnGrass inv(size, 40);
     auto* hand = inv.player->get_node<game::HandSlot>("ui/hand_container/hand_1/slot_hand_1");
     hand->update_from_network(APPLE, 3, 2);
     inv.grid(1)->update_from_network(SHELLS, 6, 6);
@@ -159,14 +157,10 @@ TEST(HudScreenshot, TheHudFitsTwoWindowSizes) {
 // colours in the dark, its bar fills over its head. The local survivor
 // says one line too.
 TEST(HudScreenshot, BubblesAndABarOverAnotherSurvivorAtNight) {
-  XvfbDisplay& x = XvfbDisplay::shared();
-  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
-  auto floor = content().load_texture("map/tilesets/floor_0.png");
-  ASSERT_TRUE(floor) << "generated content missing";
+  if (!XvfbDisplay::shared().ok()) GTEST_SKIP() << "Xvfb not available";
+  ASSERT_TRUE(content().load_texture("map/tilesets/floor_0.png")) << "generated content missing";
   const Vector2i size(1280, 720);
-  Inventory inv;
-  Viewport::of(&inv.tree)->set_window_size(size);
-  player_test::lay_grass(inv.world, 24);
+  OnGrass inv(size, 24);
   inv.world->create_child<CanvasModulate>("night")->set_color(Color(0.25f, 0.25f, 0.4f, 1));
   auto made = game::build_survivor_scene();
   made->set_name("2");
