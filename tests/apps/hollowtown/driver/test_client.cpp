@@ -298,6 +298,9 @@ class Driver {
     auto* player = dynamic_cast<Player*>(world->get_local_player());
     if (!player || !player->is_owner() || !playable_reported_ || survivors(world) < inventory_.await_players)
       return;
+    // A moment more, so the others' games hold this survivor too.
+    if (walk_ready_at_ == 0) walk_ready_at_ = tree_.get_time() + 1.5;
+    if (tree_.get_time() < walk_ready_at_) return;
     Input* input = Input::of(&tree_);
     if (walk_seconds > 0 && walk_until_ == 0) {
       walk_until_ = tree_.get_time() + walk_seconds;
@@ -627,7 +630,7 @@ class Driver {
     }
   }
 
-  double walk_until_ = 0;
+  double walk_until_ = 0, walk_ready_at_ = 0;
   bool walk_done_ = false, said_local_ = false;
   std::set<ObjectID> hooked_steps_, seen_bubbles_;
   std::map<std::string, std::map<std::string, int>> steps_;
