@@ -364,6 +364,7 @@ void SceneTree::free_queued() {
             sib.pop_back();
             p->unindex_child(n);
             n->parent_ = nullptr;
+            n->_parent_changed();
             _structure_changed();
             if (owned->in_exit_) owned->propagate_exited();
           } else if (n->parent_ == p) {
@@ -403,6 +404,7 @@ void SceneTree::_group_add(Node* node, Node::GroupMembership& membership) {
   auto it = groups_.find(membership.name);
   if (it == groups_.end()) it = groups_.emplace(membership.name, Group{}).first;
   Group& g = it->second;
+  ++layout_version_;
   membership.list = &g;
   membership.index = g.nodes.size();
   g.nodes.push_back(node);
@@ -412,6 +414,7 @@ void SceneTree::_group_add(Node* node, Node::GroupMembership& membership) {
 
 void SceneTree::_group_remove(Node* node, Node::GroupMembership& membership) {
   if (!membership.list) return;
+  ++layout_version_;
   Group& g = *static_cast<Group*>(membership.list);
   const size_t idx = membership.index;
   membership.list = nullptr;
@@ -532,6 +535,19 @@ void SceneTree::quit(int code) {
 void SceneTree::set_multiplayer(std::unique_ptr<MultiplayerApi> api) {
   multiplayer_ = api ? std::move(api) : std::make_unique<MultiplayerApi>();
   multiplayer_->set_tree(this);
+}
+
+void SceneTree::propagate_notification(int what) {
+  std::vector<Node*> snapshot;
+  std::function<void(Node*)> collect = [&](Node* n) {
+    snapshot.push_back(n);
+    for (const auto& c : n->children_) collect(c.get());
+  };
+  collect(root_.get());
+  ++iterating_;
+  for (Node* n : snapshot)
+    if (!left_during_iteration(n)) n->_notification(what);
+  if (--iterating_ == 0) left_.clear();
 }
 
 void SceneTree::push_input(InputEvent& event) {

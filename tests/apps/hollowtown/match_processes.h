@@ -61,6 +61,15 @@ struct ClientReport {
   bool ground_seen = false;
   bool open = false;
   std::map<std::string, std::string> looks;
+  // The feed's lines as they came, and the frames of each peer's voice
+  // played so far.
+  std::vector<std::string> feed;
+  std::map<std::string, int64_t> voice;
+  bool said = false, talked = false;
+  // The footsteps played of each survivor ("road=N grass=N house=N"), the
+  // last report, and the lines shown in bubbles over the others.
+  std::map<std::string, std::string> steps;
+  std::map<std::string, std::vector<std::string>> bubbles;
   // Each container's last report ("inside A,B open 0|1 slots S1,..."), and
   // the --loot step's take ("NAME N PxK").
   std::map<std::string, std::string> loot;
@@ -112,6 +121,22 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
+    if (word == "feed") r.feed.push_back(value);
+    if (word == "said") r.said = true;
+    if (word == "talked") r.talked = true;
+    if (word == "voice") {
+      // "voice ID frames N"
+      size_t at = value.find(" frames ");
+      if (at != std::string::npos) r.voice[value.substr(0, at)] = std::stoll(value.substr(at + 8));
+    }
+    if (word == "steps" || word == "bubble") {
+      size_t space = value.find(' ');
+      std::string who = value.substr(0, space), what = space == std::string::npos ? "" : value.substr(space + 1);
+      if (word == "steps")
+        r.steps[who] = what;
+      else
+        r.bubbles[who].push_back(what);
     }
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")

@@ -23,10 +23,16 @@
 //   --drop P             then drag item P from its general slot onto the drop area
 //   --pick-up            whenever an item lies on the ground, step onto it and press
 //                        "interact" (once per item)
-//   --loot               then step up to the first container (in the map's order) that
+//   --loot               then step onto the first container (in the map's order) that
 //                        shows an item, hold "interact" until it opens and drag its first
 //                        item onto a free general slot, as the mouse would (again if the
-//                        host refuses)
+//                        host refuses; driver/loot_steps.cpp)
+//   --voice-input FILE   a WAV played over and over as the microphone
+//   --say TEXT           then send TEXT as a global line through the HUD's chat bar
+//   --talk S             then hold push-to-talk for S seconds
+//   --walk S             once playable and the survivors are in, walk (hold "move right")
+//                        for S seconds
+//   --say-local TEXT     then say TEXT aloud through the chat bar (a bubble over the survivor)
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -51,6 +57,14 @@
 //                                  waiting for the host's word), whenever that changes; NAME is
 //                                  its path under the match root
 //   took NAME N PxK                the --loot step dragged slot N's item out of NAME
+//   said T | talking T | talked T  the chat line went, push-to-talk was pressed, let go
+//   feed LINE                      each line the HUD's feed shows, as plain text
+//   voice ID frames N              frames of peer ID's voice played here so far, at most
+//                                  once a second while the number grows
+//   steps ID road=N grass=N house=N
+//                                  the footsteps this peer has played of survivor ID, by
+//                                  floor kind, whenever they change
+//   bubble ID TEXT                 a chat bubble appeared over another survivor ID
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -75,13 +89,19 @@
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/io/sprite_frames.h"
 #include "engine/input/input_events.h"
+#include "engine/ui/text_label.h"
 #include "game/items/drop_area.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
-#include "game/loot/loot_manager.h"
-#include "game/loot/loot_slot.h"
+#include "tests/apps/hollowtown/driver/loot_steps.h"
+#include "engine/ui/button.h"
+#include "engine/ui/line_edit.h"
+#include "engine/ui/rich_text_box.h"
+#include "game/lobby/comms/chat_bar.h"
+#include "game/lobby/comms/lobby_feed.h"
+#include "game/lobby/comms/voice_chat.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
 #include "engine/input/input_events.h"
@@ -90,6 +110,8 @@
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
 #include "game/player/player.h"
+#include "game/player/chat_bubble.h"
+#include "game/player/footstep_detector.h"
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
 #include "game/world/world.h"
@@ -120,6 +142,8 @@ class Driver {
     std::string drop;
     bool pick_up = false;
     bool loot = false;
+    std::string say;
+    double talk = 0;
   };
   Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
       : tree_(tree),
@@ -127,8 +151,11 @@ class Driver {
         name_(std::move(name)),
         wanted_(wanted),
         inventory_(std::move(inventory)),
+        loot_(tree, report, inventory_.loot),
         approach_(approach) {}
   bool open_menu = false;
+  double walk_seconds = 0;
+  std::string say_local;
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -213,123 +240,135 @@ class Driver {
     watch_ground(world);
     watch_looks(world);
     watch_loot(world);
+    walk_and_say(world);
+    watch_comms(world);
+    watch_steps(world);
+    watch_bubbles(world);
   }
 
-  // A container's loot slots, in their grid's order.
-  static std::vector<LootSlot*> loot_slots(LootManager* area) {
-    std::vector<LootSlot*> out;
-    if (Node* grid = area->get_node_or_null("container/loot_container"))
-      for (Node* c : grid->get_children())
-        if (auto* s = dynamic_cast<LootSlot*>(c)) out.push_back(s);
-    return out;
-  }
-
-  static std::string loot_name(World* world, LootManager* area) {
-    Node* root = area->get_parent();
-    std::string path = root ? root->get_path_string() : area->get_path_string();
-    std::string prefix = world->get_path_string() + "/";
-    return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path;
-  }
-
-  // The --loot steps, then what every container with someone at it holds.
   void watch_loot(World* world) {
     auto* player = dynamic_cast<Player*>(world->get_local_player());
-    if (inventory_.loot && inventory_done_ && player && player->is_owner() && player->player_body)
-      loot_step(world, player);
-    for (Node* n : tree_.get_nodes_in_group("loot_manager")) {
-      auto* area = dynamic_cast<LootManager*>(n);
-      if (!area || area->is_queued_for_deletion()) continue;
-      std::string name = loot_name(world, area);
-      std::string& last = last_loot_[name];
-      if (area->players_inside.empty() && !area->is_container_visible && last.empty()) continue;
-      std::vector<int64_t> ids = area->players_inside;
-      std::sort(ids.begin(), ids.end());
-      std::string line = "loot " + name + " inside ";
-      for (size_t i = 0; i < ids.size(); ++i) line += (i ? "," : "") + std::to_string(ids[i]);
-      line += std::string(" open ") + (area->is_container_visible ? "1" : "0") + " slots ";
-      bool first = true;
-      for (LootSlot* s : loot_slots(area)) {
-        SlotState st = s->shown_state();
-        line += (first ? "" : ",") + (st.is_empty ? std::string("-") : st.texture_path + "x" + std::to_string(st.amount));
-        if (s->is_locked()) line += "*";
-        first = false;
+    std::vector<InventorySlot*> own;
+    if (player && player->is_owner() && player->has_node("ui")) own = own_slots(player);
+    loot_.after_frame(world, player, inventory_done_ && !own.empty(), own);
+  }
+
+  size_t survivors(World* world) const {
+    size_t n = 0;
+    if (Node* container = world->get_node_or_null("player_container"))
+      for (Node* c : container->get_children()) n += dynamic_cast<Player*>(c) && !c->is_queued_for_deletion() ? 1 : 0;
+    return n;
+  }
+
+  // The chat line and the talk, once; then what the feed shows and whose
+  // voice plays here.
+  void watch_comms(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !player->has_node("ui")) return;
+    bool ready = playable_reported_ && survivors(world) >= inventory_.await_players;
+    if (ready && !inventory_.say.empty() && !said_) {
+      auto* bar = player->get_node<ChatBar>("ui/chat_container");
+      auto* input = bar ? bar->get_node<LineEdit>("ChatInput") : nullptr;
+      if (bar && input) {
+        said_ = true;
+        if (!bar->is_global) bar->get_node<Button>("LOCAL_GLOBAL")->pressed.emit();
+        input->set_text(inventory_.say);
+        bar->get_node<Button>("ChatSend")->pressed.emit();
+        report("said " + std::to_string(now_ns()));
       }
-      if (line != last) {
-        last = line;
-        report(line);
+    }
+    if (ready && inventory_.talk > 0 && talk_until_ == 0) {
+      talk_until_ = tree_.get_time() + inventory_.talk;
+      Input::of(&tree_)->action_press("push_to_talk");
+      report("talking " + std::to_string(now_ns()));
+    } else if (talk_until_ > 0 && !talked_ && tree_.get_time() >= talk_until_) {
+      talked_ = true;
+      Input::of(&tree_)->action_release("push_to_talk");
+      report("talked " + std::to_string(now_ns()));
+    }
+    if (auto* feed = player->get_node<LobbyFeed>("ui/lobby_feed")) {
+      // Refs read null once a line is gone, so a new line is never taken for it.
+      std::vector<Ref<RichTextBox>> now;
+      for (RichTextBox* line : feed->shown_line_nodes()) {
+        bool seen = std::any_of(feed_seen_.begin(), feed_seen_.end(), [&](const Ref<RichTextBox>& r) { return r.get() == line; });
+        if (!seen) report("feed " + line->get_parsed_text());
+        now.emplace_back(line);
+      }
+      feed_seen_ = std::move(now);
+    }
+    if (tree_.get_time() < next_voice_report_) return;
+    next_voice_report_ = tree_.get_time() + 1.0;
+    auto* voice = dynamic_cast<VoiceChat*>(tree_.get_first_node_in_group("local_player"));
+    Node* container = world->get_node_or_null("player_container");
+    if (!voice || !container) return;
+    for (Node* c : container->get_children()) {
+      auto* other = dynamic_cast<Player*>(c);
+      if (!other || other == player) continue;
+      int64_t id = other->get_multiplayer_authority();
+      int64_t frames = voice->frames_pushed(id);
+      if (frames > voice_reported_[id]) {
+        voice_reported_[id] = frames;
+        report("voice " + std::to_string(id) + " frames " + std::to_string(frames));
       }
     }
   }
 
-  void loot_step(World* world, Player* player) {
-    double now = tree_.get_time();
-    if (now < loot_next_) return;
-    LootManager* area = loot_area_.get();
-    auto press = [&](bool down) {
-      InputEventKey e(Key::E, down);
-      tree_.push_input(e);
-    };
-    int64_t me = tree_.get_multiplayer()->get_unique_id();
-    switch (loot_stage_) {
-      case 0: {
-        // The slots' contents come from the host a moment after the match starts.
-        if (loot_started_ == 0) loot_started_ = now;
-        if (now - loot_started_ < 3.0) return;
-        for (Node* n : tree_.get_nodes_in_group("loot_manager")) {
-          auto* a = dynamic_cast<LootManager*>(n);
-          if (!a) continue;
-          for (LootSlot* s : loot_slots(a))
-            if (!s->shown_state().is_empty && !area) area = a;
-        }
-        if (!area) return;
-        loot_area_ = area;
-        player->player_body->set_global_position(static_cast<Node2D*>(area->get_parent())->get_global_position() +
-                                                 Vector2(0, -23));
-        loot_stage_ = 1;
-        loot_next_ = now + 0.3;
-        return;
-      }
-      case 1:
-        if (!area) {
-          loot_stage_ = 0;
-          return;
-        }
-        if (std::find(area->players_inside.begin(), area->players_inside.end(), me) == area->players_inside.end())
-          return;
-        press(true);
-        loot_stage_ = 2;
-        return;
-      case 2:
-        if (!area || area->is_container_visible) {
-          press(false);
-          loot_stage_ = area ? 3 : 0;
-        }
-        return;
-      case 3: {
-        InventorySlot* free = nullptr;
-        for (InventorySlot* s : own_slots(player))
-          if (s->slot_type == SlotType::Inventory && !s->has_item() && !s->is_locked() && s->is_visible()) {
-            free = s;
-            break;
-          }
-        std::vector<LootSlot*> slots = loot_slots(area);
-        for (size_t i = 0; i < slots.size() && free; ++i) {
-          SlotState st = slots[i]->shown_state();
-          if (st.is_empty || slots[i]->is_locked() || !free->accepts(st.texture_path)) continue;
-          free->_drop_data({}, slots[i]->make_drag_payload());
-          report("took " + loot_name(world, area) + " " + std::to_string(i + 1) + " " + st.texture_path + "x" +
-                 std::to_string(st.amount));
-          loot_slot_taken_ = free;
-          loot_stage_ = 4;
-          loot_next_ = now + 1.5;
-          return;
-        }
-        return;
-      }
-      case 4:
-        // A refusal gives the slot back empty: then try again.
-        if (InventorySlot* s = loot_slot_taken_.get(); s && !s->has_item() && !s->is_locked()) loot_stage_ = 3;
-        return;
+
+  // The scripted walk, then the line, once everyone is in.
+  void walk_and_say(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !playable_reported_ || survivors(world) < inventory_.await_players)
+      return;
+    // A moment more, so the others' games hold this survivor too.
+    if (walk_ready_at_ == 0) walk_ready_at_ = tree_.get_time() + 1.5;
+    if (tree_.get_time() < walk_ready_at_) return;
+    Input* input = Input::of(&tree_);
+    if (walk_seconds > 0 && walk_until_ == 0) {
+      walk_until_ = tree_.get_time() + walk_seconds;
+      input->action_press("move_right");
+    } else if (walk_until_ > 0 && !walk_done_ && tree_.get_time() >= walk_until_) {
+      walk_done_ = true;
+      input->action_release("move_right");
+    }
+    // Typed into the chat bar in its local mode and sent, as a player does.
+    if (!say_local.empty() && !said_local_ && (walk_seconds <= 0 || walk_done_)) {
+      auto* bar = player->get_node<ChatBar>("ui/chat_container");
+      auto* line = bar ? bar->get_node<LineEdit>("ChatInput") : nullptr;
+      if (!bar || !line) return;
+      said_local_ = true;
+      if (bar->is_global) bar->get_node<Button>("LOCAL_GLOBAL")->pressed.emit();
+      line->set_text(say_local);
+      bar->get_node<Button>("ChatSend")->pressed.emit();
+    }
+  }
+
+  // The footsteps this peer plays, by survivor and kind.
+  void watch_steps(World* world) {
+    Node* container = world->get_node_or_null("player_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* detector = c->get_node<FootstepDetector>("scripts/tile_detect");
+      if (!detector || !hooked_steps_.insert(detector->get_instance_id()).second) continue;
+      std::string id = c->get_name();
+      detector->footstep_played.connect([this, id](const std::string& kind, const std::string&) {
+        ++steps_[id][kind];
+        std::string line = "steps " + id;
+        for (const char* k : {"road", "grass", "house"}) line += std::string(" ") + k + "=" + std::to_string(steps_[id][k]);
+        report(line);
+      });
+    }
+  }
+
+  // New bubbles over the other survivors.
+  void watch_bubbles(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    std::string own = player ? player->get_path_string() : std::string();
+    for (Node* n : tree_.get_nodes_in_group(ChatBubble::GROUP)) {
+      auto* bubble = dynamic_cast<ChatBubble*>(n);
+      if (!bubble || !seen_bubbles_.insert(bubble->get_instance_id()).second) continue;
+      const std::string& path = bubble->get_owner_path();
+      if (path == own) continue;
+      report("bubble " + path.substr(path.rfind('/') + 1) + " " + bubble->get_label()->get_text());
     }
   }
 
@@ -612,6 +651,10 @@ class Driver {
     }
   }
 
+  double walk_until_ = 0, walk_ready_at_ = 0;
+  bool walk_done_ = false, said_local_ = false;
+  std::set<ObjectID> hooked_steps_, seen_bubbles_;
+  std::map<std::string, std::map<std::string, int>> steps_;
   SceneTree& tree_;
   Mode mode_;
   std::string name_;
@@ -624,17 +667,17 @@ class Driver {
   int last_open_ = -1;
   std::map<std::string, std::string> last_looks_;
   std::string last_ground_;
-  std::map<std::string, std::string> last_loot_;
-  Ref<LootManager> loot_area_;
-  Ref<InventorySlot> loot_slot_taken_;
-  int loot_stage_ = 0;
-  double loot_next_ = 0, loot_started_ = 0;
+  LootSteps loot_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
   bool approach_ = false;
+  bool said_ = false, talked_ = false;
+  double talk_until_ = 0, next_voice_report_ = 0;
+  std::vector<Ref<RichTextBox>> feed_seen_;
+  std::map<int64_t, int64_t> voice_reported_;
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
@@ -680,6 +723,9 @@ int main(int argc, char** argv) {
   inventory.loot = os::has_arg("--loot");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
+  inventory.say = os::get_arg_value("--say");
+  if (std::string t = os::get_arg_value("--talk"); !t.empty()) inventory.talk = std::max(0.0, std::atof(t.c_str()));
+  std::string voice_input = os::get_arg_value("--voice-input");
   const char* display = std::getenv("DISPLAY");
   bool window_wanted = os::has_arg("--window") && display && *display;
   // Any display name but "headless" keeps the game a client.
@@ -694,6 +740,7 @@ int main(int argc, char** argv) {
       print_error("the test client came up as a dedicated server");
       std::_Exit(2);
     }
+    if (!hollowtown::set_voice_input(tree, voice_input)) std::_Exit(2);
     std::unique_ptr<hollowtown::Frontend> window;
     if (window_wanted) {
       window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
@@ -701,6 +748,8 @@ int main(int argc, char** argv) {
     }
     Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
     driver.open_menu = os::has_arg("--open-menu");
+  if (std::string w = os::get_arg_value("--walk"); !w.empty()) driver.walk_seconds = std::max(0.0, std::atof(w.c_str()));
+  driver.say_local = os::get_arg_value("--say-local");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();
