@@ -94,7 +94,8 @@ CanvasRenderer::CanvasRenderer() {
 
 CanvasRenderer::~CanvasRenderer() = default;
 
-CanvasRenderer::TextureEntry* CanvasRenderer::entry_for(const std::shared_ptr<const Texture>& t, bool nearest) {
+CanvasRenderer::TextureEntry* CanvasRenderer::entry_for(const std::shared_ptr<const Texture>& t,
+                                                        bool nearest) {
   if (!t) return nullptr;
   auto& slot = textures_[t.get()];
   bool stale = !slot || slot->source.lock() != t || slot->revision != t->get_revision();
@@ -121,8 +122,8 @@ const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Textu
   return e ? &e->gpu : &white_;
 }
 
-bool CanvasRenderer::cut_clear_margins(TextureEntry* e, const sf::Transform& m, float& x0, float& y0, float& x1,
-                                       float& y1, float& u0, float& v0, float& u1, float& v1) {
+bool CanvasRenderer::cut_clear_margins(TextureEntry* e, const sf::Transform& m, float& x0, float& y0,
+                                       float& x1, float& y1, float& u0, float& v0, float& u1, float& v1) {
   // A clear texel leaves the pixel under it as it was (alpha blending, the
   // lit shader keeps the alpha), so a pixel the cut drops loses nothing.
   // Those it keeps must sample the texel they did: the cut is exact where
@@ -239,12 +240,12 @@ void CanvasRenderer::use_batch(sf::RenderTarget& target, const sf::Texture* t, b
   }
 }
 
-bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& d, const Color& color,
-                                      const sf::Transform& view) {
+bool CanvasRenderer::plan_floor(const DrawItem& d, const sf::Transform& view, const sf::View& tv,
+                                PreparedFloor& out) {
   // The conditions of the opaque diamond path in emit_command, for every
   // command of the item, and quads that add no colour of their own (the
   // pages keep the texture's pixels; the tint comes when they are shown).
-  if (d.count == 0) return false;
+  if (d.count == 0 || d.material) return false;
   const auto& cmds = frame_.commands.commands();
   const Transform2D& xf = d.transform;
   const float* m = view.getMatrix();
@@ -253,14 +254,13 @@ bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& 
   Vector2 total(m[12] + xf.origin.x, m[13] + xf.origin.y);
   if (!clear_of_half(total.x) || !clear_of_half(total.y)) return false;
   const DrawCommand& c0 = cmds[d.first];
-  sf::Color col = to_sf(c0.color * color);
-  if (col.a != 255) return false;
+  if (to_sf(c0.color * d.modulate).a != 255) return false;
   // Item space lands on the target at the whole-pixel offset `snapped`.
   Vector2 snapped(std::ceil(total.x - 0.5f), std::ceil(total.y - 0.5f));
-  const sf::View& tv = target.getView();
-  Rect2 visible(tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x,
-                tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y, tv.getSize().x, tv.getSize().y);
-  page_sources_.clear();
+  out.origin = xf.origin + (snapped - total);
+  out.visible = Rect2(tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x,
+                      tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y, tv.getSize().x, tv.getSize().y);
+  out.sources.clear();
   for (size_t i = d.first; i < d.first + d.count; ++i) {
     const DrawCommand& c = cmds[i];
     if (c.kind != DrawCommand::Kind::QUADS || !c.quads || !c.quads->diamonds || c.color != c0.color)
@@ -273,24 +273,66 @@ bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& 
       if (q.color != Color(1, 1, 1, 1)) return false;
       s.bounds = first ? q.dest : s.bounds.merge(q.dest);
       first = false;
-      if (q.dest.intersects(visible)) s.shown_area += q.dest.get_area() * 0.5f;
+      if (q.dest.intersects(out.visible)) s.shown_area += q.dest.get_area() * 0.5f;
     }
-    if (!first) page_sources_.push_back(std::move(s));
+    if (!first) out.sources.push_back(std::move(s));
   }
-  if (!floor_pages_.show(d.item, page_sources_, visible, shown_pages_)) return false;
-  Vector2 origin = xf.origin + (snapped - total);
-  const float side = float(floor_pages_.get_page_size());
+  return true;
+}
+
+void CanvasRenderer::prepare_floors(const sf::RenderTarget& target, const sf::Transform& view) {
+  // Pages are drawn before anything goes to the target: the software
+  // renderer starts the target's work over at each change of target, and
+  // the first draw reading a page waits for all that came before it.
+  floor_of_item_.assign(frame_.world.size(), -1);
+  floor_count_ = 0;
+  for (size_t i = 0; i < frame_.world.size(); ++i) {
+    if (floor_count_ == floors_.size()) floors_.emplace_back();
+    PreparedFloor& f = floors_[floor_count_];
+    if (!plan_floor(frame_.world[i], view, target.getView(), f)) continue;
+    // Pages a page wide around the view are made ahead, as room allows.
+    Rect2 ahead = f.visible.grow(float(floor_pages_.get_page_size()));
+    if (!floor_pages_.show(frame_.world[i].item, f.sources, f.visible, ahead, f.shown, f.missing)) continue;
+    floor_of_item_[i] = int(floor_count_++);
+  }
+}
+
+bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, size_t index, const Color& color) {
+  if (index >= floor_of_item_.size() || floor_of_item_[index] < 0) return false;
+  PreparedFloor& f = floors_[size_t(floor_of_item_[index])];
+  const DrawItem& d = frame_.world[index];
+  sf::Color col = to_sf(frame_.commands.commands()[d.first].color * color);
+  if (col.a != 255) return false;
+  const Vector2 origin = f.origin;
   // Pages never overlap: the opaque ones go first, together.
-  std::stable_partition(shown_pages_.begin(), shown_pages_.end(),
-                        [](const FloorPages::Shown& p) { return p.opaque; });
-  for (const FloorPages::Shown& p : shown_pages_) {
+  std::stable_partition(f.shown.begin(), f.shown.end(), [](const FloorPages::Shown& p) { return p.opaque; });
+  for (const FloorPages::Shown& p : f.shown) {
     use_batch(target, p.atlas, p.opaque);
-    float x0 = p.dest.position.x + origin.x, y0 = p.dest.position.y + origin.y;
-    float x1 = x0 + p.dest.size.x, y1 = y0 + p.dest.size.y;
-    sf::Vector2f t0 = p.source, t1 = p.source + sf::Vector2f(side, side);
-    sf::Vertex a({x0, y0}, col, t0), b({x1, y0}, col, {t1.x, t0.y});
-    sf::Vertex c({x1, y1}, col, t1), e({x0, y1}, col, {t0.x, t1.y});
-    for (const sf::Vertex& v : {a, b, c, a, c, e}) vertices_.push_back(v);
+    const std::vector<sf::Vector2f>& o = *p.outline;
+    sf::Vector2f at(p.dest.position.x + origin.x, p.dest.position.y + origin.y);
+    auto vertex = [&](const sf::Vector2f& q) { return sf::Vertex(at + q, col, p.source + q); };
+    for (size_t k = 1; k + 1 < o.size(); ++k) {
+      vertices_.push_back(vertex(o[0]));
+      vertices_.push_back(vertex(o[k]));
+      vertices_.push_back(vertex(o[k + 1]));
+    }
+  }
+  // Squares whose pages wait for a later frame: their diamonds as they
+  // are, cut to the square.
+  for (const Rect2& m : f.missing) {
+    for (const FloorPages::Source& s : f.sources) {
+      if (!s.bounds.intersects(m)) continue;
+      use_batch(target, s.texture, true);
+      page_tris_.clear();
+      for (const QuadBatch::Quad& q : s.batch->quads) {
+        if (!q.dest.intersects(m)) continue;
+        float x0 = q.dest.position.x + origin.x, y0 = q.dest.position.y + origin.y;
+        append_diamond(page_tris_, x0, y0, x0 + q.dest.size.x, y0 + q.dest.size.y, q, col);
+      }
+      clip_to_rect(page_tris_, clipped_, m.position.x + origin.x, m.position.y + origin.y,
+                   m.end().x + origin.x, m.end().y + origin.y);
+      vertices_.insert(vertices_.end(), page_tris_.begin(), page_tris_.end());
+    }
   }
   return true;
 }
@@ -513,7 +555,8 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     for (uint32_t m : masks) draw_lights(target, m, tint, view);
   }
   const auto& cmds = frame_.commands.commands();
-  for (const DrawItem& d : items) {
+  for (size_t index = 0; index < items.size(); ++index) {
+    const DrawItem& d = items[index];
     const sf::Shader* shader = nullptr;
     const sf::Texture* light = nullptr;
     Color color = d.modulate;
@@ -545,7 +588,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
         for (const auto& [name, value] : d.material->get_parameters()) mat->setUniform(name, float(value));
       }
     }
-    if (!mat && world && draw_floor_pages(target, d, color, view)) continue;
+    if (!mat && world && draw_floor_pages(target, index, color)) continue;
     for (size_t i = d.first; i < d.first + d.count; ++i) emit_command(target, cmds[i], d, color, view, cull);
     if (mat) draw_pending(target);
   }
@@ -568,10 +611,12 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   // The target's own pixels: a window keeps the default view of the size it
   // opened at, which would squeeze a resized window's picture into a corner.
   target.setView(sf::View(sf::FloatRect(0, 0, float(size.x), float(size.y))));
-  target.clear(sf::Color::Black);
   float scale = vp->get_content_scale_factor();
   sf::Transform screen;
   screen.scale(scale, scale);
+  sf::Transform world_view = screen * to_sf(frame_.world_transform);
+  prepare_floors(target, world_view);
+  target.clear(sf::Color::Black);
   states_ = sf::RenderStates();
   states_.blendMode = sf::BlendAlpha;
 
@@ -584,7 +629,6 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   for (const DrawLayer& l : frame_.layers)
     if (l.layer < 0) draw_layer(l);
 
-  sf::Transform world_view = screen * to_sf(frame_.world_transform);
   Rect2 wr = vp->get_visible_world_rect().grow(64);
   states_.transform = world_view;
   draw_items(target, frame_.world, world_view, frame_.tint, true,
@@ -593,6 +637,8 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   for (const DrawLayer& l : frame_.layers)
     if (l.layer >= 0) draw_layer(l);
 
+  // The pages this frame asked for, while the driver fills its pixels.
+  floor_pages_.draw_pages();
   // Forget textures whose resources are gone.
   for (auto it = textures_.begin(); it != textures_.end();)
     it = it->second->source.expired() ? textures_.erase(it) : std::next(it);

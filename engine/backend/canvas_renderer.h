@@ -61,10 +61,23 @@ class CanvasRenderer {
   // Points the lit shader at a light buffer.
   void use_light(const sf::Texture& light, sf::Vector2u target_size);
   void use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque);
-  // Shows an opaque diamond floor through its cached pages; false when the
-  // item is not such a floor (or the pages do not fit) and draws as usual.
-  bool draw_floor_pages(sf::RenderTarget& target, const DrawItem& d, const Color& color,
-                        const sf::Transform& view);
+  // A world item that is an opaque diamond floor, shown through pages:
+  // its batches, where its space lands, and the pages of this frame.
+  struct PreparedFloor {
+    std::vector<FloorPages::Source> sources;
+    Vector2 origin;  // item space to the target's, snapped to whole pixels
+    Rect2 visible;   // item space
+    std::vector<FloorPages::Shown> shown;
+    std::vector<Rect2> missing;
+  };
+  // False when `d` cannot be shown through pages.
+  bool plan_floor(const DrawItem& d, const sf::Transform& view, const sf::View& target_view,
+                  PreparedFloor& out);
+  // Makes this frame's pages of every floor in the world.
+  void prepare_floors(const sf::RenderTarget& target, const sf::Transform& view);
+  // Shows the world's item `index` through its pages; false when it has
+  // none and draws as usual.
+  bool draw_floor_pages(sf::RenderTarget& target, size_t index, const Color& color);
   void emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item, const Color& color,
                     const sf::Transform& view, const sf::FloatRect& cull);
 
@@ -84,8 +97,10 @@ class CanvasRenderer {
   std::unordered_map<uint32_t, std::unique_ptr<sf::RenderTexture>> light_buffers_;
   CanvasFrame frame_;
   FloorPages floor_pages_;
-  std::vector<FloorPages::Source> page_sources_;
-  std::vector<FloorPages::Shown> shown_pages_;
+  std::vector<PreparedFloor> floors_;
+  size_t floor_count_ = 0;
+  std::vector<int> floor_of_item_;  // index into floors_ by world item, or -1
+  std::vector<sf::Vertex> page_tris_;
 
   // The batch being built: one texture, one shader state.
   std::vector<sf::Vertex> vertices_;  // triangles

@@ -31,29 +31,43 @@ class FloorPages {
     float shown_area = 0;
   };
   // A page to show: `dest` (item space) takes the atlas pixels from
-  // `source` on; opaque when a diamond covers every pixel of it.
+  // `source` on; opaque when a diamond covers every pixel of it. `outline`
+  // (convex, page pixels from dest's corner) holds every pixel a diamond
+  // covers: the rest of the page is clear and need not be drawn.
   struct Shown {
     const sf::Texture* atlas = nullptr;
     Rect2 dest;
     sf::Vector2f source;
     bool opaque = false;
+    const std::vector<sf::Vector2f>* outline = nullptr;
   };
 
   // Pages and atlases are square, `page` and `atlas` pixels a side; at
-  // most `max_atlases` atlases are made. The defaults hold the pages of a
-  // few full floors on a large screen.
-  explicit FloorPages(int page = 256, int atlas = 2048, int max_atlases = 6);
+  // most `max_atlases` atlases are made, and at most `pages_per_frame`
+  // pages drawn in one frame. The defaults hold the pages of a few full
+  // floors on a large screen.
+  explicit FloorPages(int page = 256, int atlas = 2048, int max_atlases = 6, int pages_per_frame = 8);
   ~FloorPages();
   FloorPages(const FloorPages&) = delete;
   FloorPages& operator=(const FloorPages&) = delete;
 
   // The pages of `owner`'s floor, made of `sources` in drawing order, that
-  // meet `visible` (item space). Pages missing or out of date are drawn
-  // first. False, with `out` empty, when the atlases cannot hold them all,
-  // or when the diamonds in view would not fill half of the pages: a few
-  // tiles cost less drawn as they are than pages blended over the screen.
-  bool show(const void* owner, const std::vector<Source>& sources, const Rect2& visible,
-            std::vector<Shown>& out);
+  // meet `visible` (item space) go to `out`; the squares of those missing
+  // or out of date go to `missing`, for the caller to draw as they are
+  // (the same pixels). Those are made by draw_pages(), as many as a frame
+  // has room for, and room left over goes to pages that meet `ahead`
+  // (which holds `visible`) but not `visible`, so a floor moving into view
+  // finds its pages made. False, with `out` and `missing` empty, when the
+  // atlases cannot hold the pages in view, or when the diamonds in view
+  // would not fill an eighth of those pages: a few tiles cost less drawn
+  // as they are than pages kept for them.
+  bool show(const void* owner, const std::vector<Source>& sources, const Rect2& visible, const Rect2& ahead,
+            std::vector<Shown>& out, std::vector<Rect2>& missing);
+  // Draws the pages show() asked for in this frame. After the frame's own
+  // drawing: the software renderer starts its work over at each change of
+  // target, and a draw reading a page waits for all drawn before it, so
+  // pages are best made while the frame's pixels are filled, for the next.
+  void draw_pages();
   // A new frame: pages not shown in it may give their place to others.
   void next_frame() { ++frame_; }
   int get_page_size() const { return page_; }
@@ -74,26 +88,43 @@ class FloorPages {
     // addresses from being reused by new ones.
     std::vector<std::shared_ptr<const QuadBatch>> batches;
     std::vector<uint64_t> revisions;
-    int slot = -1;
+    int slot = -1;  // none until first drawn
     bool opaque = false;
-    uint64_t shown = 0;  // frame
+    std::vector<sf::Vector2f> outline;
+    uint64_t shown = 0;   // frame
+    uint64_t queued = 0;  // frame it was last asked for in
+  };
+  struct Job {
+    Key key;
+    std::vector<Source> in;
   };
   struct Slot {
     bool taken = false;
     Key key;
   };
-  int take_slot();
+  // A free slot, or the one of the page shown longest ago (never one shown
+  // in this frame), or one in a new atlas; -1 when there is none. Atlases
+  // read in this frame only when `in_read_atlas`.
+  int take_slot(bool in_read_atlas);
+  // Slots free, or holding pages not shown in this frame.
+  size_t slots_to_spare() const;
   sf::Vector2f slot_origin(int slot) const;
-  void draw_page(const Key& key, Page& page, const std::vector<const Source*>& in);
+  void draw_page(const Key& key, Page& page, const std::vector<Source>& in);
+  // An outline holding every point of `points_` (the whole page when
+  // `full`): a convex polygon in page pixels.
+  void outline_of_points(bool full, std::vector<sf::Vector2f>& out);
 
-  int page_, atlas_, max_atlases_, per_row_, per_atlas_;
+  int page_, atlas_, max_atlases_, per_row_, per_atlas_, pages_per_frame_;
   uint64_t pages_drawn_ = 0;
   std::vector<std::unique_ptr<sf::RenderTexture>> atlases_;
   std::vector<Slot> slots_;
   std::unordered_map<Key, Page, KeyHash> pages_;
+  std::vector<Job> queue_;
+  std::vector<uint64_t> read_;  // by atlas: the last frame a shown page was in it
   uint64_t frame_ = 1;
   std::vector<sf::Vertex> tris_, scratch_;
   std::vector<uint8_t> cover_;
+  std::vector<sf::Vector2f> points_;
 };
 
 }  // namespace engine

@@ -180,6 +180,7 @@ void BM_PanWholeWorldDrawLists(benchmark::State& s) { pan(s, true, false, whole_
 void BM_PanMiddleRowRendered(benchmark::State& s) { pan(s, true, true, middle_row_route()); }
 
 // One show and one hide of one chunk: the work of every frame they span.
+// Aim, rendered at 1080p: no frame of a show over 16.7 ms.
 void show_and_hide(benchmark::State& state, bool render) {
   Drawing drawing;
   if (render && !drawing.start(state, {1920, 1080})) return;
@@ -190,26 +191,39 @@ void show_and_hide(benchmark::State& state, bool render) {
   }
   auto* chunk = dynamic_cast<Chunk*>(w.world->get_node_or_null("chunks/chunk_0_0"));
   double show_total = 0, show_worst = 0, hide_total = 0, hide_worst = 0;
+  // The CPU time of the worst frames: this thread's, and the whole
+  // process's (the software renderer fills on threads of its own).
+  double show_worst_cpu = 0, show_worst_process_cpu = 0;
   int rounds = 0;
   const bool verbose = std::getenv("HT_BENCH_VERBOSE") != nullptr;
+  const char* shot_dir = std::getenv("HT_BENCH_SHOT");
   for (auto _ : state) {
     w.look_at(World::chunk_middle(0, 0));
     for (int f = 0; f < 60 && !chunk->is_fully_shown(); ++f) {
       auto t = Clock::now();
+      double cpu = thread_cpu_ms(), process_cpu = process_cpu_ms();
       w.tree.advance_frames(1);
       double tree_ms = ms_since(t);
       drawing.draw(w.tree);
       double ms = ms_since(t);
+      cpu = thread_cpu_ms() - cpu;
+      process_cpu = process_cpu_ms() - process_cpu;
       if (verbose && drawing.renderer)
-        fprintf(stderr, "show %2d: %7.2f ms (tree %.2f build %.2f submit %.2f, %d calls)\n", f, ms, tree_ms,
-                drawing.renderer->get_build_ms(), drawing.renderer->get_submit_ms(),
-                drawing.renderer->get_draw_calls());
+        fprintf(
+            stderr,
+            "show %2d: %7.2f ms, cpu %.2f, process cpu %.2f (tree %.2f build %.2f submit %.2f, %d calls)\n",
+            f, ms, cpu, process_cpu, tree_ms, drawing.renderer->get_build_ms(),
+            drawing.renderer->get_submit_ms(), drawing.renderer->get_draw_calls());
       show_total += ms;
       show_worst = std::max(show_worst, ms);
+      show_worst_cpu = std::max(show_worst_cpu, cpu);
+      show_worst_process_cpu = std::max(show_worst_process_cpu, process_cpu);
+      // HT_BENCH_SHOT=<dir> keeps pictures of a frame early in the show and
+      // of the shown chunk, to compare what a change to the renderer does
+      // to the pixels.
+      if (shot_dir && rounds == 0 && f == 2 && drawing.target)
+        drawing.target->getTexture().copyToImage().saveToFile(std::string(shot_dir) + "/chunk_showing.png");
     }
-    // HT_BENCH_SHOT=<dir> keeps a picture of the shown chunk, to compare
-    // what a change to the renderer does to the pixels.
-    const char* shot_dir = std::getenv("HT_BENCH_SHOT");
     if (shot_dir && rounds == 0 && drawing.renderer)
       if (auto shot = drawing.renderer->render_to_image(w.tree, {1920, 1080}))
         shot->save_png(std::string(shot_dir) + "/chunk_shown.png");
@@ -227,6 +241,8 @@ void show_and_hide(benchmark::State& state, bool render) {
   // Neighbours of 0_0 stream with it; the figures cover all of them.
   state.counters["show_ms"] = show_total / rounds;
   state.counters["show_worst_frame_ms"] = show_worst;
+  state.counters["show_worst_cpu_ms"] = show_worst_cpu;
+  state.counters["show_worst_process_cpu_ms"] = show_worst_process_cpu;
   state.counters["hide_ms"] = hide_total / rounds;
   state.counters["hide_worst_frame_ms"] = hide_worst;
 }
