@@ -281,9 +281,8 @@ bool CanvasRenderer::plan_floor(const DrawItem& d, const sf::Transform& view, co
 }
 
 void CanvasRenderer::prepare_floors(const sf::RenderTarget& target, const sf::Transform& view) {
-  // Pages are drawn before anything goes to the target: the software
-  // renderer starts the target's work over at each change of target, and
-  // the first draw reading a page waits for all that came before it.
+  // Every floor of the frame says which pages it shows before any page is
+  // made, so no page made in this frame takes the place of one shown.
   floor_of_item_.assign(frame_.world.size(), -1);
   floor_count_ = 0;
   for (size_t i = 0; i < frame_.world.size(); ++i) {
@@ -616,6 +615,10 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   screen.scale(scale, scale);
   sf::Transform world_view = screen * to_sf(frame_.world_transform);
   prepare_floors(target, world_view);
+  // The pages asked for, before the frame's own drawing (measured: the
+  // software renderer then fills them beside the frame's pixels, where
+  // after the frame they held the main thread about twice as long).
+  floor_pages_.draw_pages();
   target.clear(sf::Color::Black);
   states_ = sf::RenderStates();
   states_.blendMode = sf::BlendAlpha;
@@ -637,8 +640,6 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   for (const DrawLayer& l : frame_.layers)
     if (l.layer >= 0) draw_layer(l);
 
-  // The pages this frame asked for, while the driver fills its pixels.
-  floor_pages_.draw_pages();
   // Forget textures whose resources are gone.
   for (auto it = textures_.begin(); it != textures_.end();)
     it = it->second->source.expired() ? textures_.erase(it) : std::next(it);

@@ -99,7 +99,8 @@ void FloorPages::draw_page(const Key& key, Page& page, const std::vector<Source>
   rt.draw(clear, 6, sf::Triangles, plain);
   // The diamonds, in their order, exactly as the screen would get them.
   cover_.assign(size_t(page_) * page_, 0);
-  points_.clear();
+  row_lo_.assign(size_t(page_) + 1, float(page_) + 1);
+  row_hi_.assign(size_t(page_) + 1, -1.0f);
   page.batches.clear();
   page.revisions.clear();
   for (const Source& src : in) {
@@ -131,33 +132,42 @@ void FloorPages::draw_page(const Key& key, Page& page, const std::vector<Source>
     if (tris_.empty()) continue;
     // The page's drawn pixels have their centres inside these triangles:
     // their corners, rounded outwards to whole pixels, bound the outline.
+    // Of the corners on one row only the outermost two count.
+    const float side = float(page_);
     for (const sf::Vertex& v : tris_) {
       float px = v.position.x - r.position.x, py = v.position.y - r.position.y;
-      float xs[2] = {std::floor(px), std::ceil(px)}, ys[2] = {std::floor(py), std::ceil(py)};
-      for (float x : xs)
-        for (float y : ys)
-          points_.push_back({std::clamp(x, 0.0f, float(page_)), std::clamp(y, 0.0f, float(page_))});
+      float lo = std::clamp(std::floor(px), 0.0f, side), hi = std::clamp(std::ceil(px), 0.0f, side);
+      for (float y : {std::floor(py), std::ceil(py)}) {
+        size_t row = size_t(std::clamp(y, 0.0f, side));
+        row_lo_[row] = std::min(row_lo_[row], lo);
+        row_hi_[row] = std::max(row_hi_[row], hi);
+      }
     }
     sf::RenderStates st(sf::BlendNone, sf::Transform::Identity, s->texture, nullptr);
     rt.draw(tris_.data(), tris_.size(), sf::Triangles, st);
   }
   ++pages_drawn_;
   page.opaque = std::find(cover_.begin(), cover_.end(), 0) == cover_.end();
-  outline_of_points(page.opaque, page.outline);
+  outline_of_rows(page.opaque, page.outline);
 }
 
-void FloorPages::outline_of_points(bool full, std::vector<sf::Vector2f>& out) {
+void FloorPages::outline_of_rows(bool full, std::vector<sf::Vector2f>& out) {
   const float side = float(page_);
   out.clear();
   if (full) {
     out = {{0, 0}, {side, 0}, {side, side}, {0, side}};
     return;
   }
-  // Their convex hull (monotone chain, by x then y).
+  // Their convex hull: a monotone chain over the points in order of y,
+  // then x, which is the order the rows give them in.
   std::vector<sf::Vector2f>& points = points_;
+  points.clear();
+  for (size_t y = 0; y < row_lo_.size(); ++y) {
+    if (row_hi_[y] < 0) continue;
+    points.push_back({row_lo_[y], float(y)});
+    if (row_hi_[y] != row_lo_[y]) points.push_back({row_hi_[y], float(y)});
+  }
   if (points.empty()) return;
-  std::sort(points.begin(), points.end(),
-            [](const sf::Vector2f& a, const sf::Vector2f& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   auto turn = [](const sf::Vector2f& o, const sf::Vector2f& a, const sf::Vector2f& b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
   };

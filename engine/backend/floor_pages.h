@@ -63,10 +63,9 @@ class FloorPages {
   // as they are than pages kept for them.
   bool show(const void* owner, const std::vector<Source>& sources, const Rect2& visible, const Rect2& ahead,
             std::vector<Shown>& out, std::vector<Rect2>& missing);
-  // Draws the pages show() asked for in this frame. After the frame's own
-  // drawing: the software renderer starts its work over at each change of
-  // target, and a draw reading a page waits for all drawn before it, so
-  // pages are best made while the frame's pixels are filled, for the next.
+  // Draws the pages show() asked for in this frame, into places no page
+  // shown in it holds, preferring atlases it does not read. Call it once
+  // every floor of the frame has been through show().
   void draw_pages();
   // A new frame: pages not shown in it may give their place to others.
   void next_frame() { ++frame_; }
@@ -110,9 +109,9 @@ class FloorPages {
   size_t slots_to_spare() const;
   sf::Vector2f slot_origin(int slot) const;
   void draw_page(const Key& key, Page& page, const std::vector<Source>& in);
-  // An outline holding every point of `points_` (the whole page when
-  // `full`): a convex polygon in page pixels.
-  void outline_of_points(bool full, std::vector<sf::Vector2f>& out);
+  // A convex outline (page pixels) holding every point that row_lo_ and
+  // row_hi_ bound by rows; the whole page when `full`.
+  void outline_of_rows(bool full, std::vector<sf::Vector2f>& out);
 
   int page_, atlas_, max_atlases_, per_row_, per_atlas_, pages_per_frame_;
   uint64_t pages_drawn_ = 0;
@@ -124,6 +123,7 @@ class FloorPages {
   uint64_t frame_ = 1;
   std::vector<sf::Vertex> tris_, scratch_;
   std::vector<uint8_t> cover_;
+  std::vector<float> row_lo_, row_hi_;  // by row of the page: x bounds
   std::vector<sf::Vector2f> points_;
 };
 

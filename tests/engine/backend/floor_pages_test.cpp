@@ -180,11 +180,14 @@ TEST_F(PageTest, APageIsOpaqueOnlyWhereDiamondsCoverAllOfItAndHoldsTheirPixels) 
   // Only the part of it the floor reaches is shown.
   auto inside = [&](sf::Vector2f p) {
     const std::vector<sf::Vector2f>& o = *out[0].outline;
+    int left = 0, right = 0;  // of the edges, either way round
     for (size_t i = 0; i < o.size(); ++i) {
       sf::Vector2f a = o[i], b = o[(i + 1) % o.size()];
-      if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) < 0) return false;
+      float side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+      left += side > 0;
+      right += side < 0;
     }
-    return true;
+    return left == 0 || right == 0;
   };
   EXPECT_TRUE(inside({60.5f, 60.5f}));
   EXPECT_TRUE(inside({4.5f, 56.5f}));  // by the diamond's corner
