@@ -90,6 +90,7 @@ CanvasRenderer::CanvasRenderer() {
     if (!light_shader_->loadFromMemory(LIGHT_SHADER, sf::Shader::Fragment)) light_shader_.reset();
   }
   if (!lit_shader_ || !light_shader_) print_warning("[backend] no shaders: lights are not drawn");
+  floor_pages_.warm_up(white_);
 }
 
 CanvasRenderer::~CanvasRenderer() = default;

@@ -44,18 +44,13 @@ size_t FloorPages::slots_to_spare() const {
   return n;
 }
 
-int FloorPages::take_slot(bool in_read_atlas) {
-  // Atlases no page of this frame is read from come first: drawing into
-  // one the frame reads waits for the frame's pixels. Either way a slot
-  // holding a page shown in this frame is never taken.
-  auto fits = [&](size_t slot) { return in_read_atlas || read_[slot / size_t(per_atlas_)] != frame_; };
+int FloorPages::take_slot() {
   for (size_t i = 0; i < slots_.size(); ++i)
-    if (!slots_[i].taken && fits(i)) return int(i);
+    if (!slots_[i].taken) return int(i);
   // The page shown longest ago, if not in this frame.
   int oldest = -1;
   uint64_t when = frame_;
   for (size_t i = 0; i < slots_.size(); ++i) {
-    if (!fits(i)) continue;
     auto it = pages_.find(slots_[i].key);
     if (it != pages_.end() && it->second.shown < when) {
       when = it->second.shown;
@@ -67,15 +62,34 @@ int FloorPages::take_slot(bool in_read_atlas) {
     slots_[size_t(oldest)].taken = false;
     return oldest;
   }
-  if (atlases_.size() >= size_t(max_atlases_)) return -1;
+  return add_atlas() ? int(slots_.size() - size_t(per_atlas_)) : -1;
+}
+
+bool FloorPages::add_atlas() {
+  if (atlases_.size() >= size_t(max_atlases_)) return false;
   auto rt = std::make_unique<sf::RenderTexture>();
-  if (!rt->create(unsigned(atlas_), unsigned(atlas_))) return -1;
+  if (!rt->create(unsigned(atlas_), unsigned(atlas_))) return false;
   rt->setSmooth(false);
   rt->clear(sf::Color::Transparent);
   atlases_.push_back(std::move(rt));
-  read_.push_back(0);
-  slots_.resize(slots_.size() + per_atlas_);
-  return int(slots_.size() - per_atlas_);
+  slots_.resize(slots_.size() + size_t(per_atlas_));
+  return true;
+}
+
+void FloorPages::warm_up(const sf::Texture& texture) {
+  if (atlases_.empty() && !add_atlas()) return;
+  // What drawing a page asks of the driver, once, into a free place: the
+  // first page of a game costs no more than the others.
+  sf::RenderTexture& rt = *atlases_[0];
+  rt.setView(sf::View(sf::FloatRect(0, 0, float(atlas_), float(atlas_))));
+  const sf::Vector2f s = sf::Vector2f(texture.getSize());
+  sf::Vertex quad[6] = {{{0, 0}, {0, 0}}, {{1, 0}, {s.x, 0}}, {{1, 1}, s},
+                        {{0, 0}, {0, 0}}, {{1, 1}, s},        {{0, 1}, {0, s.y}}};
+  rt.draw(quad, 6, sf::Triangles, sf::RenderStates(sf::BlendNone));
+  rt.draw(quad, 6, sf::Triangles,
+          sf::RenderStates(sf::BlendNone, sf::Transform::Identity, &texture, nullptr));
+  rt.clear(sf::Color::Transparent);
+  rt.display();
 }
 
 void FloorPages::draw_page(const Key& key, Page& page, const std::vector<Source>& in) {
@@ -256,7 +270,6 @@ bool FloorPages::show(const void* owner, const std::vector<Source>& sources, con
     const Page& p = pages_.at(w.key);
     if (p.outline.empty()) continue;  // nothing on it
     size_t atlas = size_t(p.slot / per_atlas_);
-    read_[atlas] = frame_;
     Shown s;
     s.atlas = &atlases_[atlas]->getTexture();
     s.dest = Rect2(float(w.key.x * page_), float(w.key.y * page_), float(page_), float(page_));
@@ -274,19 +287,8 @@ void FloorPages::draw_pages() {
     auto it = pages_.find(job.key);
     if (it == pages_.end()) continue;
     Page& p = it->second;
-    // A page out of date in an atlas this frame reads moves elsewhere if
-    // it can; it may stay where it is (its old pixels are not shown).
-    if (p.slot >= 0 && read_[size_t(p.slot / per_atlas_)] == frame_) {
-      int slot = take_slot(false);
-      if (slot >= 0) {
-        slots_[size_t(p.slot)].taken = false;
-        slots_[size_t(slot)] = {true, job.key};
-        p.slot = slot;
-      }
-    }
     if (p.slot < 0) {
-      int slot = take_slot(false);
-      if (slot < 0) slot = take_slot(true);
+      int slot = take_slot();
       if (slot < 0) {
         pages_.erase(it);  // no room this frame: asked for again later
         continue;

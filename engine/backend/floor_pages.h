@@ -64,9 +64,13 @@ class FloorPages {
   bool show(const void* owner, const std::vector<Source>& sources, const Rect2& visible, const Rect2& ahead,
             std::vector<Shown>& out, std::vector<Rect2>& missing);
   // Draws the pages show() asked for in this frame, into places no page
-  // shown in it holds, preferring atlases it does not read. Call it once
-  // every floor of the frame has been through show().
+  // shown in it holds. Call it once every floor of the frame has been
+  // through show(), before anything reads the atlases.
   void draw_pages();
+  // Makes the first atlas and draws into it once with `texture` (nearest
+  // sampling, as tiles have), so that the first pages of a game cost what
+  // later ones do. For a loading screen, not a frame.
+  void warm_up(const sf::Texture& texture);
   // A new frame: pages not shown in it may give their place to others.
   void next_frame() { ++frame_; }
   int get_page_size() const { return page_; }
@@ -102,9 +106,10 @@ class FloorPages {
     Key key;
   };
   // A free slot, or the one of the page shown longest ago (never one shown
-  // in this frame), or one in a new atlas; -1 when there is none. Atlases
-  // read in this frame only when `in_read_atlas`.
-  int take_slot(bool in_read_atlas);
+  // in this frame), or one in a new atlas; -1 when there is none.
+  int take_slot();
+  // A new atlas, its places free; false when there is no room or memory.
+  bool add_atlas();
   // Slots free, or holding pages not shown in this frame.
   size_t slots_to_spare() const;
   sf::Vector2f slot_origin(int slot) const;
@@ -119,7 +124,6 @@ class FloorPages {
   std::vector<Slot> slots_;
   std::unordered_map<Key, Page, KeyHash> pages_;
   std::vector<Job> queue_;
-  std::vector<uint64_t> read_;  // by atlas: the last frame a shown page was in it
   uint64_t frame_ = 1;
   std::vector<sf::Vertex> tris_, scratch_;
   std::vector<uint8_t> cover_;

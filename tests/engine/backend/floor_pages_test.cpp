@@ -75,7 +75,7 @@ TEST_F(PageTest, PagesAreDrawnOnceAndAgainOnlyWhereABatchOrItsTextureChanged) {
   EXPECT_EQ(pages.get_pages_drawn(), 8u);
 
   // The single cell's batch made anew: only the four pages it reaches,
-  // drawn where they were (the only atlas is read in that frame).
+  // drawn again in their places.
   floor[1] = source(diamonds(8, 9, 8, 9), *texture);
   frame();
   EXPECT_EQ(out.size(), 4u);
