@@ -70,6 +70,10 @@ struct ClientReport {
   // last report, and the lines shown in bubbles over the others.
   std::map<std::string, std::string> steps;
   std::map<std::string, std::vector<std::string>> bubbles;
+  // Each container's last report ("inside A,B open 0|1 slots S1,..."), and
+  // the --loot step's take ("NAME N PxK").
+  std::map<std::string, std::string> loot;
+  std::string took;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -109,6 +113,11 @@ inline ClientReport read_client(const ChildProcess& p) {
       r.ground_seen = r.ground_seen || !value.empty();
     }
     if (word == "open") r.open = value == "1";
+    if (word == "loot") {
+      size_t space = value.find(' ');
+      r.loot[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
+    if (word == "took") r.took = value;
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);

@@ -23,6 +23,10 @@
 //   --drop P             then drag item P from its general slot onto the drop area
 //   --pick-up            whenever an item lies on the ground, step onto it and press
 //                        "interact" (once per item)
+//   --loot               then step onto the first container (in the map's order) that
+//                        shows an item, hold "interact" until it opens and drag its first
+//                        item onto a free general slot, as the mouse would (again if the
+//                        host refuses; driver/loot_steps.cpp)
 //   --voice-input FILE   a WAV played over and over as the microphone
 //   --say TEXT           then send TEXT as a global line through the HUD's chat bar
 //   --talk S             then hold push-to-talk for S seconds
@@ -47,6 +51,12 @@
 //                                  another survivor's worn sprite sets and tints (head and
 //                                  backpack only while shown), whenever they change
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   loot NAME inside A,B open 0|1 slots S1,S2,S3,S4
+//                                  a container with survivors in its area (peer ids) or open
+//                                  here: its slots' items ("PxN", "-" for none; "*" after one
+//                                  waiting for the host's word), whenever that changes; NAME is
+//                                  its path under the match root
+//   took NAME N PxK                the --loot step dragged slot N's item out of NAME
 //   said T | talking T | talked T  the chat line went, push-to-talk was pressed, let go
 //   feed LINE                      each line the HUD's feed shows, as plain text
 //   voice ID frames N              frames of peer ID's voice played here so far, at most
@@ -85,6 +95,7 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "tests/apps/hollowtown/driver/loot_steps.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rich_text_box.h"
@@ -130,6 +141,7 @@ class Driver {
     size_t await_players = 1;
     std::string drop;
     bool pick_up = false;
+    bool loot = false;
     std::string say;
     double talk = 0;
   };
@@ -139,6 +151,7 @@ class Driver {
         name_(std::move(name)),
         wanted_(wanted),
         inventory_(std::move(inventory)),
+        loot_(tree, report, inventory_.loot),
         approach_(approach) {}
   bool open_menu = false;
   double walk_seconds = 0;
@@ -226,10 +239,18 @@ class Driver {
     watch_inventory(world);
     watch_ground(world);
     watch_looks(world);
+    watch_loot(world);
     walk_and_say(world);
     watch_comms(world);
     watch_steps(world);
     watch_bubbles(world);
+  }
+
+  void watch_loot(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    std::vector<InventorySlot*> own;
+    if (player && player->is_owner() && player->has_node("ui")) own = own_slots(player);
+    loot_.after_frame(world, player, inventory_done_ && !own.empty(), own);
   }
 
   size_t survivors(World* world) const {
@@ -646,6 +667,7 @@ class Driver {
   int last_open_ = -1;
   std::map<std::string, std::string> last_looks_;
   std::string last_ground_;
+  LootSteps loot_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -698,6 +720,7 @@ int main(int argc, char** argv) {
   inventory.open = os::has_arg("--open-inventory");
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
+  inventory.loot = os::has_arg("--loot");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");
