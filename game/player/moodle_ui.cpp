@@ -1,7 +1,6 @@
 #include "game/player/moodle_ui.h"
 
 #include "engine/canvas/animation_player.h"
-#include "engine/canvas/sprite_2d.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
@@ -24,14 +23,10 @@ std::unique_ptr<MoodleUi> MoodleUi::build() {
   auto ui = std::make_unique<MoodleUi>();
   auto* list = ui->create_child<VBoxContainer>("VBoxContainer");
   list->set_mouse_filter(MouseFilter::IGNORE);
-  // The same look as an icon of the column, twice the size.
+  // The same look as an icon of the column, twice the size (the grade
+  // animations pulse the sprites' own scale).
   auto node = MoodleElement::build_moodle_node("moodle_UI", false);
-  node->set_custom_minimum_size(Vector2(72, 72));
-  for (const char* part : {"moodle_bg", "moodle_icon"})
-    if (auto* s = node->get_node<Sprite2D>(part)) {
-      s->set_position(Vector2(36, 36));
-      s->set_scale(Vector2(2, 2));
-    }
+  node->set_scale(Vector2(2, 2));
   node->create_child<Timer>(SHOW_SECONDS, true, false)->set_name("Timer");
   list->add_child(std::move(node));
   return ui;
