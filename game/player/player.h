@@ -235,7 +235,10 @@ class Player : public engine::Node2D, public Speaker {
   engine::Routine<> setup_moodle_system();
   engine::Routine<> _connect_to_weather_system();
   void _find_missing_components();
+  // The saved hair and skin colours on the owner's own copy, then once to
+  // every peer (which otherwise would only learn them from the host's replay).
   void _apply_saved_appearance();
+  void _announce_saved_appearance();
 
   // --- vitals ---
   void _on_slow_update_timeout();
@@ -405,7 +408,6 @@ class Player : public engine::Node2D, public Speaker {
   void set_weapon_layer(const char* sprites, bool visible);
   void repaint_after_weapon_change();
   bool gun_slot_holds_shotgun() const;
-  void _announce_saved_appearance();
   engine::Node* first_in_group(std::string_view group) const;
   template <class T>
   T* child(std::string_view path) const;

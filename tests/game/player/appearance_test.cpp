@@ -1,8 +1,11 @@
 // What the survivor's layers wear: the layer calls' rules, painting one pose
 // on every layer, the back shotgun over three peers and the host's replay
 // of the looks to a copy that comes late.
+#include <cmath>
+
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/core/log.h"
+#include "game/core/settings_data.h"
 #include "game/player/item_slot.h"
 #include "tests/game/player/three_peers.h"
 
@@ -274,4 +277,29 @@ TEST(PlayerAppearance, ALateCopyGetsTheLooksFromTheHostAlsoADedicatedOne) {
     EXPECT_EQ(late->layer(Player::HAIR)->get_modulate(), hair) << dedicated_host;
     EXPECT_EQ(late->layer(Player::HANDS)->get_modulate(), skin) << dedicated_host;
   }
+}
+
+TEST(PlayerAppearance, TheOwnersSavedColoursReachEveryPeerOnce) {
+  player_test::ThreePeers n("colours", true);
+  auto* settings = n.cluster.tree(2).get_root()->get_node<SettingsData>("SettingsData");
+  const Color hair(0.8f, 0.2f, 0.1f, 1), skin(0.55f, 0.4f, 0.3f, 1);
+  settings->save_hair_color(hair);
+  settings->save_skin_color(skin);
+  n.owner()->_apply_saved_appearance();
+  EXPECT_EQ(n.owner()->layer(Player::HAIR)->get_modulate(), hair);
+  EXPECT_NE(n.copy[1]->layer(Player::HAIR)->get_modulate(), hair);
+  n.owner()->_announce_saved_appearance();
+  n.cluster.frame(3);
+  for (int id : {1, 2}) {
+    EXPECT_EQ(n.copy[id]->layer(Player::HAIR)->get_modulate(), hair) << id;
+    EXPECT_EQ(n.copy[id]->layer(Player::HEAD)->get_modulate(), skin) << id;
+    EXPECT_EQ(n.copy[id]->layer(Player::HANDS)->get_modulate(), skin) << id;
+  }
+  // The dedicated server draws nothing but keeps them for its replay.
+  EXPECT_EQ(n.copy[3]->appearance().hair(), hair);
+  EXPECT_EQ(n.copy[3]->appearance().skin(), skin);
+  // A colour that is no colour changes nothing.
+  n.owner()->rpc("rpc_sync_appearance", Color(std::nanf(""), 0, 0, 1), skin);
+  n.cluster.frame(3);
+  EXPECT_EQ(n.copy[1]->layer(Player::HAIR)->get_modulate(), hair);
 }
