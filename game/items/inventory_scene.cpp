@@ -9,6 +9,7 @@
 #include "engine/ui/margin_container.h"
 #include "engine/ui/text_label.h"
 #include "game/items/drop_area.h"
+#include "game/items/bear_trap.h"
 #include "game/items/green_shell.h"
 #include "game/items/hand_slot.h"
 #include "game/items/inventory_button.h"
@@ -170,6 +171,7 @@ void register_item_scenes() {
   register_survivor_scene();
   content().register_scene(WorldItem::SCENE, [] { return std::unique_ptr<Node>(WorldItem::build()); });
   content().register_scene(GreenShell::SCENE, [] { return std::unique_ptr<Node>(GreenShell::build()); });
+  content().register_scene(BearTrap::SCENE, [] { return std::unique_ptr<Node>(BearTrap::build()); });
 }
 
 }  // namespace game

@@ -20,8 +20,9 @@ void build_inventory_ui(Player& player);
 std::unique_ptr<Player> build_survivor_scene();
 // Registers it under the player scene's path.
 void register_survivor_scene();
-// The survivor, the world item ("wip/itemworld/item") and the spent shell
-// ("itens/textures/guns/ammo/green_shell").
+// The survivor, the world item ("wip/itemworld/item"), the spent shell
+// ("itens/textures/guns/ammo/green_shell") and the bear trap
+// ("map/placemente/bear_trap/bear_trap").
 void register_item_scenes();
 
 }  // namespace game
