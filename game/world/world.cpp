@@ -9,6 +9,7 @@
 #include "engine/io/json.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/game_mode.h"
+#include "game/environment/fire.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
 #include "game/world/door.h"
@@ -70,8 +71,9 @@ void World::_bind_members(ClassInfo& info) {
 World::World() : Node2D("World") { add_to_group("world"); }
 
 void World::register_scene() {
-  // The chunks' doors are built with the world.
+  // The chunks' doors are built with the world; stoves make fires by path.
   Door::register_scene();
+  Fire::register_scenes();
   content().register_scene(SCENE, [] {
     auto w = std::make_unique<World>();
     // Bodies, items and the chunks' standing art sort together by y.
