@@ -69,7 +69,7 @@ void Door::setup_door() {
   std::string why;
   if (!tiles.setup(this, door_layer(), why)) {
     // It keeps its flags and draws nothing.
-    print_warning("[Door] {}: {}; the door draws nothing", get_name(), why);
+    if (!warned_) print_warning("[Door] {}: {}; the door draws nothing", get_name(), why);
     warned_ = true;
     return;
   }
@@ -123,7 +123,17 @@ void Door::toggle_door_local() {
   rpc("update_door_state", door_open, door_locked);
 }
 
+bool Door::from_host(const char* what) const {
+  // The receivers refuse another peer's word; this catches a client's own
+  // run of its call, which would show a state nobody else has.
+  int sender = get_multiplayer()->get_remote_sender_id();
+  if (sender == 0 || sender != get_multiplayer()->get_unique_id() || World::is_host_peer(this)) return true;
+  print_warning("[Door] {} de um peer que não é o host recusado em {}", what, get_name());
+  return false;
+}
+
 void Door::update_door_state(bool is_open, bool is_locked) {
+  if (!from_host("update_door_state")) return;
   door_open = is_open;
   door_locked = is_locked;
   update_door_tile();
@@ -140,11 +150,12 @@ void Door::update_door_tile() {
 
 void Door::rpc_play_door_sound(std::string sound_type) {
   auto* mode = get_tree()->get_root()->get_node<GameMode>("GameMode");
-  if (mode && mode->is_server) return;
+  if ((mode && mode->is_server) || !from_host("rpc_play_door_sound")) return;
   if (sound_type != "open" && sound_type != "close") {
     print_warning("[Door] {}: tipo de som desconhecido \"{}\"", get_name(), sound_type.substr(0, 32));
     return;
   }
+  print_debug("[Door] {} toca \"{}\" no peer {}", get_name(), sound_type, get_multiplayer()->get_unique_id());
   DoorTiles::play_sound(this, sound_type == "open");
 }
 

@@ -60,6 +60,7 @@ class Door : public engine::Node2D {
 
  private:
   engine::TileMapLayer* door_layer() const;
+  bool from_host(const char* what) const;
   void _on_area_entered(engine::Area2D* area);
   void _on_area_exited(engine::Area2D* area);
   bool warned_ = false;
