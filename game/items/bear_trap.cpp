@@ -5,6 +5,7 @@
 #include "engine/audio/audio_stream_player_2d.h"
 #include "engine/canvas/sprite_2d.h"
 #include "engine/core/log.h"
+#include "engine/core/multiplayer.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
@@ -199,11 +200,13 @@ Routine<> BearTrap::allow_pickup_later() {
 
 void BearTrap::play_bear_trap_on() {
   if (is_server()) return;
+  print_debug("[BearTrap] armando em {} no peer {}", cell.to_string(), get_multiplayer()->get_unique_id());
   if (auto* a = get_node<AudioStreamPlayer2D>("bear_trap_on")) a->play();
 }
 
 void BearTrap::play_bear_trap_actived() {
   if (is_server()) return;
+  print_debug("[BearTrap] disparo em {} no peer {}", cell.to_string(), get_multiplayer()->get_unique_id());
   if (auto* a = get_node<AudioStreamPlayer2D>("bear_trap_actived")) a->play();
 }
 

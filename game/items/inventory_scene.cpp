@@ -157,8 +157,8 @@ void build_inventory_ui(Player& player) {
   open->pressed.connect(open, &InventoryButton::_on_pressed);
 }
 
-std::unique_ptr<Player> build_survivor_scene() {
-  auto player = build_player_scene();
+std::unique_ptr<Player> build_survivor_scene(std::unique_ptr<Player> root) {
+  auto player = build_player_scene(std::move(root));
   build_inventory_ui(*player);
   return player;
 }

@@ -42,9 +42,12 @@ struct ItemsMatch {
   std::map<int, World*> world;
   std::vector<int> ids_;
 
-  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
+  static void register_scenes() {
     static bool registered = (register_item_scenes(), true);
     (void)registered;
+  }
+  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
+    register_scenes();
     for (int id : ids) set_up(id);
     cluster.frame(3);
   }
