@@ -23,6 +23,13 @@
 //   --drop P             then drag item P from its general slot onto the drop area
 //   --pick-up            whenever an item lies on the ground, step onto it and press
 //                        "interact" (once per item)
+//   --toggle-door        then step to the nearest door and press "interact" (again each
+//                        second until the host has turned it)
+//   --place-trap         then put a bear trap in the hand and press "action": after the
+//                        5 s use it lies under the feet
+//   --step-on-trap       whenever a trap is armed, step into it
+//   --take-trap          whenever a sprung trap may be taken, step onto it and press
+//                        "interact" (once a second per trap)
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -41,6 +48,10 @@
 //                                  another survivor's worn sprite sets and tints (head and
 //                                  backpack only while shown), whenever they change
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   doors open K,K near N          the open doors (K: chunk:cell, "chunk_0_0:12,30") among the
+//                                  N doors within 3000 units of the survivor, whenever they change
+//   door toggled K open|closed     the door this client pressed at has turned
+//   traps C=open|armed|sprung;...  every bear trap by its cell ("12,-3"), whenever they change
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -81,6 +92,7 @@
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
 #include "game/world/world.h"
+#include "tests/apps/hollowtown/driver/door_trap_steps.h"
 
 using namespace engine;
 using namespace game;
@@ -108,13 +120,15 @@ class Driver {
     std::string drop;
     bool pick_up = false;
   };
-  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory,
+         hollowtown_test::DoorTrapOptions doors)
       : tree_(tree),
         mode_(mode),
         name_(std::move(name)),
         wanted_(wanted),
         inventory_(std::move(inventory)),
-        approach_(approach) {}
+        approach_(approach),
+        doors_(tree, doors, report) {}
   bool open_menu = false;
 
   void after_frame() {
@@ -199,6 +213,8 @@ class Driver {
     watch_inventory(world);
     watch_ground(world);
     watch_looks(world);
+    auto* own = dynamic_cast<Player*>(world->get_local_player());
+    doors_.step(world, own && own->is_owner() ? own : nullptr, playable_reported_ && inventory_done_);
   }
 
   static std::vector<InventorySlot*> own_slots(Player* player) {
@@ -502,6 +518,7 @@ class Driver {
   Vector2 walk_from_;
   double next_ask_ = 0;
   std::string last_players_, last_sight_;
+  hollowtown_test::DoorTrapSteps doors_;
 };
 }  // namespace
 
@@ -561,7 +578,9 @@ int main(int argc, char** argv) {
       window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
       if (!window) std::_Exit(1);
     }
-    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
+    hollowtown_test::DoorTrapOptions doors{os::has_arg("--toggle-door"), os::has_arg("--place-trap"),
+                                           os::has_arg("--step-on-trap"), os::has_arg("--take-trap")};
+    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory, doors);
     driver.open_menu = os::has_arg("--open-menu");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
