@@ -150,6 +150,8 @@ class SceneTree {
   void _node_exiting(Node* node);
   void _structure_changed() { order_dirty_ = true; lists_dirty_ = true; }
   void _processing_changed() { lists_dirty_ = true; }
+  // Whether every node's "runs" from the last list rebuild still holds.
+  bool _lists_current() const { return !lists_dirty_; }
   void _group_add(Node* node, Node::GroupMembership& membership);
   void _group_remove(Node* node, Node::GroupMembership& membership);
   void _queue_free(Node* node);

@@ -20,12 +20,11 @@ namespace {
 // In the order the fire passes it on: up, down, left, right.
 constexpr Vector2i DIRECTIONS[Fire::MAX_NEIGHBORS_PER_TILE] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
 
-// A flame scene: a plain node whose animated sprite (of the platform's
-// default name) burns, then smokes.
+// A flame scene: an animated sprite that burns, then smokes (one node
+// fewer than a holder with a sprite: a field of flames is many nodes).
 std::unique_ptr<Node> build_flame(const char* name, const char* sprite_set) {
-  auto flame = std::make_unique<Node2D>(name);
-  auto* sprite = flame->create_child<AnimatedSprite2D>("AnimatedSprite2D");
-  if (auto frames = content().load_sprite_frames(sprite_set)) sprite->set_sprite_frames(frames);
+  auto flame = std::make_unique<AnimatedSprite2D>(name);
+  if (auto frames = content().load_sprite_frames(sprite_set)) flame->set_sprite_frames(frames);
   return flame;
 }
 
@@ -261,6 +260,7 @@ void Fire::start_smoke(Ref<Node2D> flame) {
     return;
   }
   if (sprite->has_animation("smoke")) sprite->play("smoke");
+  if (Node* burned = f->get_node_or_null("burn_time")) burned->queue_free();
   auto* timer = f->create_child<Timer>(SMOKE_DURATION, true, true);
   timer->set_name("smoke_time");
   timer->timeout.connect(this, [this, flame] { start_fade(flame); });

@@ -137,12 +137,18 @@ void DoorTrapSteps::use_traps(World* world, Player* player) {
     std::string key = std::to_string(trap->cell.x) + "," + std::to_string(trap->cell.y);
     double& next = tried_[key];
     if (tree_.get_time() < next) continue;
+    Vector2 feet = player->player_body->get_global_position() + HandSlot::FOOT_OFFSET;
+    bool on_it = feet.distance_to(trap->get_global_position()) < 40;
+    if (options_.step_on_trap && !trap->activated && trap->safe_time_elapsed && !trap->is_functional && on_it) {
+      // It waits for this survivor (who stood there when it was laid) to leave.
+      put_feet(player, trap->get_global_position() + Vector2(300, 0));
+      continue;
+    }
     bool step_in = options_.step_on_trap && !trap->activated && trap->is_functional;
     bool take = options_.take_trap && trap->activated && trap->can_pickup;
     if (!step_in && !take) continue;
     next = tree_.get_time() + 1.0;
-    Vector2 feet = player->player_body->get_global_position() + HandSlot::FOOT_OFFSET;
-    if (take && feet.distance_to(trap->get_global_position()) < 40) {
+    if (take && on_it) {
       // Off it first, so the trap takes this survivor for its picker when
       // it steps on again.
       put_feet(player, trap->get_global_position() + Vector2(300, 0));
