@@ -40,6 +40,9 @@ void BearTrap::_bind_members(ClassInfo& info) {
 
 std::unique_ptr<BearTrap> BearTrap::build() {
   auto trap = std::make_unique<BearTrap>();
+  // Flat on the ground: over the floors (whose layers draw below 0), under
+  // everyone standing on it.
+  trap->set_z_index(-1);
   // Traps on layers 4 and 12, watching survivors (1) and zombies (2); its
   // reach covers the cell it stands on.
   auto* area = trap->create_child<Area2D>("area");

@@ -138,6 +138,8 @@ TEST(BearTraps, PlacedUnderTheFeetItWaitsForThePlacerToStepOffThenArms) {
   EXPECT_FALSE(own->is_functional);
   EXPECT_TRUE(log.contains("Armadilha aguardando jogador sair"));
   EXPECT_EQ(m.survivor(2, 2)->hits, 0);
+  // Leaving counts the same bodies as entering, whatever their names.
+  m.player(2, 2)->player_body->set_name("renamed_body");
   m.put(2, m.centre(cell) + Vector2(200, 0));
   m.cluster.frame(3);
   EXPECT_TRUE(own->is_functional);
