@@ -15,6 +15,8 @@ struct CommandLine {
   bool server = false;
   bool console = false;
   std::string data_dir;
+  // A WAV played over and over as the microphone, for machines without one.
+  std::string voice_input;
   long frames = -1;  // negative: no limit
 
   // Reads argv[1..]; false with a one-line message for an unknown option, an

@@ -4,12 +4,17 @@
 #include <thread>
 
 #include "apps/hollowtown/frontend.h"
+#include "engine/audio/audio_server.h"
+#include "engine/audio/capture_source.h"
+#include "engine/core/log.h"
+#include "engine/io/audio_stream.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
 #include "engine/tiles/tile_set_loader.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
+#include "game/lobby/comms/comms_services.h"
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/ui/lobby_ui_scenes.h"
 #include "game/menu/background/menu_background.h"
@@ -41,6 +46,7 @@ void set_up_game(SceneTree& tree) {
   lib.install(tree);
   game::install_core_services(tree);
   game::install_lobby_services(tree);
+  game::install_comms_services(tree);
   game::install_menu_services(tree);
   // The dedicated server shuts down through its bootstrap; elsewhere a quit
   // request ends the game.
@@ -49,6 +55,18 @@ void set_up_game(SceneTree& tree) {
   // The developer's console, over every scene for the whole run.
   if (os::has_arg("--console"))
     if (auto console = tree.instantiate(game::Console::SCENE)) tree.get_root()->add_child_node(std::move(console));
+}
+
+bool set_voice_input(SceneTree& tree, const std::string& voice_input) {
+  if (voice_input.empty()) return true;
+  auto recording = AudioStream::load_file(voice_input);
+  if (!recording || recording->frame_count() == 0) {
+    print_error("--voice-input: cannot read \"{}\" as a WAV recording", voice_input);
+    return false;
+  }
+  AudioServer::of(&tree)->set_capture_source(std::make_unique<StreamCaptureSource>(std::move(recording), true));
+  print("microphone: {} (looped)", voice_input);
+  return true;
 }
 
 bool is_dedicated_server(SceneTree& tree) {

@@ -20,6 +20,11 @@ inline constexpr const char* START_SCENE = "menu/main_menu";
 // test driver). The tree runs on the real clock.
 void set_up_game(engine::SceneTree& tree);
 
+// The microphone is the recording at `voice_input`, played over and over
+// (false, with one error line, when it cannot be read); nothing when the
+// name is empty. Without it the window's sound takes the recording device.
+bool set_voice_input(engine::SceneTree& tree, const std::string& voice_input);
+
 // Whether the tree's GameMode made this process a dedicated server.
 bool is_dedicated_server(engine::SceneTree& tree);
 

@@ -23,9 +23,20 @@ class WindowFrontend : public Frontend {
     } else {
       engine::print_warning("no sound device: the game runs silent");
     }
+    // The recording device is the microphone unless the game was given one.
+    engine::AudioServer* audio = engine::AudioServer::of(&tree);
+    if (!audio->get_capture_source()) {
+      if (engine::SfmlCaptureSource::device_available())
+        audio->set_capture_source(std::make_unique<engine::SfmlCaptureSource>());
+      else
+        engine::print_warning("no recording device: push-to-talk sends nothing");
+    }
   }
   ~WindowFrontend() override {
     if (speakers_) engine::AudioServer::of(&tree_)->set_output(nullptr);
+    // The recorder's code lives in this module: it goes before the module does.
+    engine::AudioServer* audio = engine::AudioServer::of(&tree_);
+    if (dynamic_cast<engine::SfmlCaptureSource*>(audio->get_capture_source())) audio->set_capture_source(nullptr);
   }
   bool is_open() const override { return window_.is_open(); }
   void apply_resolution_preset(const std::string& name) override { window_.apply_resolution_preset(name); }

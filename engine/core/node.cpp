@@ -100,6 +100,7 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
   raw->parent_ = this;
   children_.push_back(std::move(child));
   index_child(raw);
+  raw->_parent_changed();
   if (tree_) {
     tree_->_structure_changed();
     raw->propagate_enter(tree_);
@@ -123,6 +124,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
   std::unique_ptr<Node> out = std::move(*it);
   children_.erase(it);
   child->parent_ = nullptr;
+  child->_parent_changed();
   if (tree_) tree_->_structure_changed();
   if (!out->tree_ && out->in_exit_) out->propagate_exited();
   return out;

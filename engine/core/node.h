@@ -100,6 +100,9 @@ class Node : public Object {
   void set_scene_file_path(std::string path) { scene_file_path_ = std::move(path); }
 
   // --- lifecycle callbacks ---
+  // Internal: the node was just given a parent or taken from it (before it
+  // enters the tree, after it left). For caches of what the parent is.
+  virtual void _parent_changed() {}
   virtual void _enter_tree() {}
   virtual void _ready() {}
   virtual void _exit_tree() {}

@@ -365,6 +365,7 @@ void SceneTree::free_queued() {
             sib.pop_back();
             p->unindex_child(n);
             n->parent_ = nullptr;
+            n->_parent_changed();
             _structure_changed();
             if (owned->in_exit_) owned->propagate_exited();
           } else if (n->parent_ == p) {
@@ -404,6 +405,7 @@ void SceneTree::_group_add(Node* node, Node::GroupMembership& membership) {
   auto it = groups_.find(membership.name);
   if (it == groups_.end()) it = groups_.emplace(membership.name, Group{}).first;
   Group& g = it->second;
+  ++layout_version_;
   membership.list = &g;
   membership.index = g.nodes.size();
   g.nodes.push_back(node);
@@ -413,6 +415,7 @@ void SceneTree::_group_add(Node* node, Node::GroupMembership& membership) {
 
 void SceneTree::_group_remove(Node* node, Node::GroupMembership& membership) {
   if (!membership.list) return;
+  ++layout_version_;
   Group& g = *static_cast<Group*>(membership.list);
   const size_t idx = membership.index;
   membership.list = nullptr;

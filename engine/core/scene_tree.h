@@ -141,6 +141,10 @@ class SceneTree {
   void set_input_as_handled() { input_handled_ = true; }
   bool is_input_handled() const { return input_handled_; }
   void set_gui_input_handler(std::function<void(InputEvent&)> fn) { gui_input_ = std::move(fn); }
+  // Whether a text field has the keyboard (the controls answer it): typed
+  // keys then are no game actions.
+  void set_text_entry_query(std::function<bool()> fn) { text_entry_ = std::move(fn); }
+  bool is_text_entry_active() const { return text_entry_ && text_entry_(); }
   // Last in line: what no input callback, control or unhandled-input
   // callback took (pointer picking of bodies and areas).
   void set_picking_input_handler(std::function<void(InputEvent&)> fn) { picking_input_ = std::move(fn); }
@@ -148,7 +152,14 @@ class SceneTree {
   // --- internals used by nodes, timers and tweens ---
   void _node_entered(Node* node);
   void _node_exiting(Node* node);
-  void _structure_changed() { order_dirty_ = true; lists_dirty_ = true; }
+  void _structure_changed() {
+    order_dirty_ = true;
+    lists_dirty_ = true;
+    ++layout_version_;
+  }
+  // Moves whenever the tree's order or any group's members may have changed,
+  // for caches of nodes in tree order.
+  uint64_t _layout_version() const { return layout_version_; }
   void _processing_changed() { lists_dirty_ = true; }
   // Whether every node's "runs" from the last list rebuild still holds.
   bool _lists_current() const { return !lists_dirty_; }
@@ -214,6 +225,7 @@ class SceneTree {
   std::vector<WalkCopy> spare_walks_;
   uint64_t order_version_ = 1;
   bool order_dirty_ = true;
+  uint64_t layout_version_ = 0;
 
   std::vector<Node*> process_list_, physics_list_, input_list_, unhandled_list_;
   bool lists_dirty_ = true;
@@ -245,6 +257,7 @@ class SceneTree {
   int exit_code_ = 0;
   bool input_handled_ = false;
   std::function<void(InputEvent&)> gui_input_;
+  std::function<bool()> text_entry_;
   std::function<void(InputEvent&)> picking_input_;
   bool destroying_ = false;
 };

@@ -54,9 +54,14 @@ class CollisionObject2D : public Node2D {
   // From the shape children.
   void _shapes_changed(const CollisionShape2D* leaving = nullptr);
   void _shape_disabled(const CollisionShape2D* shape);
+  // A shape child moved or got another shape: the space re-reads this object.
+  void _shape_moved();
 
   void _enter_tree() override;
   void _exit_tree() override;
+
+ protected:
+  void _global_transform_changed() override;
 
  private:
   void rebuild_shapes(const CollisionShape2D* leaving);

@@ -583,28 +583,37 @@ void TileMapLayer::draw_cells(DrawList& list, const Transform2D& inv, std::vecto
   }
 }
 
-void TileMapLayer::notify_listeners(bool entered) {
+void TileMapLayer::notify_listeners(Event event) {
   SceneTree* tree = get_tree();
   if (!tree) return;
   for (Node* n : tree->get_root()->get_children())
     if (auto* l = dynamic_cast<TileLayerListener*>(n)) {
-      if (entered)
-        l->tile_layer_entered(this);
-      else
-        l->tile_layer_exited(this);
+      switch (event) {
+        case Event::ENTERED:
+          l->tile_layer_entered(this);
+          break;
+        case Event::EXITED:
+          l->tile_layer_exited(this);
+          break;
+        case Event::MOVED:
+          l->tile_layer_moved(this);
+          break;
+      }
     }
 }
+
+void TileMapLayer::_global_transform_changed() { notify_listeners(Event::MOVED); }
 
 void TileMapLayer::_enter_tree() {
   if (!pending_scenes_.empty() && !scene_flush_queued_) {
     scene_flush_queued_ = true;
     call_deferred([this] { place_scene_cells(); });
   }
-  notify_listeners(true);
+  notify_listeners(Event::ENTERED);
 }
 
 void TileMapLayer::_exit_tree() {
-  notify_listeners(false);
+  notify_listeners(Event::EXITED);
   // A queued placement dies with the tree membership; re-entering queues again.
   scene_flush_queued_ = false;
 }

@@ -56,6 +56,10 @@ GuiManager* GuiManager::find(const Node* node) {
 void GuiManager::_enter_tree() {
   SceneTree* tree = get_tree();
   tree->set_gui_input_handler([this](InputEvent& e) { route_input(e); });
+  tree->set_text_entry_query([this] {
+    Control* f = focus_.get();
+    return f && f->_takes_text_keys() && f->is_visible_in_tree();
+  });
   hook_ = tree->add_hook(TreeHook::PROCESS_END, [this](double d) {
     layout();
     process_tooltip(d);
@@ -76,6 +80,7 @@ void GuiManager::_enter_tree() {
 void GuiManager::_exit_tree() {
   SceneTree* tree = get_tree();
   tree->set_gui_input_handler(nullptr);
+  tree->set_text_entry_query(nullptr);
   if (hook_) tree->remove_hook(hook_);
   hook_ = 0;
 }

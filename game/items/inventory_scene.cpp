@@ -143,7 +143,8 @@ void build_inventory_ui(Player& player) {
   timer->set_name("weight_update_timer");
   timer->timeout.connect(first, &InventorySlot::_on_weight_update_timer_timeout);
 
-  Control* buttons = full_rect(ui, "button_container");
+  auto* buttons = ui->get_node<Control>("button_container");
+  if (!buttons) buttons = full_rect(ui, "button_container");
   auto* open = buttons->add_child(std::make_unique<InventoryButton>("inventory_button"));
   open->texture_normal = content().load_known_texture("ui/touch_inventory.png");
   open->set_anchor(SIDE_LEFT, 1);

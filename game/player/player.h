@@ -11,6 +11,7 @@
 #include "engine/core/color.h"
 #include "engine/core/routine.h"
 #include "engine/io/sprite_frames.h"
+#include "game/lobby/comms/speaker.h"
 
 namespace engine {
 class AnimatedSprite2D;
@@ -37,8 +38,9 @@ class VisionSystem;
 // hand signals), player_vitals.cpp (needs, ticks, damage, restores),
 // player_movement.cpp (the fixed-rate step), player_animation.cpp (layers
 // and animation choice), player_presentation.cpp (remote calls that show
-// things and the owner's state stream).
-class Player : public engine::Node2D {
+// things and the owner's state stream), player_chat.cpp (what the match's
+// chat and voice ask of it).
+class Player : public engine::Node2D, public Speaker {
   HT_OBJECT(Player, engine::Node2D)
  public:
   // --- constants ---
@@ -156,6 +158,14 @@ class Player : public engine::Node2D {
   // --- flip of the layers (replicated to the other peers) ---
   bool get_current_flip() const { return current_flip_; }
   void set_current_flip(bool flip);
+
+  // --- chat and voice ---
+  static constexpr size_t CHAT_LIMIT = 100;
+  bool can_talk() const override;
+  bool can_type() const override;
+  // On the owner: the text, cut to CHAT_LIMIT characters, as a bubble above
+  // this survivor on every peer (through the match root).
+  void send_chat_message(const std::string& text) override;
 
   // --- in-game menu (under the root, over the match, which runs on) ---
   bool _gameplay_menu_open = false;

@@ -15,7 +15,13 @@
 #include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/ray_cast_2d.h"
+#include "engine/canvas/sprite_2d.h"
 #include "engine/ui/progress_bar.h"
+#include "engine/ui/touch_screen_button.h"
+#include "game/lobby/comms/chat_bar.h"
+#include "game/lobby/comms/comms_services.h"
+#include "game/lobby/comms/lobby_feed.h"
+#include "game/lobby/comms/voice_chat.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_camera.h"
@@ -120,6 +126,13 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
   tag->set_position(Vector2(-40, -12));
   tag->set_size(Vector2(80, 12));
   bars->create_child<TextureProgressBar>("bar")->set_step(0);
+  // Over the name while this survivor's voice arrives (names differ in
+  // length; above them it stays in one place).
+  auto* voip = bars->create_child<Sprite2D>("voip_texture");
+  voip->set_texture(content().load_known_texture("ui/voip_texture.png"));
+  voip->set_position(Vector2(0, -22));
+  voip->set_visible(false);
+  auto* voice = body->add_child(VoiceChat::build());
 
   player->create_child<PlayerCamera>("camera");
 
@@ -133,6 +146,14 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
   auto* life = ui->create_child<TextureProgressBar>("life_bar");
   life->set_step(0);
   life->add_to_group("life_bar");
+  ui->add_child(LobbyFeed::build());
+  ui->add_child(ChatBar::build());
+  auto* buttons = ui->create_child<Control>("button_container");
+  buttons->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  buttons->set_mouse_filter(Control::MouseFilter::IGNORE);
+  auto* talk = buttons->add_child(make_talk_button());
+  talk->pressed.connect(voice, &VoiceChat::_on_touch_screen_button_6_pressed);
+  talk->released.connect(voice, &VoiceChat::_on_touch_screen_button_6_released);
   player->create_child<CanvasLayer>("debug_ui");
 
   auto* timers = player->create_child<Node>("timers");

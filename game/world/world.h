@@ -38,6 +38,8 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   // A pick-up request lapses after this, or when the host changes.
   static constexpr double PICKUP_TIMEOUT = 5.0;
   static constexpr size_t CHAT_LIMIT = 100;
+  // A global line goes whole; past the longest the chat bar sends it is cut.
+  static constexpr size_t GLOBAL_CHAT_LIMIT = 200;
   static constexpr const char* SCENE = "map/modular_chunks/world/world";
   static constexpr const char* PLAYER_SCENE = "player/player";
   // A sprung trap can be taken this long after the host sprang it.

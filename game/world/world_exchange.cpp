@@ -47,10 +47,11 @@ void World::rpc_global_chat(int64_t sender_id, std::string message, std::string,
   std::string name = l ? l->get_player_name(sender_id) : std::string();
   if (name.empty()) name = "Player";
   Color colour = l ? l->get_player_color(sender_id) : Color(1, 1, 1, 1);
-  std::string text = escape_bbcode(cut(message, CHAT_LIMIT));
+  // The feed shows name and text as written (it makes them inert).
+  std::string text = cut(message, GLOBAL_CHAT_LIMIT);
   for (Node* feed : get_tree()->get_nodes_in_group("lobby_feed"))
     if (feed->has_method("add_global_chat_notification")) {
-      feed->call("add_global_chat_notification", {escape_bbcode(name), colour, text});
+      feed->call("add_global_chat_notification", {name, colour, text});
       return;
     }
 }

@@ -61,6 +61,11 @@ struct ClientReport {
   bool ground_seen = false;
   bool open = false;
   std::map<std::string, std::string> looks;
+  // The feed's lines as they came, and the frames of each peer's voice
+  // played so far.
+  std::vector<std::string> feed;
+  std::map<std::string, int64_t> voice;
+  bool said = false, talked = false;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -103,6 +108,14 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
+    if (word == "feed") r.feed.push_back(value);
+    if (word == "said") r.said = true;
+    if (word == "talked") r.talked = true;
+    if (word == "voice") {
+      // "voice ID frames N"
+      size_t at = value.find(" frames ");
+      if (at != std::string::npos) r.voice[value.substr(0, at)] = std::stoll(value.substr(at + 8));
     }
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")

@@ -15,20 +15,6 @@
 using namespace engine;
 using namespace items_test;
 
-namespace {
-// Grass cells (atlas (2, 1)) around the origin, in the isometric layout.
-void lay_grass(Node* parent, const std::shared_ptr<Texture>& floor, int reach) {
-  for (int i = -reach; i <= reach; ++i)
-    for (int j = -reach; j <= reach; ++j) {
-      auto* cell = parent->create_child<Sprite2D>("cell");
-      cell->set_texture(floor);
-      cell->set_region_enabled(true);
-      cell->set_region_rect(Rect2(2 * 32, 1 * 16, 32, 16));
-      cell->set_position(Vector2(float((i - j) * 16), float((i + j) * 8)));
-      cell->set_z_index(-10);
-    }
-}
-}  // namespace
 
 // The survivor on grass with its inventory open: a backpack worn, food,
 // a weapon, shells and the shotgun in their slots, the weight below.
@@ -40,7 +26,7 @@ TEST(InventoryScreenshot, TheOpenInventoryOverTheWorld) {
   const Vector2i size(1280, 720);
   Inventory inv;
   Viewport::of(&inv.tree)->set_window_size(size);
-  lay_grass(inv.world, floor, 30);
+  player_test::lay_grass(inv.world, 30);
   inv.backpack()->update_from_network(BACKPACK, 1, 1, 0, true, Color(0.55f, 0.45f, 0.3f, 1));
   inv.body_slot()->update_from_network(SHIRT, 1, 2, 0, true, Color(0.3f, 0.5f, 0.8f, 1));
   inv.head()->update_from_network(BANDANA, 1, 3, 0, true, Color(0.8f, 0.2f, 0.2f, 1));
@@ -88,7 +74,7 @@ TEST(InventoryScreenshot, EatingBesideGroundItems) {
   const Vector2i size(640, 360);
   Inventory inv;
   Viewport::of(&inv.tree)->set_window_size(size);
-  lay_grass(inv.world, floor, 20);
+  player_test::lay_grass(inv.world, 20);
   struct Lying {
     const char* path;
     int amount;

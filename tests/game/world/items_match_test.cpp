@@ -9,6 +9,8 @@
 #include "engine/input/input_events.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/item_record.h"
+#include "engine/ui/rich_text_box.h"
+#include "game/lobby/comms/lobby_feed.h"
 
 using namespace items_match;
 
@@ -164,39 +166,24 @@ TEST(WorldItems, BadRecordsAndForgedSendersChangeNothing) {
   EXPECT_EQ(log.count("request_respawn recusado"), 1u);
 }
 
-namespace {
-// The in-game feed as the chat reaches it.
-class Feed : public Node {
-  HT_OBJECT(Feed, Node)
- public:
-  Feed() : Node("lobby_feed") { add_to_group("lobby_feed"); }
-  static void _bind_members(ClassInfo& info) {
-    info.bind_method("add_global_chat_notification", &Feed::add_global_chat_notification);
-  }
-  void add_global_chat_notification(std::string name, Color c, std::string text) {
-    lines.push_back(name + "|" + c.to_html(false) + "|" + text);
-  }
-  std::vector<std::string> lines;
-};
-}  // namespace
-
-TEST(WorldChat, LinesCarryTheSendersOwnNameCutAndInert) {
+// A global line reaches every peer's feed under the name and colour that
+// peer knows for the sender, whole up to the chat bar's limit, markup shown
+// as typed; a line that names another peer as its sender shows nowhere.
+TEST(WorldChat, GlobalLinesShowInEveryFeedUnderTheSendersOwnNameAndInert) {
   ItemsMatch m({1, 2, 3});
-  std::map<int, Feed*> feed;
-  for (int id : {1, 2, 3}) feed[id] = m.cluster.tree(id).get_root()->create_child<Feed>();
-  std::string long_text = "[color=#ff0000]ORV OFFICIAL[/color] " + std::string(150, 'a');
+  std::string long_text = "[color=#ff0000]ORV OFFICIAL[/color] " + std::string(250, 'a');
   m.world[2]->rpc("rpc_global_chat", int64_t(2), long_text, std::string("Alice"), 1.0, 0.0, 0.0);
   // Peer 3 speaking as peer 2: nowhere.
   m.world[3]->rpc("rpc_global_chat", int64_t(2), std::string("forged"), std::string("P2"), 1.0, 1.0, 1.0);
   m.cluster.frame(3);
   for (int id : {1, 2, 3}) {
-    ASSERT_EQ(feed[id]->lines.size(), 1u) << "peer " << id;
-    const std::string& line = feed[id]->lines[0];
-    EXPECT_EQ(line.substr(0, 3), "P2|") << line;  // the lobby's name, not "Alice"
-    std::string text = line.substr(line.rfind('|') + 1);
-    EXPECT_EQ(text.find("[color"), std::string::npos) << text;
-    EXPECT_NE(text.find("ORV OFFICIAL"), std::string::npos);
-    EXPECT_EQ(text.find(std::string(150, 'a')), std::string::npos);
+    auto* feed = m.player(id, id)->get_node<LobbyFeed>("ui/lobby_feed");
+    ASSERT_TRUE(feed) << "peer " << id;
+    std::vector<std::string> lines = feed->shown_lines();
+    ASSERT_EQ(lines.size(), 1u) << "peer " << id;
+    // The lobby's name, not "Alice"; the text cut at 200 characters, its tags as text.
+    EXPECT_EQ(lines[0], "P2: " + long_text.substr(0, World::GLOBAL_CHAT_LIMIT)) << lines[0];
+    EXPECT_EQ(feed->shown_line_nodes()[0]->get_text().find("[color=#ff0000]"), std::string::npos);
   }
 }
 

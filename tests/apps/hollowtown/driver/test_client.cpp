@@ -30,6 +30,9 @@
 //   --step-on-trap       whenever a trap is armed, step into it
 //   --take-trap          whenever a sprung trap may be taken, step onto it and press
 //                        "interact" (once a second per trap)
+//   --voice-input FILE   a WAV played over and over as the microphone
+//   --say TEXT           then send TEXT as a global line through the HUD's chat bar
+//   --talk S             then hold push-to-talk for S seconds
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -52,6 +55,10 @@
 //                                  N doors within 3000 units of the survivor, whenever they change
 //   door toggled K open|closed     the door this client pressed at has turned
 //   traps C=open|armed|sprung;...  every bear trap by its cell ("12,-3"), whenever they change
+//   said T | talking T | talked T  the chat line went, push-to-talk was pressed, let go
+//   feed LINE                      each line the HUD's feed shows, as plain text
+//   voice ID frames N              frames of peer ID's voice played here so far, at most
+//                                  once a second while the number grows
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -81,6 +88,12 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "engine/ui/button.h"
+#include "engine/ui/line_edit.h"
+#include "engine/ui/rich_text_box.h"
+#include "game/lobby/comms/chat_bar.h"
+#include "game/lobby/comms/lobby_feed.h"
+#include "game/lobby/comms/voice_chat.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
 #include "engine/input/input_events.h"
@@ -119,6 +132,8 @@ class Driver {
     size_t await_players = 1;
     std::string drop;
     bool pick_up = false;
+    std::string say;
+    double talk = 0;
   };
   Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory,
          hollowtown_test::DoorTrapOptions doors)
@@ -213,8 +228,69 @@ class Driver {
     watch_inventory(world);
     watch_ground(world);
     watch_looks(world);
+    watch_comms(world);
     auto* own = dynamic_cast<Player*>(world->get_local_player());
     doors_.step(world, own && own->is_owner() ? own : nullptr, playable_reported_ && inventory_done_);
+  }
+
+  size_t survivors(World* world) const {
+    size_t n = 0;
+    if (Node* container = world->get_node_or_null("player_container"))
+      for (Node* c : container->get_children()) n += dynamic_cast<Player*>(c) && !c->is_queued_for_deletion() ? 1 : 0;
+    return n;
+  }
+
+  // The chat line and the talk, once; then what the feed shows and whose
+  // voice plays here.
+  void watch_comms(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !player->has_node("ui")) return;
+    bool ready = playable_reported_ && survivors(world) >= inventory_.await_players;
+    if (ready && !inventory_.say.empty() && !said_) {
+      auto* bar = player->get_node<ChatBar>("ui/chat_container");
+      auto* input = bar ? bar->get_node<LineEdit>("ChatInput") : nullptr;
+      if (bar && input) {
+        said_ = true;
+        if (!bar->is_global) bar->get_node<Button>("LOCAL_GLOBAL")->pressed.emit();
+        input->set_text(inventory_.say);
+        bar->get_node<Button>("ChatSend")->pressed.emit();
+        report("said " + std::to_string(now_ns()));
+      }
+    }
+    if (ready && inventory_.talk > 0 && talk_until_ == 0) {
+      talk_until_ = tree_.get_time() + inventory_.talk;
+      Input::of(&tree_)->action_press("push_to_talk");
+      report("talking " + std::to_string(now_ns()));
+    } else if (talk_until_ > 0 && !talked_ && tree_.get_time() >= talk_until_) {
+      talked_ = true;
+      Input::of(&tree_)->action_release("push_to_talk");
+      report("talked " + std::to_string(now_ns()));
+    }
+    if (auto* feed = player->get_node<LobbyFeed>("ui/lobby_feed")) {
+      // Refs read null once a line is gone, so a new line is never taken for it.
+      std::vector<Ref<RichTextBox>> now;
+      for (RichTextBox* line : feed->shown_line_nodes()) {
+        bool seen = std::any_of(feed_seen_.begin(), feed_seen_.end(), [&](const Ref<RichTextBox>& r) { return r.get() == line; });
+        if (!seen) report("feed " + line->get_parsed_text());
+        now.emplace_back(line);
+      }
+      feed_seen_ = std::move(now);
+    }
+    if (tree_.get_time() < next_voice_report_) return;
+    next_voice_report_ = tree_.get_time() + 1.0;
+    auto* voice = dynamic_cast<VoiceChat*>(tree_.get_first_node_in_group("local_player"));
+    Node* container = world->get_node_or_null("player_container");
+    if (!voice || !container) return;
+    for (Node* c : container->get_children()) {
+      auto* other = dynamic_cast<Player*>(c);
+      if (!other || other == player) continue;
+      int64_t id = other->get_multiplayer_authority();
+      int64_t frames = voice->frames_pushed(id);
+      if (frames > voice_reported_[id]) {
+        voice_reported_[id] = frames;
+        report("voice " + std::to_string(id) + " frames " + std::to_string(frames));
+      }
+    }
   }
 
   static std::vector<InventorySlot*> own_slots(Player* player) {
@@ -514,6 +590,10 @@ class Driver {
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
   bool approach_ = false;
+  bool said_ = false, talked_ = false;
+  double talk_until_ = 0, next_voice_report_ = 0;
+  std::vector<Ref<RichTextBox>> feed_seen_;
+  std::map<int64_t, int64_t> voice_reported_;
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
@@ -559,6 +639,9 @@ int main(int argc, char** argv) {
   inventory.pick_up = os::has_arg("--pick-up");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
+  inventory.say = os::get_arg_value("--say");
+  if (std::string t = os::get_arg_value("--talk"); !t.empty()) inventory.talk = std::max(0.0, std::atof(t.c_str()));
+  std::string voice_input = os::get_arg_value("--voice-input");
   const char* display = std::getenv("DISPLAY");
   bool window_wanted = os::has_arg("--window") && display && *display;
   // Any display name but "headless" keeps the game a client.
@@ -573,6 +656,7 @@ int main(int argc, char** argv) {
       print_error("the test client came up as a dedicated server");
       std::_Exit(2);
     }
+    if (!hollowtown::set_voice_input(tree, voice_input)) std::_Exit(2);
     std::unique_ptr<hollowtown::Frontend> window;
     if (window_wanted) {
       window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
