@@ -156,6 +156,16 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   int64_t own_id() const;
   // The peer whose call runs (this peer for a direct call).
   int64_t caller_id() const;
+  // A request to the host: the direct call on the host itself, else the
+  // remote call to it.
+  template <class... P, class... A>
+  void ask_host(int64_t host, const char* method, void (World::*direct)(P...), A&&... args) {
+    if (host == own_id()) {
+      (this->*direct)(std::forward<A>(args)...);
+    } else {
+      rpc_id(int(host), method, std::forward<A>(args)...);
+    }
+  }
   void _process(double delta) override;
 
   // items

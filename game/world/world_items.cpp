@@ -111,11 +111,7 @@ bool World::drop_item(Dictionary record, Vector2 position) {
 void World::send_drop(const PendingDrop& drop) {
   int64_t host = ItemDrop::reachable_host(this);
   if (host <= 0) return;  // kept; a new host gets it
-  if (host == own_id()) {
-    request_drop_item(drop.record, drop.position);
-  } else {
-    rpc_id(int(host), "request_drop_item", drop.record, drop.position);
-  }
+  ask_host(host, "request_drop_item", &World::request_drop_item, drop.record, drop.position);
 }
 
 void World::request_drop_item(Dictionary record, Vector2 position) {
@@ -238,11 +234,7 @@ bool World::request_pickup(int64_t id) {
   if (host <= 0) return false;
   pending_pickups_[id] = get_tree()->get_time();
   asked_pickups_.insert(id);
-  if (host == own_id()) {
-    request_pickup_item(id);
-  } else {
-    rpc_id(int(host), "request_pickup_item", id);
-  }
+  ask_host(host, "request_pickup_item", &World::request_pickup_item, id);
   return true;
 }
 

@@ -59,11 +59,7 @@ bool World::spring_bear_trap(Vector2i cell, std::function<void(bool)> answer) {
   int64_t host = ItemDrop::reachable_host(this);
   if (host <= 0) return false;
   pending_springs_[cell] = {std::move(answer), get_tree()->get_time()};
-  if (host == own_id()) {
-    request_spring_bear_trap(cell);
-  } else {
-    rpc_id(int(host), "request_spring_bear_trap", cell);
-  }
+  ask_host(host, "request_spring_bear_trap", &World::request_spring_bear_trap, cell);
   return true;
 }
 
@@ -72,11 +68,7 @@ bool World::pick_up_bear_trap(Vector2i cell) {
   int64_t host = ItemDrop::reachable_host(this);
   if (host <= 0) return false;
   pending_trap_pickups_[cell] = get_tree()->get_time();
-  if (host == own_id()) {
-    request_pickup_bear_trap(cell);
-  } else {
-    rpc_id(int(host), "request_pickup_bear_trap", cell);
-  }
+  ask_host(host, "request_pickup_bear_trap", &World::request_pickup_bear_trap, cell);
   return true;
 }
 

@@ -48,12 +48,6 @@ struct DoorMatch : ItemsMatch {
   }
 };
 
-struct DebugLog {
-  LogLevel saved = get_log_level();
-  LogCapture log;
-  DebugLog() { set_log_level(LogLevel::Debug); }
-  ~DebugLog() { set_log_level(saved); }
-};
 }  // namespace
 
 TEST(Doors, AClientAtTheDoorOpensItForEveryPeerWithOneSoundEach) {

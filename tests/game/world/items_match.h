@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/services.h"
@@ -126,6 +127,15 @@ struct ItemsMatch {
     player(peer, peer)->player_body->set_global_position(item->get_global_position() - Vector2(0, 23));
     cluster.frame(2);
   }
+};
+
+// Debug lines captured for a test (the doors' and traps' sounds say who
+// played them, at debug level).
+struct DebugLog {
+  LogLevel saved = get_log_level();
+  LogCapture log;
+  DebugLog() { set_log_level(LogLevel::Debug); }
+  ~DebugLog() { set_log_level(saved); }
 };
 
 }  // namespace items_match

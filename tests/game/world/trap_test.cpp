@@ -111,12 +111,6 @@ struct TrapMatch : ItemsMatch {
   }
 };
 
-struct DebugLog {
-  LogLevel saved = get_log_level();
-  LogCapture log;
-  DebugLog() { set_log_level(LogLevel::Debug); }
-  ~DebugLog() { set_log_level(saved); }
-};
 }  // namespace
 
 TEST(BearTraps, PlacedUnderTheFeetItWaitsForThePlacerToStepOffThenArms) {
