@@ -207,6 +207,13 @@ void Fire::spread(const Entry& e) {
 void Fire::_process(double) { spawn_pass(); }
 
 void Fire::spawn_pass() {
+  // One pass a frame: a wave's pass and the frame's own do not add up.
+  uint64_t frame = get_tree()->get_frames();
+  if (frame == last_spawn_frame_) {
+    set_process(!fire_spawn_queue_.empty());
+    return;
+  }
+  last_spawn_frame_ = frame;
   for (int i = 0; i < MAX_SPAWNS_PER_FRAME && !fire_spawn_queue_.empty(); ++i) {
     Spawn s = std::move(fire_spawn_queue_.front());
     fire_spawn_queue_.pop_front();

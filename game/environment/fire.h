@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -124,6 +125,7 @@ class Fire : public engine::Area2D {
   std::unordered_set<CellKey, CellKeyHash> seen_;
   engine::RandomNumberGenerator rng_;
   uint64_t flame_serial_ = 0;
+  uint64_t last_spawn_frame_ = UINT64_MAX;
 };
 
 }  // namespace game

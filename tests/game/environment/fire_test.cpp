@@ -99,7 +99,10 @@ TEST_F(FireField, WallFlamesAreShiftedAndFloorFlamesSitOnTheCell) {
     c.layer->set_cell(c.cell, 0, HAY);
     touch(fire, c.layer, c.cell);
   }
-  tree.advance(0.9);
+  tree.advance(0.8);
+  // Two flames a frame.
+  EXPECT_EQ(fire->get_active_fire_count(), 2u);
+  tree.advance_frames(1);
   ASSERT_EQ(fire->get_active_fire_count(), 3u);
   for (const Case& c : cases) {
     Vector2 want = chunk->get_global_position() + c.layer->map_to_local(c.cell) + c.offset;
