@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input_events.h"
+#include "engine/physics/circle_shape_2d.h"
+#include "engine/physics/physics_space_2d.h"
 #include "engine/tiles/tile_set_loader.h"
 #include "game/world/chunk_map_loader.h"
 #include "game/world/door.h"
@@ -41,6 +43,14 @@ struct DoorMatch : ItemsMatch {
     player(peer, peer)->player_body->set_global_position(door(peer)->get_global_position() - Vector2(0, 23));
     cluster.frame(2);
   }
+  // Whether the door's cell stops a survivor (a solid tile on layer 8 there).
+  bool blocks(int on) {
+    CircleShape2D probe(40);
+    Transform2D at(0, layer(on)->to_global(layer(on)->map_to_local(CELL)));
+    for (const ShapeHit& h : PhysicsSpace2D::get(&cluster.tree(on))->intersect_shape(probe, at, layer_bit(8)))
+      if (h.collider == layer(on)) return true;
+    return false;
+  }
   void press_interact(int peer) {
     InputEventAction e("interact", true);
     cluster.tree(peer).push_input(e);
@@ -55,6 +65,7 @@ TEST(Doors, AClientAtTheDoorOpensItForEveryPeerWithOneSoundEach) {
   for (int id : {1, 2, 3}) {
     EXPECT_FALSE(m.door(id)->door_open) << "peer " << id;
     EXPECT_EQ(m.door(id)->get_door_cell_position(), CELL);
+    EXPECT_TRUE(m.blocks(id)) << "a shut door blocks, peer " << id;
   }
   m.walk_to_door(2);
   DebugLog d;
@@ -63,6 +74,7 @@ TEST(Doors, AClientAtTheDoorOpensItForEveryPeerWithOneSoundEach) {
     EXPECT_TRUE(m.door(id)->door_open) << "peer " << id;
     EXPECT_EQ(m.layer(id)->get_cell_atlas_coords(CELL), OPEN) << "peer " << id;
     EXPECT_EQ(d.log.count("toca \"open\" no peer " + std::to_string(id)), 1u) << "peer " << id;
+    EXPECT_FALSE(m.blocks(id)) << "an open door lets through, peer " << id;
   }
   // A survivor away from the door asks nothing.
   EXPECT_FALSE(m.door(3)->interact());
@@ -75,6 +87,7 @@ TEST(Doors, AClientAtTheDoorOpensItForEveryPeerWithOneSoundEach) {
     EXPECT_FALSE(m.door(id)->door_open) << "peer " << id;
     EXPECT_EQ(m.layer(id)->get_cell_atlas_coords(CELL), CLOSED) << "peer " << id;
     EXPECT_EQ(d.log.count("toca \"close\" no peer " + std::to_string(id)), 1u) << "peer " << id;
+    EXPECT_TRUE(m.blocks(id)) << "peer " << id;
   }
 }
 
