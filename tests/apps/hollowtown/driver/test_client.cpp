@@ -657,10 +657,14 @@ class Driver {
     if (!walking_) {
       walking_ = true;
       walk_from_ = body->get_global_position();
-      input->action_press("move_right");
+      // A gentle push: the survivor moves within a frame, yet never counts a
+      // footstep (40 units of speed times frame length), not even over the
+      // long frames of a match that is still loading, so the others hear
+      // only the steps of the scripted walks.
+      input->action_press("move_right", 0.05f);
       return;
     }
-    if (body->get_global_position().distance_to(walk_from_) > 0.5f) {
+    if (body->get_global_position().distance_to(walk_from_) > 0.02f) {
       playable_reported_ = true;
       report("playable " + std::to_string(now_ns()));
       input->action_release("move_right");
