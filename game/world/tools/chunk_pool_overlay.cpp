@@ -64,7 +64,15 @@ void ChunkPoolOverlay::build(ChunkPoolStreamer& streamer) {
   panel->set_offset(SIDE_LEFT, INSET);
   panel->set_offset(SIDE_TOP, INSET);
 
-  auto* columns = panel->create_child<PanelContainer>("labels");
+  // At the top right, so the survivor's own panel (top left) stays readable
+  // beside it; the stack grows left and down as the labels fill.
+  auto* stack = panel->create_child<VBoxContainer>("stack");
+  stack->set_mouse_filter(Control::MouseFilter::IGNORE);
+  stack->add_theme_constant_override("separation", 6);
+  stack->set_anchors_preset(Control::PRESET_TOP_RIGHT);
+  for (Side side : {SIDE_LEFT, SIDE_RIGHT}) stack->set_offset(side, -2 * INSET);
+  for (Side side : {SIDE_TOP, SIDE_BOTTOM}) stack->set_offset(side, 0);
+  auto* columns = stack->create_child<PanelContainer>("labels");
   columns->add_theme_stylebox_override("panel", backdrop(0.55f));
   columns->set_mouse_filter(Control::MouseFilter::IGNORE);
   auto* row = columns->create_child<HBoxContainer>("columns");
@@ -114,14 +122,13 @@ void ChunkPoolOverlay::build(ChunkPoolStreamer& streamer) {
   }
 
   // The log panel below.
-  auto* log_panel = panel->create_child<PanelContainer>("log_panel");
+  auto* log_panel = stack->create_child<PanelContainer>("log_panel");
   log_panel->add_theme_stylebox_override("panel", backdrop(0.8f));
-  log_panel->set_position(Vector2(0, 330));
-  log_panel->set_custom_minimum_size(Vector2(520, 110));
+  log_panel->set_custom_minimum_size(Vector2(0, 110));
   auto* log = log_panel->create_child<RichTextBox>("log_text");
   log->set_font_size(10);
   log->set_scroll_following(true);
-  log->set_custom_minimum_size(Vector2(504, 94));
+  log->set_custom_minimum_size(Vector2(400, 94));
   log_ = log;
 }
 

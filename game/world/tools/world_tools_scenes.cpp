@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "engine/core/log.h"
 #include "engine/io/content.h"
+#include "engine/io/json.h"
 #include "game/world/chunk.h"
 #include "game/world/chunk_map_loader.h"
 #include "game/world/tools/chunk_pool_streamer.h"
@@ -16,14 +18,23 @@ void register_world_tools_scenes() {
   const std::string chunk = ChunkPoolStreamer::CHUNK_SCENE;
   // Only where the generator wrote the map, so a missing one reads as a
   // scene that does not load (and the streamer serves blockers).
+  // The map is read once; every chunk the streamer makes shares the document.
   if (!lib.has_scene(chunk) && std::filesystem::exists(lib.resolve(chunk + ".tmj")))
-    lib.register_scene(chunk, [chunk]() -> std::unique_ptr<Node> { return ChunkMapLoader::build(chunk); });
+    lib.register_scene(chunk, [chunk]() -> std::unique_ptr<Node> {
+      static std::shared_ptr<const Json> doc = ChunkMapLoader::read_map(chunk);
+      if (!doc) return nullptr;
+      std::string err;
+      auto made = ChunkMapLoader::from_json(*doc, chunk + ".tmj", &err);
+      if (!made) print_error("[Chunk] map \"{}\": {}", chunk, err);
+      return made;
+    });
   lib.register_scene(ChunkPoolStreamer::SCENE_PATH, []() -> std::unique_ptr<Node> {
     auto streamer = std::make_unique<ChunkPoolStreamer>();
     streamer->add_to_group("chunk_manager");
     return streamer;
   });
   lib.register_scene(MapWorld::SCENE_PATH, [&lib]() -> std::unique_ptr<Node> {
+    prepare_streamer_chunk_scene();
     auto root = std::make_unique<MapWorld>();
     root->set_y_sort_enabled(true);
     // The survivor first: its body is in "player_body" by the time the
@@ -40,6 +51,11 @@ void register_world_tools_scenes() {
     }
     return root;
   });
+}
+
+void prepare_streamer_chunk_scene() {
+  ContentLibrary& lib = content();
+  if (lib.has_scene(ChunkPoolStreamer::CHUNK_SCENE)) (void)lib.instantiate(ChunkPoolStreamer::CHUNK_SCENE);
 }
 
 }  // namespace game

@@ -9,4 +9,9 @@ namespace game {
 // generator's town chunk).
 void register_world_tools_scenes();
 
+// Reads the shared chunk's map and makes one chunk, so the tile sets and
+// pictures it needs are loaded before the streamer makes its first (the
+// test world's scene does this while it is built).
+void prepare_streamer_chunk_scene();
+
 }  // namespace game
