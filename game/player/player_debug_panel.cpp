@@ -75,6 +75,14 @@ std::string PlayerDebugPanel::clock_line(SceneTree* tree) {
 std::string PlayerDebugPanel::spawn_manager_section(SceneTree* tree) {
   const std::string sep = separator();
   Node* m = tree ? tree->get_first_node_in_group("zombie_spawn") : nullptr;
+  // A node in the group without the manager's fields is no manager to read.
+  if (m)
+    for (const char* f : {"_active_chunks", "global_zombie_count", "max_zombies_global", "_spawn_queue",
+                          "zombies_per_player", "spawned_zombies"})
+      if (!m->has_property(f)) {
+        m = nullptr;
+        break;
+      }
   if (!m) return sep + "\n🧟 ZombieManager não encontrado\n   (adicione ao grupo zombie_spawn)";
   auto field = [&](const char* name) { return m->has_property(name) ? m->get(name) : Variant(); };
   const Dictionary active = field("_active_chunks").as_dictionary();

@@ -57,6 +57,13 @@ TEST(PlayerDebugPanel, WithoutClockOrManagerTheTextSaysSo) {
       << text;
 }
 
+TEST(PlayerDebugPanel, AGroupMemberWithoutTheManagersFieldsReadsAsNone) {
+  SceneTree tree;
+  tree.get_root()->create_child<Node>("impostor")->add_to_group("zombie_spawn");
+  EXPECT_EQ(PlayerDebugPanel::spawn_manager_section(&tree),
+            PlayerDebugPanel::separator() + "\n🧟 ZombieManager não encontrado\n   (adicione ao grupo zombie_spawn)");
+}
+
 TEST(PlayerDebugPanel, ClockShowsDayAndTime) {
   SceneTree tree;
   auto* clock = tree.get_root()->create_child<FakeClock>();
