@@ -21,6 +21,8 @@
 #include "game/menu/menu_scenes.h"
 #include "game/items/inventory_scene.h"
 #include "game/loot/loot_scenes.h"
+#include "game/player/moodle_element.h"
+#include "game/player/moodle_ui.h"
 #include "game/tools/console.h"
 #include "game/world/tools/world_tools_scenes.h"
 #include "game/tools/fps_counter.h"
@@ -42,6 +44,8 @@ bool set_up_game(SceneTree& tree, const std::string& start_scene) {
   game::LootScenes::register_scenes();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
+  game::MoodleElement::register_scene();
+  game::MoodleUi::register_scene();
   game::Console::register_scene();
   game::register_world_tools_scenes();
   game::register_lobby_ui_scenes(lib);
