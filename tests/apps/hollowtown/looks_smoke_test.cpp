@@ -7,7 +7,8 @@ using namespace hollowtown_test;
 // A dedicated server and two players in separate processes: Ana puts on a
 // bandana and a backpack and carries a shotgun in her gun slot, two axes in
 // her pack; Bo sees the bandana, the backpack and the shotgun on her back,
-// and Ana's status icons show her heavy load (and nothing before).
+// and Ana's status icons show her heavy load, while Bo, who carries
+// nothing, shows none.
 TEST(LooksSmoke, WhatOneSurvivorCarriesTheOtherSeesAndHerIconsShowTheLoad) {
   OfficialMatch m("looks_smoke");
   ASSERT_TRUE(m.ok());
@@ -18,17 +19,11 @@ TEST(LooksSmoke, WhatOneSurvivorCarriesTheOtherSeesAndHerIconsShowTheLoad) {
   auto bo = m.client("Bo");
 
   ClientReport a, b;
-  bool saw_none_first = false;
   auto reached = [&] {
     a = read_client(*ana);
     b = read_client(*bo);
-    for (const std::string& line : ana->lines())
-      if (line.rfind("[TEST CLIENT] moodles", 0) == 0) {
-        saw_none_first = line == "[TEST CLIENT] moodles -";
-        break;
-      }
     auto seen = b.looks.find(a.id);
-    return !a.id.empty() && a.moodles.find("HEAVY_LOAD:") != std::string::npos && seen != b.looks.end() &&
+    return !a.id.empty() && b.moodles == "-" && a.moodles.find("HEAVY_LOAD:") != std::string::npos && seen != b.looks.end() &&
            seen->second.find("head=player/sprites/head/bandana/bandana") != std::string::npos &&
            seen->second.find("backpack=player/sprites/backpack/civil_backpack") != std::string::npos &&
            seen->second.find("back=1") != std::string::npos;
@@ -39,7 +34,6 @@ TEST(LooksSmoke, WhatOneSurvivorCarriesTheOtherSeesAndHerIconsShowTheLoad) {
       << m.server->tail() << "\nAna:\n"
       << ana->tail() << "\nBo:\n"
       << bo->tail();
-  EXPECT_TRUE(saw_none_first);
   EXPECT_NE(a.inventory.find("slot_gun_slot=" + shotgun), std::string::npos) << a.inventory;
   EXPECT_EQ(m.server->stop(SIGINT, 10), 0);
   EXPECT_EQ(ana->stop(SIGINT, 10), 0);
