@@ -82,6 +82,7 @@ void LobbySystem::ws_keepalive_tick() {
 void LobbySystem::p2p_ping_tick() {
   NetworkMultiplayer* net = network();
   if (!net || !web_rtc_peer) return;
+  watch_link_setups();
   uint64_t now = get_tree()->get_ticks_msec();
   for (int peer : net->get_peers()) {
     auto last = last_pong_time_.find(peer);

@@ -159,6 +159,89 @@ TEST_F(LoopbackMatch, TheMeshWaitEndsAtTheCheckAfterTheLastLinkOrIsCancelledAfte
   }
 }
 
+// A link that never comes up, because a relayed description was lost or
+// its ICE gave up, is negotiated again; it used to stay down for good, so
+// the two survivors never met.
+TEST_F(LoopbackMatch, ALinkThatDoesNotComeUpIsNegotiatedAgain) {
+  enum class Fault { LOSE_OFFER, LOSE_ANSWER, OFFERER_FAILS, ANSWERER_FAILS };
+  struct Case {
+    const char* name;
+    Fault fault;
+    double up_after, up_by;  // seconds after the start
+    const char* logged;
+  };
+  // Timeout 2.5 s, keep-alive ticks every 2 s: a stalled link is replaced at
+  // the first tick past 2.5 s, a failed one at the next tick.
+  const Case cases[] = {
+      {"the offer is lost", Fault::LOSE_OFFER, 2.5, 5.0, "não abriu em"},
+      {"the answer is lost", Fault::LOSE_ANSWER, 2.5, 5.0, "recomeçou a negociação"},
+      {"the offering side fails", Fault::OFFERER_FAILS, 1.0, 3.5,
+       "falhou antes de abrir; negociando de novo"},
+      {"the answering side fails", Fault::ANSWERER_FAILS, 2.5, 5.0, "esperando uma nova oferta"},
+  };
+  LobbyConfig config = game::testing::harness_config(server);
+  config.link_setup_timeout = 2.5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture logs;
+    auto low = player(std::string("l") + char('0' + int(c.fault)), config);
+    auto high = player(std::string("h") + char('0' + int(c.fault)), config);
+    std::vector<MatchPeer*> both{low.get(), high.get()};
+    ASSERT_TRUE(meet(both, {"17", "42"}));  // 42 offers
+    const bool fails = c.fault == Fault::OFFERER_FAILS || c.fault == Fault::ANSWERER_FAILS;
+    if (c.fault == Fault::LOSE_OFFER) mesh(*high)->lose_descriptions(1);
+    if (c.fault == Fault::LOSE_ANSWER) mesh(*low)->lose_descriptions(1);
+    if (fails) {
+      mesh(*low)->hold(true);
+      mesh(*high)->hold(true);
+    }
+    double started = -1, finished = -1;
+    low->lobby->signal_lobby_game_started.connect(low->lobby,
+                                                  [&](const Variant&) { started = low->tree.get_time(); });
+    low->lobby->signal_game_connections_finished.connect(low->lobby,
+                                                         [&] { finished = low->tree.get_time(); });
+    low->lobby->lobby_start_game();
+    if (fails) {
+      ASSERT_TRUE(run_until(
+          both, [&] { return started >= 0 && low->tree.get_time() >= started + 1.0; }, 5));
+      mesh(*(c.fault == Fault::OFFERER_FAILS ? high : low))->fail_pending_links();
+      mesh(*low)->hold(false);
+      mesh(*high)->hold(false);
+    }
+    ASSERT_TRUE(run_until(
+        both, [&] { return full_mesh(both); }, 8));
+    const double up = low->tree.get_time() - started;
+    EXPECT_GT(up, c.up_after);
+    EXPECT_LT(up, c.up_by);
+    EXPECT_TRUE(logs.contains(c.logged));
+    EXPECT_EQ(mesh(*high)->links_created(), 2);
+    EXPECT_TRUE(low->has_player(42));
+    EXPECT_TRUE(high->has_player(17));
+    // The player waiting on the loading screen sees the whole match.
+    ASSERT_TRUE(run_until(
+        both, [&] { return finished >= 0; }, 2));
+  }
+}
+
+// A link to a peer that leaves before the link came up is given up, not
+// negotiated for ever.
+TEST_F(LoopbackMatch, ALinkThatNeverCameUpIsGivenUpWhenItsPeerLeavesTheLobby) {
+  LogCapture logs;
+  auto a = player("a"), b = player("b"), x = player("x");
+  std::vector<MatchPeer*> all{a.get(), b.get(), x.get()};
+  ASSERT_TRUE(meet(all));
+  mesh(*x)->hold(true);
+  a->lobby->lobby_start_game();
+  ASSERT_TRUE(run_until(
+      all, [&] { return a->lobby->web_rtc_peer->has_peer(int32_t(x->id())) && a->peers().size() == 1; }, 5));
+  x->lobby->lobby_leave();
+  ASSERT_TRUE(run_until(
+      all, [&] { return !a->lobby->web_rtc_peer->has_peer(int32_t(x->id())); }, 4));
+  EXPECT_TRUE(logs.contains("Peer " + std::to_string(x->id()) + " saiu da lobby antes de a conexão abrir"));
+  EXPECT_EQ(a->peers(), std::vector<int>{int(b->id())});
+  EXPECT_FALSE(a->has_player(x->id()));
+}
+
 TEST_F(LoopbackMatch, APeerThatFallsSilentIsCutOffAtTheFirstTickPast6s) {
   LogCapture logs;
   auto a = player("a"), b = player("b"), x = player("x");
