@@ -150,19 +150,31 @@ void LobbySystem::watch_link_setups() {
   for (int64_t id : ids) {
     const int32_t peer = int32_t(id);
     std::shared_ptr<MeshLink> link = web_rtc_peer->get_link(peer);
+    const LinkSetup setup = link_setups_[id];
+    const bool listed = players && !players->empty() && lists_player(*players, id);
+    const bool offers = id < own_id();
     if (!link) {
-      link_setups_.erase(id);
+      // A link that was up and went (a failure, or the keep-alive cut it)
+      // while the lobby still holds its peer: both games are in the match,
+      // so they meet again. The side that answers makes its fresh link at
+      // its next tick and the offering side offers a tick later, so the
+      // offer finds the link.
+      if (setup.lost_at < 0 || (players && !players->empty() && !listed)) {
+        link_setups_.erase(id);
+      } else if (listed && now - setup.lost_at >= (offers ? RELINK_DELAY : 0)) {
+        print("[LobbySystem] A conexão com o peer {} caiu, mas ele continua na lobby; negociando de novo.",
+              id);
+        open_link(id, 1);
+      }
       continue;
     }
     if (web_rtc_peer->is_peer_connected(peer)) continue;
-    const LinkSetup setup = link_setups_[id];
-    if (players && !players->empty() && !lists_player(*players, id)) {
+    if (players && !players->empty() && !listed) {
       print("[LobbySystem] Peer {} saiu da lobby antes de a conexão abrir; desistindo dela.", id);
       web_rtc_peer->disconnect_peer(peer);
       link_setups_.erase(id);
       continue;
     }
-    const bool offers = id < own_id();
     const bool failed = link->has_failed();
     const double waited = now - setup.started;
     const double limit = config_.link_setup_timeout * std::min(setup.attempt, 3);
@@ -252,7 +264,8 @@ void LobbySystem::on_peer_disconnected(int64_t peer_id) {
   // A link replaced because the other side negotiated again: the peer is
   // still there and comes back once the new link is up.
   if (web_rtc_peer && web_rtc_peer->has_peer(int32_t(peer_id))) return;
-  link_setups_.erase(peer_id);
+  if (auto it = link_setups_.find(peer_id); it != link_setups_.end())
+    it->second.lost_at = get_tree()->get_time();
   if (intentional_disconnect_) return;
   if (peer_id == initial_game_host_id || peer_id == host_peer_id)
     confirm_host_disconnect_before_redirect(peer_id).is_valid();
@@ -298,6 +311,11 @@ Routine<> LobbySystem::confirm_host_disconnect_before_redirect(int64_t suspected
       current_lobby = *lobby;
       host_peer_id = first_id.value_or(0);
       if (NetworkMultiplayer* net = network()) net->set_host_id(int(host_peer_id));
+      co_return;
+    }
+    // Its link was negotiated again while we asked: it is there after all.
+    if (web_rtc_peer && web_rtc_peer->is_peer_connected(int32_t(suspected))) {
+      print("[LobbySystem] Host {} conectado de novo ao mesh; continuando.", suspected);
       co_return;
     }
     if (asked >= settled) {

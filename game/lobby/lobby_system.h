@@ -233,12 +233,16 @@ class LobbySystem : public engine::Node {
   std::map<int64_t, uint64_t> ping_send_times_;
   std::map<int64_t, uint64_t> last_pong_time_;
   // Every link of the mesh, by peer: when its current attempt began (tree
-  // time), which attempt it is, and whether it took the other side's offer.
+  // time), which attempt it is, whether it took the other side's offer, and
+  // when a link that was up went (< 0: it did not).
   struct LinkSetup {
     double started = 0;
     int attempt = 1;
     bool offer_taken = false;
+    double lost_at = -1;
   };
+  // Seconds the offering side waits after a lost link before it offers a new one.
+  static constexpr double RELINK_DELAY = 2.5;
   std::map<int64_t, LinkSetup> link_setups_;
 };
 

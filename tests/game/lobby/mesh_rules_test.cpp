@@ -242,6 +242,50 @@ TEST_F(LoopbackMatch, ALinkThatNeverCameUpIsGivenUpWhenItsPeerLeavesTheLobby) {
   EXPECT_FALSE(a->has_player(x->id()));
 }
 
+// A link that was up and went while both games stay in the lobby (cut by
+// the keep-alive, say, after a long stall) is negotiated again: the two
+// survivors meet again instead of never seeing each other for the rest of
+// the match. A player who lost its link to the host is not sent away when
+// the link comes back while it checks.
+TEST_F(LoopbackMatch, ALostLinkBetweenTwoGamesStillInTheLobbyIsNegotiatedAgain) {
+  struct Case {
+    const char* name;
+    int from, to;  // the game that drops its link, and the peer it drops
+  };
+  const Case cases[] = {{"between two players", 30, 42}, {"to the host", 42, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::to_string(c.to);
+    auto a = player("a" + tag), b = player("b" + tag), x = player("x" + tag);
+    std::vector<MatchPeer*> all{a.get(), b.get(), x.get()};
+    ASSERT_TRUE(meet(all, {"17", "30", "42"}));  // 17 hosts
+    a->lobby->lobby_start_game();
+    ASSERT_TRUE(run_until(
+        all, [&] { return full_mesh(all) && b->has_player(42) && x->has_player(30); }, 10));
+    MatchPeer* from = c.from == 30 ? b.get() : x.get();
+    MatchPeer* to = c.to == 42 ? x.get() : a.get();
+    LogCapture logs;
+    from->lobby->web_rtc_peer->disconnect_peer(c.to);
+    ASSERT_TRUE(run_until(
+        all, [&] { return !has(from->peers(), c.to) && !has(to->peers(), c.from); }, 1));
+    ASSERT_TRUE(run_until(
+        all, [&] { return full_mesh(all); }, 8));
+    EXPECT_EQ(logs.count("caiu, mas ele continua na lobby"), 2u);
+    EXPECT_TRUE(to->has_player(c.from));
+    EXPECT_TRUE(from->has_player(c.to));
+    // The player who lost the host asks the lobby server until the check
+    // ends (its grace is 10 s here); the host is back by then.
+    run_until(
+        all, [&] { return c.to == 17 && logs.contains("conectado de novo ao mesh"); }, c.to == 17 ? 12 : 1);
+    for (MatchPeer* p : all) {
+      EXPECT_EQ(p->lobby->get_host_id(), 17);
+      EXPECT_TRUE(p->world());
+    }
+    EXPECT_FALSE(logs.contains("o host realmente saiu"));
+    EXPECT_EQ(logs.contains("Host 17 conectado de novo ao mesh"), c.to == 17);
+  }
+}
+
 TEST_F(LoopbackMatch, APeerThatFallsSilentIsCutOffAtTheFirstTickPast6s) {
   LogCapture logs;
   auto a = player("a"), b = player("b"), x = player("x");
