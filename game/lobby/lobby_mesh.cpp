@@ -156,12 +156,11 @@ void LobbySystem::watch_link_setups() {
     if (!link) {
       // A link that was up and went (a failure, or the keep-alive cut it)
       // while the lobby still holds its peer: both games are in the match,
-      // so they meet again. The side that answers makes its fresh link at
-      // its next tick and the offering side offers a tick later, so the
-      // offer finds the link.
+      // so they meet again. An offer that comes before the answering side
+      // made its fresh link makes it (on_signaling).
       if (setup.lost_at < 0 || (players && !players->empty() && !listed)) {
         link_setups_.erase(id);
-      } else if (listed && now - setup.lost_at >= (offers ? RELINK_DELAY : 0)) {
+      } else if (listed) {
         print("[LobbySystem] A conexão com o peer {} caiu, mas ele continua na lobby; negociando de novo.",
               id);
         open_link(id, 1);
@@ -206,6 +205,17 @@ void LobbySystem::on_signaling(const std::string& action, const Dictionary& p) {
   if (org.is(VariantType::INT)) from = org.as_int();
   if (!from || *from <= 0 || *from > INT32_MAX) return;
   auto conn = web_rtc_peer->get_link(int32_t(*from));
+  if (!conn && action == "Offer" && *from > own_id()) {
+    // A peer whose link went while it stayed in the lobby offers a new one
+    // before this side's next tick made the fresh link: make it now.
+    auto it = link_setups_.find(*from);
+    if (it != link_setups_.end() && it->second.lost_at >= 0) {
+      print("[LobbySystem] A conexão com o peer {} caiu, mas ele continua na lobby; negociando de novo.",
+            *from);
+      open_link(*from, 1);
+      conn = web_rtc_peer->get_link(int32_t(*from));
+    }
+  }
   if (!conn) return;  // no connection for that peer: NewPeerConnection comes first
   if (action == "Offer" && *from > own_id()) {
     // Our peers offer once per link: a second offer means the other side

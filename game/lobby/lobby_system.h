@@ -241,8 +241,6 @@ class LobbySystem : public engine::Node {
     bool offer_taken = false;
     double lost_at = -1;
   };
-  // Seconds the offering side waits after a lost link before it offers a new one.
-  static constexpr double RELINK_DELAY = 2.5;
   std::map<int64_t, LinkSetup> link_setups_;
 };
 

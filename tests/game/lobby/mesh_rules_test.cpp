@@ -286,6 +286,38 @@ TEST_F(LoopbackMatch, ALostLinkBetweenTwoGamesStillInTheLobbyIsNegotiatedAgain) 
   }
 }
 
+// A game that runs no frames for longer than the keep-alive allows (a long
+// hitch) is cut off by everyone, and they offer it new links while it is
+// still frozen. When it runs again it takes those offers at once, even
+// before its own tick made fresh links, and keeps its match and its host.
+TEST_F(LoopbackMatch, AGameFrozenPastTheKeepAliveMeetsEveryoneAgainWhenItRuns) {
+  auto a = player("a"), b = player("b"), x = player("x");
+  std::vector<MatchPeer*> all{a.get(), b.get(), x.get()};
+  ASSERT_TRUE(meet(all, {"17", "30", "42"}));  // 17 hosts; 42 offers to 30
+  a->lobby->lobby_start_game();
+  ASSERT_TRUE(run_until(
+      all, [&] { return full_mesh(all) && a->lobby->get_peer_ping(30) >= 0; }, 10));
+  LogCapture logs;
+  std::vector<MatchPeer*> others{a.get(), x.get()};
+  ASSERT_TRUE(run_until(
+      others, [&] { return logs.count("caiu, mas ele continua na lobby") >= 2; }, 12));
+  run_until(
+      others, [] { return false; }, 0.5);
+  const double resumed = b->tree.get_time();
+  ASSERT_TRUE(run_until(
+      all, [&] { return full_mesh(all); }, 8));
+  // 42's offer was waiting: no wait for 42 to give its new link up.
+  EXPECT_LT(b->tree.get_time() - resumed, 4.0);
+  EXPECT_EQ(logs.count("Peer 30 sem pong"), 2u);
+  EXPECT_TRUE(b->has_player(42));
+  EXPECT_TRUE(x->has_player(30));
+  EXPECT_TRUE(a->has_player(30));
+  ASSERT_TRUE(run_until(
+      all, [&] { return logs.contains("Host 17 conectado de novo ao mesh"); }, 12));
+  EXPECT_FALSE(logs.contains("o host realmente saiu"));
+  EXPECT_TRUE(b->world());
+}
+
 TEST_F(LoopbackMatch, APeerThatFallsSilentIsCutOffAtTheFirstTickPast6s) {
   LogCapture logs;
   auto a = player("a"), b = player("b"), x = player("x");
