@@ -242,6 +242,7 @@ class LobbySystem : public engine::Node {
     double lost_at = -1;
   };
   std::map<int64_t, LinkSetup> link_setups_;
+  mutable std::string bad_mode_logged_;
 };
 
 LobbySystem* get_lobby_system(const engine::Node* any);

@@ -11,13 +11,14 @@
 #include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
+#include "engine/input/input_events.h"
 #include "engine/physics/area_2d.h"
 #include "engine/ui/progress_bar.h"
 #include "game/core/game_mode.h"
 #include "game/core/global.h"
 #include "game/core/settings_data.h"
 #include "game/lobby/lobby_system.h"
-#include "game/player/placeholder_slot.h"
+#include "game/player/held_item_slot.h"
 #include "game/player/player_body.h"
 #include "game/player/tile_vision_system.h"
 #include "game/player/vision_system.h"
@@ -101,6 +102,11 @@ void Player::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_set_head_sprite", &Player::rpc_set_head_sprite, OWNER_LOCAL, white);
   info.bind_rpc("rpc_set_legs_sprite", &Player::rpc_set_legs_sprite, OWNER_LOCAL, white);
   info.bind_rpc("rpc_set_shoes_sprite", &Player::rpc_set_shoes_sprite, OWNER_LOCAL, white);
+  _bind_clothing(info);
+  _bind_consume(info);
+  _bind_chat(info);
+  info.bind_method("set_inside_house", &Player::set_inside_house);
+  info.bind_method("_is_player_visible_to_local", &Player::_is_player_visible_to_local);
   // The owner's movement and animation, many times a second.
   info.bind_rpc("_sync_body_state", &Player::_sync_body_state, OWNER_STREAM);
 }
@@ -214,6 +220,11 @@ void Player::_ready() {
     texture_progress_bar_ = body->get_node<TextureProgressBar>("progress_bar/bar");
   }
   vision_system = get_node<VisionSystem>("scripts2D/vision_system");
+  if (Node* box = get_node_or_null("chat_box")) {
+    chat_box = box;
+    chat_vbox = box->get_node_or_null("VBoxContainer");
+    if (chat_vbox) chat_template = chat_vbox->get_node_or_null("text_chat");
+  }
   tile_vision_system = get_node<TileVisionSystem>("scripts/tile_vision_system");
   if (is_dedicated_server())
     _ready_server();
@@ -293,7 +304,7 @@ void Player::_ready_client() {
   if (auto* t = child<Timer>("timers/bleed_timer")) t->timeout.connect(this, &Player::_apply_bleed_damage);
   if (auto* t = child<Timer>("timers/pre_sick")) t->timeout.connect(this, &Player::_on_pre_sick_timeout);
   // 12.
-  if (owner) _find_missing_components();
+  if (owner && !components_exist) _find_missing_components();
   // 13. The door probe at the feet.
   if (auto* door = child<Area2D>("body/door_collision")) {
     door->set_position(Vector2(0, 23));
@@ -346,26 +357,6 @@ void Player::_ready_client() {
   }
 }
 
-void Player::_find_missing_components() {
-  if (!is_owner()) return;
-  player_body = get_node<PlayerBody>("body");
-  if (auto* cam = find_child_of_type<Camera2D>()) player_camera = cam;
-  if (fov_de_visao) return;
-  for (const char* path : {"body/view_fov", "body/FOV", "view_fov", "FOV"})
-    if (auto* light = child<PointLight2D>(path)) {
-      fov_de_visao = light;
-      return;
-    }
-  if (auto* light = dynamic_cast<PointLight2D*>(first_in_group("fov"))) {
-    fov_de_visao = light;
-    return;
-  }
-  if (player_body) {
-    print("ATENÇÃO: fov_de_visão não encontrado. Criando fallback.");
-    fov_de_visao = player_body->create_child<PointLight2D>("TempFOV");
-  }
-}
-
 void Player::_apply_saved_appearance() {
   if (!is_owner() || !get_tree()) return;
   auto* settings = get_tree()->get_root()->get_node<SettingsData>("SettingsData");
@@ -407,8 +398,8 @@ Routine<> Player::_connect_to_weather_system() {
 // --- hand slots ---
 
 void Player::_connect_hand_signals() {
-  hand_slot = dynamic_cast<PlaceholderSlot*>(first_in_group("slot_hand_1"));
-  auto connect_slot = [this](PlaceholderSlot* slot) {
+  hand_slot = dynamic_cast<HeldItemSlot*>(first_in_group("slot_hand_1"));
+  auto connect_slot = [this](HeldItemSlot* slot) {
     if (!slot) return;
     if (!slot->on_hammer_hand.is_connected(this, &Player::_on_hammer_equipped))
       slot->on_hammer_hand.connect(this, &Player::_on_hammer_equipped);
@@ -418,14 +409,14 @@ void Player::_connect_hand_signals() {
       slot->on_shotgun_hand.connect(this, &Player::_on_shotgun_equipped);
     if (!slot->off_shotgun_hand.is_connected(this, &Player::_on_shotgun_unequipped))
       slot->off_shotgun_hand.connect(this, &Player::_on_shotgun_unequipped);
-    std::string path = slot->item_path();
-    if (!PlaceholderSlot::is_weapon_item(path)) return;
-    std::string type = PlaceholderSlot::get_weapon_effects(path).get("weapon_type", "").as_string();
+    std::string path = slot->get_item_path();
+    if (!slot->is_weapon_item(path)) return;
+    std::string type = slot->get_weapon_effects(path).get("weapon_type", "").as_string();
     if (type == "Hammer") _on_hammer_equipped();
     if (type == "Shotgun") _on_shotgun_equipped();
   };
   connect_slot(hand_slot);
-  connect_slot(dynamic_cast<PlaceholderSlot*>(first_in_group("slot_hand_2")));
+  connect_slot(dynamic_cast<HeldItemSlot*>(first_in_group("slot_hand_2")));
 }
 
 void Player::_on_hammer_equipped() {
@@ -439,19 +430,6 @@ void Player::_on_shotgun_equipped() {
 }
 void Player::_on_shotgun_unequipped() {
   if (is_owner()) rpc("rpc_unequip_shotgun");
-}
-
-// --- teardown ---
-
-void Player::_exit_tree() {
-  // With the start line above, the server's log tells who is in the match.
-  if (announced_on_server_) print("[SERVER] Player {} left the server", get_name());
-  if (Global* g = get_global(this)) g->unregister_player_status(this);
-  for (const char* path : {"timers/bleed_timer", "timers/pre_sick"})
-    if (auto* t = child<Timer>(path)) t->stop();
-  if (Timer* t = short_press_timer_.get()) t->stop();
-  if (Timer* t = long_charge_timer_.get()) t->stop();
-  if (VisionSystem* vision = vision_system.get()) vision->cleanup();
 }
 
 // --- vision ---

@@ -2,14 +2,18 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/canvas/node_2d.h"
 #include "engine/core/color.h"
 #include "engine/core/routine.h"
 #include "engine/io/sprite_frames.h"
+#include "game/lobby/comms/speaker.h"
 
 namespace engine {
 class AnimatedSprite2D;
@@ -18,12 +22,13 @@ class Label;
 class Timer;
 class PointLight2D;
 class TextureProgressBar;
+class Tween;
 }  // namespace engine
 
 namespace game {
 
 class PlayerBody;
-class PlaceholderSlot;
+class HeldItemSlot;
 class TileVisionSystem;
 class VisionSystem;
 
@@ -35,8 +40,11 @@ class VisionSystem;
 // hand signals), player_vitals.cpp (needs, ticks, damage, restores),
 // player_movement.cpp (the fixed-rate step), player_animation.cpp (layers
 // and animation choice), player_presentation.cpp (remote calls that show
-// things and the owner's state stream).
-class Player : public engine::Node2D {
+// things and the owner's state stream), player_input.cpp (input, the
+// in-game menu, the house flag, teardown), player_consume.cpp (timed uses
+// seen by the other peers), player_chat.cpp (chat lines and bubbles, and
+// what the match's chat and voice ask of it).
+class Player : public engine::Node2D, public Speaker {
   HT_OBJECT(Player, engine::Node2D)
  public:
   // --- constants ---
@@ -47,6 +55,7 @@ class Player : public engine::Node2D {
   static constexpr double ZOMBIE_HIT_SCREAM_WINDOW = 15.0;
   static constexpr double AIM_WOBBLE_INTERVAL = 0.1;
   static constexpr const char* SCENE_PATH = "player/player";
+  static constexpr const char* GAMEPLAY_MENU_SCENE = "menu_gameplay/gameplay_menu";
   static constexpr const char* HAMMER_SPRITES = "player/sprites/weapons/hammer/hammer";
   static constexpr const char* SHOTGUN_SPRITES = "player/sprites/weapons/shotgun/shotgun";
   static constexpr const char* BACKPACK_WEAPON_SHOTGUN =
@@ -82,6 +91,8 @@ class Player : public engine::Node2D {
   void _ready() override;
   void _exit_tree() override;
   void _physics_process(double delta) override;
+  void _input(engine::InputEvent& event) override;
+  void _notification(int what) override;
 
   // --- signals ---
   engine::Signal<> player_died;
@@ -130,10 +141,12 @@ class Player : public engine::Node2D {
   int sync_interval_steps = 2;
 
   // --- components ---
+  // Nothing sets it: the components are looked up on entering the tree.
+  bool components_exist = false;
   PlayerBody* player_body = nullptr;
   engine::Camera2D* player_camera = nullptr;
   engine::PointLight2D* fov_de_visao = nullptr;
-  PlaceholderSlot* hand_slot = nullptr;
+  HeldItemSlot* hand_slot = nullptr;
   // What the local survivor sees ("scripts2D/vision_system") and its cone
   // over the walls ("scripts/tile_vision_system"); set up on the owner only.
   engine::Ref<VisionSystem> vision_system;
@@ -152,6 +165,48 @@ class Player : public engine::Node2D {
   // --- flip of the layers (replicated to the other peers) ---
   bool get_current_flip() const { return current_flip_; }
   void set_current_flip(bool flip);
+
+  // --- attack presses (the combat step fills these in) ---
+  void start_charge() {}
+  void release_charge() {}
+  void start_charge_shotgun() {}
+  void release_charge_shotgun() {}
+
+  // --- house flag and what the local survivor sees of this one ---
+  // Owner only; the house's light area calls it as a survivor's body comes and goes.
+  void set_inside_house(bool inside);
+  bool _is_player_visible_to_local() const;
+
+  // --- running effects, stopped when the survivor leaves the tree ---
+  std::shared_ptr<engine::Tween> current_eye_tween, _heart_stop_tween, _slowdown_tween;
+  // The fill of the bar that mirrors another peer's timed use.
+  std::shared_ptr<engine::Tween> _remote_consume_tween;
+  // Survivors near enough to catch the air virus from this one.
+  std::vector<engine::Ref<Player>> _nearby_players_for_virus;
+
+  // --- chat and voice (player_chat.cpp) ---
+  static constexpr size_t CHAT_LIMIT = 100;
+  bool can_talk() const override;
+  bool can_type() const override;
+  // On the owner: the text, cut to CHAT_LIMIT characters, as a bubble above
+  // this survivor on every peer (through the match root).
+  void send_chat_message(const std::string& text) override;
+  // Draws one bubble above this survivor on this peer.
+  void _create_chat_message(std::string msg, engine::Color sender_color = engine::Color(1, 1, 1, 1));
+  void rpc_show_chat_message(std::string msg, double red, double green, double blue);
+  // The template the scene holds ("chat_box", its box, the label "text_chat").
+  engine::Ref<engine::Node> chat_box, chat_vbox, chat_template;
+  static void _bind_chat(engine::ClassInfo& info);
+
+  // --- in-game menu (under the root, over the match, which runs on) ---
+  bool _gameplay_menu_open = false;
+  engine::Ref<engine::Node> _gameplay_menu_instance;
+  void _toggle_gameplay_menu();
+  void _on_gameplay_menu_closed();
+  void _set_ui_visibility(bool visible);
+  // The HUD panels that showed when the in-game menu hid them (none kept
+  // while nothing is hidden: then showing the HUD shows every panel).
+  std::optional<std::set<std::string>> _panels_shown_before_menu;
 
   // --- roles ---
   bool is_owner() const;
@@ -272,6 +327,44 @@ class Player : public engine::Node2D {
   void rpc_set_head_sprite(std::string path, engine::Color tint);
   void rpc_set_legs_sprite(std::string path, engine::Color tint);
   void rpc_set_shoes_sprite(std::string path, engine::Color tint);
+  // --- worn clothing (player_clothing.cpp) ---
+  // Owner only: each sends its layer's sprite call to every peer, this one
+  // included; an empty path brings the layer's default back (or hides it).
+  void equip_clothing(std::string sprite_equipped_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_clothing();
+  void equip_head_clothing(std::string sprite_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_head_clothing();
+  void equip_legs_clothing(std::string sprite_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_legs_clothing();
+  void equip_backpack_clothing(std::string sprite_equipped_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_backpack_clothing();
+  void rpc_set_head_overlay_sprite(std::string path, engine::Color tint);
+  void rpc_set_backpack_sprite(std::string path, engine::Color tint);
+  static void _bind_clothing(engine::ClassInfo& info);
+  // --- timed uses seen by the other peers (player_consume.cpp) ---
+  // Owner only to send; the owner and a dedicated server ignore them.
+  void rpc_sync_consume_start(std::string texture_path, double duration);
+  void rpc_sync_consume_progress(double value);
+  void rpc_sync_consume_cancel();
+  void rpc_sync_consume_complete();
+  void rpc_sync_vbox_size(bool expanded);
+  void rpc_play_eat_sound(double offset);
+  void rpc_play_drinking_sound(double offset);
+  void rpc_stop_eat_sound();
+  void rpc_stop_drinking_sound();
+  // A loot container's or stove's hold of "interact", as the other peers see it.
+  void rpc_sync_loot_open_start(std::string texture_path, double duration);
+  void rpc_sync_loot_open_cancel();
+  void rpc_sync_loot_open_complete();
+  static void _bind_consume(engine::ClassInfo& info);
+  // The only pictures a peer may name for the bar: items' and this one.
+  static constexpr const char* GENERIC_PROGRESS_PICTURE = "wip/progress_bar/progress_new.png";
+  static bool is_progress_picture(const std::string& path);
+  // The bar over the character (timed uses and charges).
+  engine::TextureProgressBar* progress_bar_node() const;
+  // Its box: 64 by 132 while a timed use runs, 64 by 192 otherwise.
+  void set_progress_box_size(bool expanded);
+  static void place_use_bar(engine::TextureProgressBar* bar, engine::Vector2i picture);
   // The owner's position, velocity, animations, speed and flip, sent to the
   // other peers every few steps. A position or velocity past
   // MAX_STREAMED_COORDINATE on either axis is dropped with a log line.
@@ -282,11 +375,19 @@ class Player : public engine::Node2D {
   // the player's kind.
   static std::shared_ptr<engine::SpriteFrames> load_peer_sprite_set(const std::string& path);
   bool apply_layer_sprite(int layer, const std::string& path, engine::Color tint);
+  // For layers without a set of their own (head overlay, backpack): shown
+  // while they wear one, hidden when the path is empty.
+  bool apply_worn_layer(int layer, const std::string& path, engine::Color tint);
   // Whether the running call came from this survivor's owner (or is a direct call).
   bool from_owner(const char* what) const;
 
  private:
   void fill_pending_defaults();
+  bool shows_mirror() const;
+  void start_use_bar(const char* what, const std::string& texture_path, double duration);
+  void hide_use_bar();
+  void play_use_loop(const char* sound, double offset);
+  void stop_use_loop(const char* sound);
   void set_weapon_layer(const char* sprites, bool visible);
   engine::Node* first_in_group(std::string_view group) const;
   template <class T>
@@ -305,6 +406,8 @@ class Player : public engine::Node2D {
   engine::Ref<engine::Timer> short_press_timer_;
   engine::Ref<engine::TextureProgressBar> texture_progress_bar_;
   int steps_since_sync_ = 0;
+  // Once the survivor has left the tree, its state stream is over.
+  bool body_sync_stopped_ = false;
   bool server_copy_ = false;
   bool announced_on_server_ = false;
 };

@@ -1,12 +1,17 @@
 #include "game/world/world.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/json.h"
+#include "engine/tiles/tile_map_layer.h"
 #include "game/core/game_mode.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
+#include "game/world/item_spawner.h"
 #include "game/world/world_scene.h"
 
 namespace game {
@@ -15,6 +20,9 @@ using namespace engine;
 void World::_bind_members(ClassInfo& info) {
   info.bind_method("add_player_to_game", &World::add_player_to_game);
   info.bind_method("update_slots_host_id", &World::update_slots_host_id);
+  info.bind_method("sync_loot_for_player", &World::sync_loot_for_player);
+  info.bind_method("sync_items_for_player", &World::sync_items_for_player);
+  info.bind_method("sync_stoves_for_player", &World::sync_stoves_for_player);
   info.bind_rpc("_set_spawner_authority", &World::_set_spawner_authority,
                 {RpcCaller::HOST, true, RpcTransfer::RELIABLE});
   info.bind_rpc("force_server_close_screen", &World::force_server_close_screen,
@@ -25,6 +33,35 @@ void World::_bind_members(ClassInfo& info) {
   info.bind_rpc("broadcast_player_kill", &World::broadcast_player_kill,
                 {RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE});
   info.bind_signal("player_sync_completed", &World::player_sync_completed);
+
+  // Items: drops and pick-up requests go to the host; only the host creates,
+  // removes and grants.
+  const RpcConfig to_host{RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE};
+  const RpcConfig host_all{RpcCaller::HOST, true, RpcTransfer::RELIABLE};
+  const RpcConfig host_one{RpcCaller::HOST, false, RpcTransfer::RELIABLE};
+  const RpcConfig anyone{RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE};
+  info.bind_rpc("request_drop_item", &World::request_drop_item, to_host);
+  info.bind_rpc("_create_item", &World::_create_item, host_all);
+  info.bind_rpc("_sync_item", &World::_sync_item, host_one);
+  info.bind_rpc("despawn_item", &World::despawn_item, host_all);
+  info.bind_rpc("request_pickup_item", &World::request_pickup_item, to_host);
+  info.bind_rpc("pickup_granted", &World::pickup_granted, host_one);
+  info.bind_rpc("pickup_refused", &World::pickup_refused, host_one);
+  info.bind_rpc("spawn_green_shell_at", &World::spawn_green_shell_at, anyone);
+  // Chat from anyone, acted on only for its own sender; respawns to the host.
+  info.bind_rpc("rpc_world_chat", &World::rpc_world_chat, anyone);
+  info.bind_rpc("rpc_global_chat", &World::rpc_global_chat, anyone);
+  info.bind_rpc("request_respawn", &World::request_respawn, to_host);
+  // Trap tiles: the host's word only.
+  info.bind_rpc("spawn_bear_trap_tile", &World::spawn_bear_trap_tile, host_all);
+  info.bind_rpc("rpc_set_bear_trap_activated", &World::rpc_set_bear_trap_activated, host_all);
+  info.bind_rpc("rpc_remove_bear_trap", &World::rpc_remove_bear_trap, host_all);
+  info.bind_rpc("rpc_play_bear_trap_sound", &World::rpc_play_bear_trap_sound, host_all);
+  info.bind_rpc("_sync_bear_trap", &World::_sync_bear_trap, host_one);
+  info.bind_method("notify_bear_trap_activated", &World::notify_bear_trap_activated);
+  info.bind_method("notify_bear_trap_sound", &World::notify_bear_trap_sound);
+  info.bind_method("notify_bear_trap_picked_up", &World::notify_bear_trap_picked_up);
+  info.bind_field("next_item_id", &World::next_item_id);
 }
 
 World::World() : Node2D("World") { add_to_group("world"); }
@@ -34,8 +71,9 @@ void World::register_scene() {
     auto w = std::make_unique<World>();
     // Bodies, items and the chunks' standing art sort together by y.
     w->set_y_sort_enabled(true);
-    for (const char* child : {"player_container", "item_container", "ItemSpawner"})
+    for (const char* child : {"player_container", "item_container"})
       w->create_child<Node2D>(child)->set_y_sort_enabled(true);
+    w->create_child<ItemSpawner>();
     WorldScene::populate(w.get(), content());
     return w;
   });
@@ -64,6 +102,26 @@ void World::set_authorities(bool host) {
 
 void World::_ready() {
   add_to_group("World");
+  if (auto* spawner = get_node<ItemSpawner>("ItemSpawner")) {
+    spawner->spawn_function = [this](const Dictionary& d) { return _spawn_item(d); };
+    spawner->spawn_path = NodePath("item_container");
+  }
+  // Traps may lie only on the map's own cells: those its chunks cover (a
+  // chunk is 64 by 64 cells from its origin).
+  auto* objects = dynamic_cast<TileMapLayer*>(get_node_or_null("floor_object_layer"));
+  auto* chunks = get_node_or_null("chunks");
+  if (objects && chunks && chunks->get_child_count() > 0) {
+    trap_min_ = Vector2i(INT32_MAX, INT32_MAX);
+    trap_max_ = Vector2i(INT32_MIN, INT32_MIN);
+    for (Node* c : chunks->get_children()) {
+      auto* chunk = dynamic_cast<Node2D*>(c);
+      if (!chunk) continue;
+      Vector2i cell = objects->local_to_map(chunk->get_position() - objects->get_position());
+      trap_min_ = Vector2i(std::min(trap_min_.x, cell.x), std::min(trap_min_.y, cell.y));
+      trap_max_ = Vector2i(std::max(trap_max_.x, cell.x + 64), std::max(trap_max_.y, cell.y + 64));
+    }
+  }
+  last_host_ = lobby() ? lobby()->get_host_id() : 0;
   LobbySystem* l = lobby();
   if (is_dedicated_server()) {
     print("[SERVER] World iniciado no servidor");
@@ -127,7 +185,39 @@ void World::add_player_to_game(int64_t id) {
     print("[World] add_player_to_game: não sou autoridade, não sincronizo peer {}.", id);
     return;
   }
-  // The late-join exchange brings the peer up to date here once its categories exist.
+  // The late-join exchange brings the peer up to date here once its
+  // categories exist; the loot, the items on the ground and the stoves go
+  // already, a moment after the link is up (one the peer holds already is
+  // not made twice).
+  if (id != own_id()) sync_joiner_soon(id).is_valid();
+}
+
+Routine<> World::sync_joiner_soon(int64_t peer_id) {
+  co_await get_tree()->wait(0.6);
+  sync_loot_for_player(peer_id);
+  sync_items_for_player(peer_id);
+  sync_stoves_for_player(peer_id);
+}
+
+void World::sync_loot_for_player(int64_t peer_id) {
+  if (!is_host()) return;
+  const Variant peer(peer_id);
+  get_tree()->for_each_in_group("slot_group", [&](Node* slot) {
+    if (slot->has_method("sync_to_peer")) slot->call("sync_to_peer", {peer});
+  });
+}
+
+void World::sync_stoves_for_player(int64_t peer_id) {
+  if (!is_host()) return;
+  get_tree()->for_each_in_group("stove", [&](Node* stove) {
+    if (!stove->has_method("sync_stove_state")) return;
+    bool on = stove->get("esta_ligado").as_bool(false);
+    stove->rpc_id(int(peer_id), "sync_stove_state", on);
+    // The joiner hears what the stove plays now (only the host chooses it).
+    std::string sound = stove->get("current_sound_type").as_string();
+    if (on && !sound.empty() && sound != "none" && stove->has_method("rpc_set_audio"))
+      stove->rpc_id(int(peer_id), "rpc_set_audio", sound);
+  });
 }
 
 Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {
@@ -189,6 +279,9 @@ void World::update_slots_host_id(int64_t host) {
   for (Node* slot : get_tree()->get_nodes_in_group("slot_group")) {
     if (slot->has_method("update_host_id")) {
       slot->call("update_host_id", {Variant(host)});
+    } else if (slot->is_in_group("hud_slot_group")) {
+      // The inventory's own slots and holders keep no host.
+      print_debug("Slot não possui método update_host_id: {}", slot->get_name());
     } else {
       print_warning("Slot não possui método update_host_id: {}", slot->get_name());
     }
@@ -221,6 +314,10 @@ Routine<> World::on_lobby_changed() {
   LobbySystem* l = lobby();
   if (!l) co_return;
   int64_t host = l->get_host_id();
+  if (host > 0 && host != last_host_) {
+    last_host_ = host;
+    on_host_changed();
+  }
   bool host_flag = is_host();
   if (host == 0 && !is_dedicated_server()) co_return;
   Node* time = get_node_or_null("time_manager");
@@ -230,17 +327,19 @@ Routine<> World::on_lobby_changed() {
   if (weather && weather->has_property("is_weather_authority"))
     weather->set("is_weather_authority", host_flag);
   print("[World] weather_system.is_weather_authority = {}", host_flag ? "true" : "false");
+  int64_t authority = host ? host : own_id();
+  // The shared slots follow the host at once: a new host answers their
+  // requests from the first moment.
+  update_slots_host_id(authority);
   if (host_flag) {
     co_await get_tree()->wait(0.5);
     // The weather category goes to every peer here once the weather exists.
   }
-  int64_t authority = host ? host : own_id();
   if (host_flag) {
     rpc("_set_spawner_authority", authority);
   } else {
     _set_spawner_authority(authority);
   }
-  update_slots_host_id(host ? host : own_id());
 }
 
 void World::_set_spawner_authority(int64_t id) {

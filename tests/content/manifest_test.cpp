@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "game/items/item_catalogue.h"
 #include "tests/content/content_helpers.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::vector<std::string> expected_paths() {
   for (const char* s :
        {"player/moodles/moodle_icons.png", "player/moodles/moodle_bg.png",
         "wip/progress_bar/progress_new.png", "multiplayer/lobby/ConnectionLight.png",
-        "itens/textures/guns/ammo/shell.png", "map/placemente/bear_trap/trap_open.png",
+        "itens/textures/guns/ammo/shell.png", "itens/textures/guns/ammo/shell_2.png", "map/placemente/bear_trap/trap_open.png",
         "map/placemente/bear_trap/trap_closed.png", "ui/lights/radial.png", "ui/lights/cone.png",
         "ui/EMPTY_SLOT.png", "ui/HEAD_SLOT_BG.png", "ui/BODY_SLOT_BG.png", "ui/LEGS_SLOT_BG.png",
         "ui/GUN_SLOT_BG.png", "ui/ITEM_BG_STOVE_OFF_ITEM_OFF.png", "ui/ITEM_BG_STOVE_OFF_ITEM_ON.png",
@@ -111,6 +112,21 @@ TEST(ContentManifest, EveryPathTheGameLoadsExists) {
   for (const std::string& p : expected_paths()) {
     std::error_code ec;
     EXPECT_GT(fs::file_size(content_dir() / p, ec), 0u) << p;
+  }
+}
+
+// An item is its icon's path: every row of the item tables has its picture,
+// and every piece of clothing the sprite set its wearer shows.
+TEST(ContentManifest, EveryCatalogueItemHasItsIconAndWornSet) {
+  const game::ItemCatalogue& cat = game::ItemCatalogue::get();
+  for (const std::string& path : cat.paths()) {
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(content_dir() / path, ec), 0u) << path;
+    const std::string& worn = cat.get_sprite_equipped(path);
+    EXPECT_EQ(worn.empty(), !cat.is_clothing_item(path)) << path;
+    if (worn.empty()) continue;
+    EXPECT_GT(fs::file_size(content_dir() / (worn + ".sprites.json"), ec), 0u) << worn;
+    EXPECT_GT(fs::file_size(content_dir() / (worn + ".png"), ec), 0u) << worn;
   }
 }
 

@@ -10,7 +10,7 @@
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "game/world/world.h"
 #include "tests/support/loopback_cluster.h"
 
@@ -69,7 +69,7 @@ struct Match {
   std::map<int, World*> world;
 
   Match(std::vector<int> ids, bool dedicated, const Variant& record) : cluster(ids) {
-    static bool registered = (register_player_scene(), true);
+    static bool registered = (register_item_scenes(), true);
     (void)registered;
     for (int id : ids) {
       SceneTree& t = cluster.tree(id);
@@ -128,7 +128,7 @@ TEST(WorldRoles, OnePlayerPerPeerOwnedByItAndNoneForTheOfficialServer) {
       {"peer 4 hosting two others", {4, 2, 3}, false, lobby_of({user(4, "Ana"), user(2, "Bo"), user(3, nullptr)}),
        {"4", "2", "3"}, 4},
   };
-  const Vector2 scene_default = build_player_scene()->get_position();
+  const Vector2 scene_default = build_survivor_scene()->get_position();
   for (const RolesCase& c : cases) {
     SCOPED_TRACE(c.what);
     Match m(c.ids, c.dedicated, c.record);
@@ -160,7 +160,7 @@ TEST(WorldRoles, OnePlayerPerPeerOwnedByItAndNoneForTheOfficialServer) {
 }
 
 TEST(WorldRoles, SpawnAtAMarkerElseAtTheGivenPointElseWhereTheSceneSays) {
-  const Vector2 scene_default = build_player_scene()->get_position();
+  const Vector2 scene_default = build_survivor_scene()->get_position();
   const struct {
     bool marker;
     Vector2 given;
@@ -190,8 +190,9 @@ TEST(WorldRoles, WhenTheHostLeavesTheNextPlayerTakesTheWorld) {
   m.cluster.peer(1).close();
   m.cluster.frame();
   for (int id : {2, 3}) m.lobby[id]->signal_lobby_changed.emit(lobby_of({user(2, "Bo"), user(3, "Cy")}));
-  // The clock and the weather move at once; a client points its spawner and
-  // slots at the new host at once, the new host its own half a second later.
+  // The clock, the weather and the shared slots move at once; a client
+  // points its spawner at the new host at once, the new host its own half a
+  // second later.
   EXPECT_TRUE(m.clock_authority(2));
   EXPECT_TRUE(m.weather_authority(2));
   EXPECT_FALSE(m.clock_authority(3));
@@ -199,7 +200,7 @@ TEST(WorldRoles, WhenTheHostLeavesTheNextPlayerTakesTheWorld) {
   EXPECT_EQ(m.spawner(3), 2);
   EXPECT_EQ(m.slot_host(3), 2);
   EXPECT_EQ(m.spawner(2), 1);
-  EXPECT_EQ(m.slot_host(2), -1);
+  EXPECT_EQ(m.slot_host(2), 2);
   // So the new host's call to every peer is seen arriving.
   m.world[3]->get_node("ItemSpawner")->set_multiplayer_authority(99);
   m.cluster.frame(24);  // 0.4 s

@@ -8,11 +8,31 @@
 //   --join-official      join the official lobby once its match runs
 //   --host N             create a lobby and start it once N players are in it
 //   --join-open          join the first lobby that is neither official nor started
+//   --open-menu          once playable, press Escape to open the in-game menu
 //   --window             open the game's window (needs DISPLAY)
 //   --seconds S          quit after S seconds (default 120)
 //   --data-dir DIR       the per-user data folder, as for the game
 //   --approach           once playable, walk (sprinting) toward the nearest other survivor
 //                        and stop about 150 units from it, facing it
+//   --give P:N,P:N       once the survivor is up, put N of item P (a texture path) in
+//                        the first free general slots (a stand-in for finding them)
+//   --wear P             then drop item P from its general slot onto its clothing slot,
+//                        as the mouse would
+//   --open-inventory     then press the inventory button
+//   --await-players N    hold those steps until the match shows N survivors
+//   --drop P             then drag item P from its general slot onto the drop area
+//   --pick-up            whenever an item lies on the ground, step onto it and press
+//                        "interact" (once per item)
+//   --loot               then step onto the first container (in the map's order) that
+//                        shows an item, hold "interact" until it opens and drag its first
+//                        item onto a free general slot, as the mouse would (again if the
+//                        host refuses; driver/loot_steps.cpp)
+//   --voice-input FILE   a WAV played over and over as the microphone
+//   --say TEXT           then send TEXT as a global line through the HUD's chat bar
+//   --talk S             then hold push-to-talk for S seconds
+//   --walk S             once playable and the survivors are in, walk (hold "move right")
+//                        for S seconds
+//   --say-local TEXT     then say TEXT aloud through the chat bar (a bubble over the survivor)
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -22,6 +42,29 @@
 //   players A,B host H             the Player nodes of the match root, whenever they change
 //   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
 //                                  and the number of zombies and animals, whenever it changes
+//   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
+//                                  the carried weight, whenever they change
+//   open 0|1                       whether the inventory panel shows, whenever it changes
+//   ground NAME=PxN;...             the items on the ground (node name, path, amount),
+//                                  whenever they change
+//   looks ID body=S#C legs=S#C head=S#C backpack=S#C
+//                                  another survivor's worn sprite sets and tints (head and
+//                                  backpack only while shown), whenever they change
+//   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   loot NAME inside A,B open 0|1 slots S1,S2,S3,S4
+//                                  a container with survivors in its area (peer ids) or open
+//                                  here: its slots' items ("PxN", "-" for none; "*" after one
+//                                  waiting for the host's word), whenever that changes; NAME is
+//                                  its path under the match root
+//   took NAME N PxK                the --loot step dragged slot N's item out of NAME
+//   said T | talking T | talked T  the chat line went, push-to-talk was pressed, let go
+//   feed LINE                      each line the HUD's feed shows, as plain text
+//   voice ID frames N              frames of peer ID's voice played here so far, at most
+//                                  once a second while the number grows
+//   steps ID road=N grass=N house=N
+//                                  the footsteps this peer has played of survivor ID, by
+//                                  floor kind, whenever they change
+//   bubble ID TEXT                 a chat bubble appeared over another survivor ID
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -29,24 +72,46 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <map>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/hollowtown/frontend.h"
 #include "apps/hollowtown/game_app.h"
-#include "engine/backend/game_window.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/io/os.h"
+#include "engine/canvas/animated_sprite_2d.h"
+#include "engine/io/sprite_frames.h"
+#include "engine/input/input_events.h"
+#include "engine/ui/text_label.h"
+#include "game/items/drop_area.h"
+#include "game/items/inventory_button.h"
+#include "game/items/inventory_slot.h"
+#include "game/items/item_catalogue.h"
+#include "game/items/world_item.h"
+#include "tests/apps/hollowtown/driver/loot_steps.h"
+#include "engine/ui/button.h"
+#include "engine/ui/line_edit.h"
+#include "engine/ui/rich_text_box.h"
+#include "game/lobby/comms/chat_bar.h"
+#include "game/lobby/comms/lobby_feed.h"
+#include "game/lobby/comms/voice_chat.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
+#include "engine/input/input_events.h"
+#include "game/menu/gameplay_menu.h"
 #include "game/menu/global_loading.h"
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
 #include "game/player/player.h"
+#include "game/player/chat_bubble.h"
+#include "game/player/footstep_detector.h"
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
 #include "game/world/world.h"
@@ -69,8 +134,28 @@ enum class Mode { JOIN_OFFICIAL, HOST, JOIN_OPEN };
 
 class Driver {
  public:
-  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach)
-      : tree_(tree), mode_(mode), name_(std::move(name)), wanted_(wanted), approach_(approach) {}
+  struct Inventory {
+    std::vector<std::pair<std::string, int>> give;
+    std::string wear;
+    bool open = false;
+    size_t await_players = 1;
+    std::string drop;
+    bool pick_up = false;
+    bool loot = false;
+    std::string say;
+    double talk = 0;
+  };
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
+      : tree_(tree),
+        mode_(mode),
+        name_(std::move(name)),
+        wanted_(wanted),
+        inventory_(std::move(inventory)),
+        loot_(tree, report, inventory_.loot),
+        approach_(approach) {}
+  bool open_menu = false;
+  double walk_seconds = 0;
+  std::string say_local;
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -150,6 +235,297 @@ class Driver {
       approach(world);
     report_sight(world);
     check_cover();
+    if (open_menu && playable_reported_) watch_menu();
+    watch_inventory(world);
+    watch_ground(world);
+    watch_looks(world);
+    watch_loot(world);
+    walk_and_say(world);
+    watch_comms(world);
+    watch_steps(world);
+    watch_bubbles(world);
+  }
+
+  void watch_loot(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    std::vector<InventorySlot*> own;
+    if (player && player->is_owner() && player->has_node("ui")) own = own_slots(player);
+    loot_.after_frame(world, player, inventory_done_ && !own.empty(), own);
+  }
+
+  size_t survivors(World* world) const {
+    size_t n = 0;
+    if (Node* container = world->get_node_or_null("player_container"))
+      for (Node* c : container->get_children()) n += dynamic_cast<Player*>(c) && !c->is_queued_for_deletion() ? 1 : 0;
+    return n;
+  }
+
+  // The chat line and the talk, once; then what the feed shows and whose
+  // voice plays here.
+  void watch_comms(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !player->has_node("ui")) return;
+    bool ready = playable_reported_ && survivors(world) >= inventory_.await_players;
+    if (ready && !inventory_.say.empty() && !said_) {
+      auto* bar = player->get_node<ChatBar>("ui/chat_container");
+      auto* input = bar ? bar->get_node<LineEdit>("ChatInput") : nullptr;
+      if (bar && input) {
+        said_ = true;
+        if (!bar->is_global) bar->get_node<Button>("LOCAL_GLOBAL")->pressed.emit();
+        input->set_text(inventory_.say);
+        bar->get_node<Button>("ChatSend")->pressed.emit();
+        report("said " + std::to_string(now_ns()));
+      }
+    }
+    if (ready && inventory_.talk > 0 && talk_until_ == 0) {
+      talk_until_ = tree_.get_time() + inventory_.talk;
+      Input::of(&tree_)->action_press("push_to_talk");
+      report("talking " + std::to_string(now_ns()));
+    } else if (talk_until_ > 0 && !talked_ && tree_.get_time() >= talk_until_) {
+      talked_ = true;
+      Input::of(&tree_)->action_release("push_to_talk");
+      report("talked " + std::to_string(now_ns()));
+    }
+    if (auto* feed = player->get_node<LobbyFeed>("ui/lobby_feed")) {
+      // Refs read null once a line is gone, so a new line is never taken for it.
+      std::vector<Ref<RichTextBox>> now;
+      for (RichTextBox* line : feed->shown_line_nodes()) {
+        bool seen = std::any_of(feed_seen_.begin(), feed_seen_.end(), [&](const Ref<RichTextBox>& r) { return r.get() == line; });
+        if (!seen) report("feed " + line->get_parsed_text());
+        now.emplace_back(line);
+      }
+      feed_seen_ = std::move(now);
+    }
+    if (tree_.get_time() < next_voice_report_) return;
+    next_voice_report_ = tree_.get_time() + 1.0;
+    auto* voice = dynamic_cast<VoiceChat*>(tree_.get_first_node_in_group("local_player"));
+    Node* container = world->get_node_or_null("player_container");
+    if (!voice || !container) return;
+    for (Node* c : container->get_children()) {
+      auto* other = dynamic_cast<Player*>(c);
+      if (!other || other == player) continue;
+      int64_t id = other->get_multiplayer_authority();
+      int64_t frames = voice->frames_pushed(id);
+      if (frames > voice_reported_[id]) {
+        voice_reported_[id] = frames;
+        report("voice " + std::to_string(id) + " frames " + std::to_string(frames));
+      }
+    }
+  }
+
+
+  // The scripted walk, then the line, once everyone is in.
+  void walk_and_say(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !playable_reported_ || survivors(world) < inventory_.await_players)
+      return;
+    // A moment more, so the others' games hold this survivor too.
+    if (walk_ready_at_ == 0) walk_ready_at_ = tree_.get_time() + 1.5;
+    if (tree_.get_time() < walk_ready_at_) return;
+    Input* input = Input::of(&tree_);
+    if (walk_seconds > 0 && walk_until_ == 0) {
+      walk_until_ = tree_.get_time() + walk_seconds;
+      input->action_press("move_right");
+    } else if (walk_until_ > 0 && !walk_done_ && tree_.get_time() >= walk_until_) {
+      walk_done_ = true;
+      input->action_release("move_right");
+    }
+    // Typed into the chat bar in its local mode and sent, as a player does.
+    if (!say_local.empty() && !said_local_ && (walk_seconds <= 0 || walk_done_)) {
+      auto* bar = player->get_node<ChatBar>("ui/chat_container");
+      auto* line = bar ? bar->get_node<LineEdit>("ChatInput") : nullptr;
+      if (!bar || !line) return;
+      said_local_ = true;
+      if (bar->is_global) bar->get_node<Button>("LOCAL_GLOBAL")->pressed.emit();
+      line->set_text(say_local);
+      bar->get_node<Button>("ChatSend")->pressed.emit();
+    }
+  }
+
+  // The footsteps this peer plays, by survivor and kind.
+  void watch_steps(World* world) {
+    Node* container = world->get_node_or_null("player_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* detector = c->get_node<FootstepDetector>("scripts/tile_detect");
+      if (!detector || !hooked_steps_.insert(detector->get_instance_id()).second) continue;
+      std::string id = c->get_name();
+      detector->footstep_played.connect([this, id](const std::string& kind, const std::string&) {
+        ++steps_[id][kind];
+        std::string line = "steps " + id;
+        for (const char* k : {"road", "grass", "house"}) line += std::string(" ") + k + "=" + std::to_string(steps_[id][k]);
+        report(line);
+      });
+    }
+  }
+
+  // New bubbles over the other survivors.
+  void watch_bubbles(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    std::string own = player ? player->get_path_string() : std::string();
+    for (Node* n : tree_.get_nodes_in_group(ChatBubble::GROUP)) {
+      auto* bubble = dynamic_cast<ChatBubble*>(n);
+      if (!bubble || !seen_bubbles_.insert(bubble->get_instance_id()).second) continue;
+      const std::string& path = bubble->get_owner_path();
+      if (path == own) continue;
+      report("bubble " + path.substr(path.rfind('/') + 1) + " " + bubble->get_label()->get_text());
+    }
+  }
+
+  static std::vector<InventorySlot*> own_slots(Player* player) {
+    std::vector<InventorySlot*> out;
+    for (const char* holders : {"ui/hand_container", "ui/inventory_container/inventory/inventory_node"})
+      if (Node* panel = player->get_node_or_null(holders))
+        for (Node* holder : panel->get_children())
+          for (Node* c : holder->get_children())
+            if (auto* s = dynamic_cast<InventorySlot*>(c)) out.push_back(s);
+    return out;
+  }
+
+  // The scripted inventory steps, once, then what the inventory holds.
+  void watch_inventory(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !player->has_node("ui")) return;
+    std::vector<InventorySlot*> slots = own_slots(player);
+    if (slots.empty()) return;
+    size_t survivors = 0;
+    if (Node* container = world->get_node_or_null("player_container"))
+      for (Node* c : container->get_children()) survivors += dynamic_cast<Player*>(c) ? 1 : 0;
+    if (!inventory_done_ && survivors >= inventory_.await_players) {
+      inventory_done_ = true;
+      for (auto& [path, amount] : inventory_.give)
+        for (InventorySlot* s : slots)
+          if (s->slot_type == SlotType::Inventory && !s->has_item()) {
+            s->update_from_network(path, amount, int64_t(tree_.rng().randi_range(1, 999999)));
+            break;
+          }
+      if (!inventory_.wear.empty()) wear(slots, inventory_.wear);
+      if (inventory_.open)
+        if (auto* b = player->get_node<InventoryButton>("ui/button_container/inventory_button")) b->_on_pressed();
+    }
+    // The drop waits, as a player would try again, until the host takes it.
+    if (inventory_done_ && !inventory_.drop.empty() && tree_.get_time() >= next_drop_) {
+      next_drop_ = tree_.get_time() + 0.5;
+      drop(player, slots, inventory_.drop);
+    }
+    if (inventory_.pick_up) pick_up(world, player);
+    std::string line = "inventory ";
+    bool first = true;
+    for (InventorySlot* s : slots) {
+      if (!s->has_item()) continue;
+      line += (first ? "" : ";") + s->get_name() + "=" + s->get_item_path() + "x" + std::to_string(s->get_amount());
+      first = false;
+    }
+    char weight[32];
+    std::snprintf(weight, sizeof weight, " weight %.1f", double(player->weight));
+    line += weight;
+    if (line != last_inventory_) {
+      last_inventory_ = line;
+      report(line);
+    }
+    auto* box = player->get_node<CanvasItem>("ui/inventory_container");
+    int open = box && box->is_visible() ? 1 : 0;
+    if (open != last_open_) {
+      last_open_ = open;
+      report("open " + std::to_string(open));
+    }
+  }
+
+  // The item goes from its general slot onto the drop area, as the mouse would.
+  static void drop(Player* player, const std::vector<InventorySlot*>& slots, const std::string& path) {
+    auto* area = player->get_node<DropArea>("ui/inventory_container/inventory/inventory_node/drop_area");
+    for (InventorySlot* s : slots)
+      if (area && s->slot_type == SlotType::Inventory && s->get_item_path() == path) {
+        area->_drop_data({}, s->make_drag_payload());
+        return;
+      }
+  }
+
+  // The survivor walks onto an item lying on the ground (here: is put there)
+  // and presses "interact" the next frame.
+  void pick_up(World* world, Player* player) {
+    if (pressing_) {
+      pressing_ = false;
+      InputEventKey e(Key::E, true);
+      tree_.push_input(e);
+      InputEventKey up(Key::E, false);
+      tree_.push_input(up);
+      return;
+    }
+    Node* container = world->get_node_or_null("item_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* item = dynamic_cast<WorldItem*>(c);
+      if (!item || item->is_queued_for_deletion() || !item->can_pickup) continue;
+      // One try a second per item: a refused or lapsed one is tried again.
+      double& next = tried_[item->get_name()];
+      if (tree_.get_time() < next) continue;
+      next = tree_.get_time() + 1.0;
+      player->player_body->set_global_position(item->get_global_position() - Vector2(0, 23));
+      pressing_ = true;
+      return;
+    }
+  }
+
+  void watch_ground(World* world) {
+    Node* container = world->get_node_or_null("item_container");
+    if (!container) return;
+    std::string line = "ground ";
+    bool first = true;
+    for (Node* c : container->get_children()) {
+      auto* item = dynamic_cast<WorldItem*>(c);
+      if (!item || item->is_queued_for_deletion()) continue;
+      line += (first ? "" : ";") + item->get_name() + "=" + item->get_texture_path() + "x" +
+              std::to_string(item->item_amount);
+      first = false;
+    }
+    if (line != last_ground_) {
+      last_ground_ = line;
+      report(line);
+    }
+  }
+
+  // The item goes from its general slot onto the clothing slot that takes it,
+  // by the same drop a mouse release makes.
+  static void wear(const std::vector<InventorySlot*>& slots, const std::string& path) {
+    InventorySlot* from = nullptr;
+    for (InventorySlot* s : slots)
+      if (s->slot_type == SlotType::Inventory && s->get_item_path() == path) from = s;
+    if (!from) return;
+    for (InventorySlot* s : slots) {
+      bool worn = s->slot_type == SlotType::HEAD || s->slot_type == SlotType::BODY ||
+                  s->slot_type == SlotType::LEGS || s->slot_type == SlotType::BACKPACK;
+      if (worn && s->accepts(path)) {
+        s->_drop_data({}, from->make_drag_payload());
+        return;
+      }
+    }
+  }
+
+  void watch_looks(World* world) {
+    Node* container = world->get_node_or_null("player_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* p = dynamic_cast<Player*>(c);
+      if (!p || p->is_owner() || p->is_queued_for_deletion()) continue;
+      std::string line = "looks " + p->get_name();
+      auto part = [&](const char* name, int layer, bool only_shown) {
+        AnimatedSprite2D* l = p->layer(layer);
+        if (!l || (only_shown && !l->is_visible())) return;
+        auto frames = l->get_sprite_frames();
+        line += std::string(" ") + name + "=" + (frames ? frames->get_path() : std::string("-")) + "#" +
+                l->get_modulate().to_html();
+      };
+      part("body", Player::BODY, false);
+      part("legs", Player::LEGS, false);
+      part("head", Player::HEAD_OVERLAY, true);
+      part("backpack", Player::BACKPACK, true);
+      std::string& last = last_looks_[p->get_name()];
+      if (line != last) {
+        last = line;
+        report(line);
+      }
+    }
   }
 
   // What the local survivor's vision system sees, when it changes.
@@ -221,6 +597,27 @@ class Driver {
     }
   }
 
+  // Escape, as a player presses it, then the rows the menu lists.
+  void watch_menu() {
+    auto* menu = dynamic_cast<GameplayMenu*>(tree_.get_root()->get_node_or_null("gameplay_menu"));
+    if (!menu) {
+      if (menu_pressed_) return;
+      menu_pressed_ = true;
+      InputEventAction escape("ui_cancel", true);
+      tree_.push_input(escape);
+      return;
+    }
+    std::vector<std::string> rows;
+    for (Node* c : menu->get_user_list()->get_children()) rows.push_back(c->get_name());
+    std::sort(rows.begin(), rows.end());
+    std::string line = "menu ";
+    for (size_t i = 0; i < rows.size(); ++i) line += (i ? "," : "") + rows[i];
+    if (line != last_menu_) {
+      last_menu_ = line;
+      report(line);
+    }
+  }
+
   // The loading screen covers the match for its own imitated progress.
   void check_cover() {
     GlobalLoading* loading = get_global_loading(tree_.get_root());
@@ -254,13 +651,33 @@ class Driver {
     }
   }
 
+  double walk_until_ = 0, walk_ready_at_ = 0;
+  bool walk_done_ = false, said_local_ = false;
+  std::set<ObjectID> hooked_steps_, seen_bubbles_;
+  std::map<std::string, std::map<std::string, int>> steps_;
   SceneTree& tree_;
   Mode mode_;
   std::string name_;
   int wanted_;
+  bool menu_pressed_ = false;
+  std::string last_menu_;
+  Inventory inventory_;
+  bool inventory_done_ = false;
+  std::string last_inventory_;
+  int last_open_ = -1;
+  std::map<std::string, std::string> last_looks_;
+  std::string last_ground_;
+  LootSteps loot_;
+  std::map<std::string, double> tried_;
+  double next_drop_ = 0;
+  bool pressing_ = false;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
   bool approach_ = false;
+  bool said_ = false, talked_ = false;
+  double talk_until_ = 0, next_voice_report_ = 0;
+  std::vector<Ref<RichTextBox>> feed_seen_;
+  std::map<int64_t, int64_t> voice_reported_;
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
@@ -283,6 +700,32 @@ int main(int argc, char** argv) {
   if (name.empty()) name = "Tester";
   double seconds = 120;
   if (std::string s = os::get_arg_value("--seconds"); !s.empty()) seconds = std::atof(s.c_str());
+  Driver::Inventory inventory;
+  std::string give = os::get_arg_value("--give");
+  for (size_t at = 0; at < give.size();) {
+    size_t comma = give.find(',', at);
+    if (comma == std::string::npos) comma = give.size();
+    std::string item = give.substr(at, comma - at);
+    size_t colon = item.rfind(':');
+    int amount = colon == std::string::npos ? 1 : std::max(1, std::atoi(item.c_str() + colon + 1));
+    std::string path = item.substr(0, colon);
+    if (ItemCatalogue::get().is_known(path)) {
+      inventory.give.emplace_back(path, std::min(amount, ItemCatalogue::get().get_max_stack(path)));
+    } else {
+      print_error("--give: item desconhecido \"{}\"", path);
+    }
+    at = comma + 1;
+  }
+  inventory.wear = os::get_arg_value("--wear");
+  inventory.open = os::has_arg("--open-inventory");
+  inventory.drop = os::get_arg_value("--drop");
+  inventory.pick_up = os::has_arg("--pick-up");
+  inventory.loot = os::has_arg("--loot");
+  if (std::string n = os::get_arg_value("--await-players"); !n.empty())
+    inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
+  inventory.say = os::get_arg_value("--say");
+  if (std::string t = os::get_arg_value("--talk"); !t.empty()) inventory.talk = std::max(0.0, std::atof(t.c_str()));
+  std::string voice_input = os::get_arg_value("--voice-input");
   const char* display = std::getenv("DISPLAY");
   bool window_wanted = os::has_arg("--window") && display && *display;
   // Any display name but "headless" keeps the game a client.
@@ -297,9 +740,16 @@ int main(int argc, char** argv) {
       print_error("the test client came up as a dedicated server");
       std::_Exit(2);
     }
-    std::unique_ptr<GameWindow> window;
-    if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
-    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"));
+    if (!hollowtown::set_voice_input(tree, voice_input)) std::_Exit(2);
+    std::unique_ptr<hollowtown::Frontend> window;
+    if (window_wanted) {
+      window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
+      if (!window) std::_Exit(1);
+    }
+    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
+    driver.open_menu = os::has_arg("--open-menu");
+  if (std::string w = os::get_arg_value("--walk"); !w.empty()) driver.walk_seconds = std::max(0.0, std::atof(w.c_str()));
+  driver.say_local = os::get_arg_value("--say-local");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();
