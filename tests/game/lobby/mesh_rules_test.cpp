@@ -288,9 +288,22 @@ TEST_F(LoopbackMatch, ALostLinkBetweenTwoGamesStillInTheLobbyIsNegotiatedAgain) 
 
 // A game that runs no frames for longer than the keep-alive allows (a long
 // hitch) is cut off by everyone, and they offer it new links while it is
-// still frozen. When it runs again it takes those offers at once, even
-// before its own tick made fresh links, and keeps its match and its host.
-TEST_F(LoopbackMatch, AGameFrozenPastTheKeepAliveMeetsEveryoneAgainWhenItRuns) {
+// still frozen. Its stuck frame then ends with its clock 8 s on; it takes
+// those offers at once, even before its own tick made fresh links, and keeps
+// its match and its host (the check whether the host left is not timed out
+// by the stuck frame's length). On WebRTC it hears of the closed links only
+// later (here a second on), so the offers find the old links still up: it
+// replaces them, and its keep-alive, overdue after the freeze, leaves the new
+// ones to come up instead of cutting them as silent.
+struct FrozenGame : LoopbackMatch {
+  void meets_everyone_again(int close_notice_delay);
+};
+
+TEST_F(FrozenGame, MeetsEveryoneAgainWhenItRuns) { meets_everyone_again(0); }
+TEST_F(FrozenGame, MeetsEveryoneAgainWhenItHearsOfTheClosedLinksLate) { meets_everyone_again(60); }
+
+void FrozenGame::meets_everyone_again(int close_notice_delay) {
+  hub->set_close_notice_delay(close_notice_delay);
   auto a = player("a"), b = player("b"), x = player("x");
   std::vector<MatchPeer*> all{a.get(), b.get(), x.get()};
   ASSERT_TRUE(meet(all, {"17", "30", "42"}));  // 17 hosts; 42 offers to 30
@@ -303,6 +316,8 @@ TEST_F(LoopbackMatch, AGameFrozenPastTheKeepAliveMeetsEveryoneAgainWhenItRuns) {
       others, [&] { return logs.count("caiu, mas ele continua na lobby") >= 2; }, 12));
   run_until(
       others, [] { return false; }, 0.5);
+  // The frame it was stuck in ends: its clock has gone on all that while.
+  b->tree.iteration(a->tree.get_time() - b->tree.get_time());
   const double resumed = b->tree.get_time();
   ASSERT_TRUE(run_until(
       all, [&] { return full_mesh(all); }, 8));
