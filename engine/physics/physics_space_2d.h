@@ -8,6 +8,7 @@
 #include "engine/physics/broad_phase_2d.h"
 #include "engine/physics/convex_shape.h"
 #include "engine/physics/kinematic_collision_2d.h"
+#include "engine/physics/polygon_facts.h"
 #include "engine/physics/proxy_shapes.h"
 #include "engine/physics/shape_2d.h"
 #include "engine/tiles/tile_layer_listener.h"
@@ -158,8 +159,11 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   };
   struct Obstacle {
     ConvexShape shape;
-    int proxy;
-    int64_t shape_index;
+    int proxy = -1;
+    int64_t shape_index = 0;
+    // A wall piece a round body meets: what its tests read of it alone.
+    bool polygon = false;
+    PolygonFacts facts;
   };
   struct Event {
     Ref<Area2D> area;
@@ -207,6 +211,7 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void emit(const Event& e);
   // Whether `list` (sorted) holds any contact with `id`.
   static bool touches(const std::vector<Contact>& list, ObjectID id);
+  void add_obstacle(const ConvexShape& shape, int proxy, int64_t shape_index);
   void gather_obstacles(int self, const Rect2& box, uint32_t mask);
 
   std::vector<Proxy> proxies_;

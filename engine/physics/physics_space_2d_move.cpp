@@ -13,6 +13,13 @@
 namespace engine {
 // --- moving character bodies ---
 
+void PhysicsSpace2D::add_obstacle(const ConvexShape& shape, int proxy, int64_t shape_index) {
+  Obstacle& ob = obstacles_.emplace_back();
+  ob.shape = shape;
+  ob.proxy = proxy;
+  ob.shape_index = shape_index;
+}
+
 void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask) {
   obstacles_.clear();
   if (mask & object_layers_)
@@ -25,13 +32,13 @@ void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask)
             return;
           for (size_t j = 0; j < o.shapes.size(); ++j)
             if (o.shapes.on(j) && o.shapes[j].aabb.intersects(box))
-              obstacles_.push_back({o.shapes[j], int(op), int64_t(j)});
+              add_obstacle(o.shapes[j], int(op), int64_t(j));
         });
   layer_grid_.query(
       box,
       [&](uint32_t lp) {
         for_each_tile_shape(proxies_[lp], box, mask, [&](Vector2i cell, const ConvexShape& s) {
-          obstacles_.push_back({s, int(lp), TileMapLayer::get_shape_index_for_coords(cell)});
+          add_obstacle(s, int(lp), TileMapLayer::get_shape_index_for_coords(cell));
         });
       });
 }
@@ -80,18 +87,30 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
     offset += by;
     for (auto& m : moved) m.translate(by);
   };
+  // A round body against wall pieces takes the tests that work out what
+  // they read of each piece once (the same answers, bit for bit).
+  bool round = false;
+  for (const ConvexShape& m : moved) round |= PolygonFacts::is_round(m);
+  if (round)
+    for (Obstacle& ob : obstacles_)
+      if ((ob.polygon = PolygonFacts::fits(ob.shape))) ob.facts.reset(ob.shape);
   auto deepest = [&](float& best, Vector2& best_n) -> const Obstacle* {
     const Obstacle* hit = nullptr;
-    for (const ConvexShape& m : moved)
-      for (const Obstacle& ob : obstacles_) {
+    for (const ConvexShape& m : moved) {
+      bool m_round = PolygonFacts::is_round(m);
+      for (Obstacle& ob : obstacles_) {
         Vector2 n;
         float d;
-        if (penetration_may_exceed(m, ob.shape, best) && shape_penetration(m, ob.shape, n, d) && d > best) {
+        bool deeper = m_round && ob.polygon
+                          ? ob.facts.may_exceed(m, ob.shape, best) && ob.facts.penetration(m, ob.shape, n, d)
+                          : penetration_may_exceed(m, ob.shape, best) && shape_penetration(m, ob.shape, n, d);
+        if (deeper && d > best) {
           best = d;
           best_n = n;
           hit = &ob;
         }
       }
+    }
     return hit;
   };
   for (int s = 0; s < steps && !stop; ++s) {
