@@ -41,7 +41,8 @@ TEST(PolygonFacts, AnswersAsTheGeneralTestsToTheLastBit) {
       {{0, 8}, {16, 0}, {0, -8}, {-16, 0}},  // turning the other way
       {{-5, -3}, {7, -1}, {1, 6}},
       {{0, 0}, {10, 0}, {10, 0}, {0, 10}},  // an edge of no length
-      {{0, 0}, {1e-5f, 0}, {0, 1e-5f}},     // too small for its normals
+      {{0, 0}, {1e-5f, 0}, {0, 1e-5f}},     // small
+      {{0, 0}, {1e-10f, 0}, {1e-10f, 1e-10f}, {0, 1e-10f}},  // too small for its normals
       {{10, 0}, {7, 7}, {0, 10}, {-7, 7}, {-10, 0}, {-7, -7}, {0, -10}, {7, -7}},
   };
   std::mt19937 rng(11);
