@@ -1,6 +1,7 @@
 #include "engine/physics/physics_space_2d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/log.h"
@@ -47,6 +48,7 @@ void PhysicsSpace2D::_exit_tree() {
     }
   }
   proxies_.clear();
+  briefs_.clear();
   free_.clear();
   by_id_.clear();
   layers_.clear();
@@ -65,9 +67,11 @@ int PhysicsSpace2D::alloc_proxy() {
     int p = free_.back();
     free_.pop_back();
     proxies_[size_t(p)] = Proxy();
+    briefs_[size_t(p)] = Brief();
     return p;
   }
   proxies_.emplace_back();
+  briefs_.emplace_back();
   return int(proxies_.size()) - 1;
 }
 
@@ -79,6 +83,7 @@ void PhysicsSpace2D::free_proxy(int p) {
   if (pr.kind == Kind::AREA) area_order_valid_ = false;
   by_id_.erase(pr.id);
   pr = Proxy();
+  briefs_[size_t(p)] = Brief();
   free_.push_back(p);
 }
 
@@ -189,7 +194,9 @@ void PhysicsSpace2D::_object_filter_changed(CollisionObject2D* object) {
   pr.layer_bits = object->get_collision_layer();
   pr.mask = object->get_collision_mask();
   object_layers_ |= pr.layer_bits;
+  (pr.kind == Kind::AREA ? area_layers_ : body_layers_) |= pr.layer_bits;
   if (pr.bp >= 0) objects_.set_bits(pr.bp, grid_bits(pr));
+  refresh_brief(p);
   ObjectID id = pr.id;
   drop_contacts([this, id](const Proxy& area, const Contact& c) {
     if (area.id != id && c.other != id) return false;
@@ -217,6 +224,7 @@ void PhysicsSpace2D::_area_monitorable_changed(Area2D* area) {
   int p = area->_proxy();
   if (!active_ || p < 0) return;
   proxies_[size_t(p)].monitorable = area->is_monitorable();
+  refresh_brief(p);
   if (area->is_monitorable()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
@@ -252,6 +260,7 @@ void PhysicsSpace2D::tile_layer_entered(TileMapLayer* layer) {
     if (it != layers_.end()) proxies_[size_t(it->second)].colliding = false;
   });
   sync_layer(p);
+  refresh_brief(p);
 }
 
 void PhysicsSpace2D::tile_layer_moved(TileMapLayer* layer) {
@@ -281,6 +290,7 @@ void PhysicsSpace2D::sync_object(int p) {
   pr.layer_bits = o->get_collision_layer();
   pr.mask = o->get_collision_mask();
   object_layers_ |= pr.layer_bits;
+  (pr.kind == Kind::AREA ? area_layers_ : body_layers_) |= pr.layer_bits;
   const auto& shapes = o->get_shapes();
   pr.shapes.resize(shapes.size());
   pr.shape_nodes.assign(shapes.begin(), shapes.end());
@@ -305,6 +315,7 @@ void PhysicsSpace2D::sync_object(int p) {
     objects_.move(pr.bp, pr.aabb);
     objects_.set_bits(pr.bp, grid_bits(pr));
   }
+  refresh_brief(p);
 }
 
 void PhysicsSpace2D::sync_transform(int p) {
@@ -323,6 +334,7 @@ void PhysicsSpace2D::sync_transform(int p) {
   }
   if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
   objects_.move(pr.bp, pr.aabb);
+  refresh_brief(p);
 }
 
 void PhysicsSpace2D::resync(int p) {
@@ -439,7 +451,44 @@ bool PhysicsSpace2D::tiles_may_collide(const Proxy& l, uint32_t mask) const {
   return (set ? set->get_physics_version() : 0) != l.physics_version;
 }
 
-bool PhysicsSpace2D::passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const {
+void PhysicsSpace2D::refresh_brief(int p) {
+  const Proxy& pr = proxies_[size_t(p)];
+  Brief& b = briefs_[size_t(p)];
+  b.aabb = pr.aabb;
+  b.layer_bits = pr.layer_bits;
+  b.id = pr.id;
+  b.kind = pr.kind;
+  b.has_shapes = pr.has_shapes;
+  b.monitorable = pr.monitorable;
+  b.round = pr.shapes.size() == 1 && pr.shapes.on(0) && pr.shapes[0].count == 1;
+  if (b.round) {
+    b.centre = pr.shapes[0].points[0];
+    b.radius = pr.shapes[0].radius;
+    b.aabb = pr.shapes[0].aabb;
+  }
+}
+
+bool PhysicsSpace2D::overlaps_round(const ConvexShape& a, const Brief& b) {
+  // shapes_overlap of two single corners, step for step: the separating
+  // axes have nothing to test, and the nearest points are the corners.
+  if (a.count == 1) {
+    Vector2 da = a.points[0] - a.points[0], db = b.centre - b.centre;
+    if (da.dot(da) <= 1e-12f && db.dot(db) <= 1e-12f) {
+      if (!a.aabb.intersects(b.aabb)) return false;
+      float rr = a.radius + b.radius;
+      if (rr <= 0) return false;
+      float d = (a.points[0] - b.centre).length_squared();
+      float dist = std::sqrt(d < INFINITY ? d : INFINITY);
+      if (dist >= rr) return false;
+      return rr - dist > 1e-5f;
+    }
+  }
+  ConvexShape s;
+  b.shape(s);
+  return shapes_overlap(a, s);
+}
+
+bool PhysicsSpace2D::passes(const Brief& other, uint32_t mask, bool bodies, bool areas) {
   switch (other.kind) {
     case Kind::AREA:
       return areas && (other.layer_bits & mask) && other.monitorable;

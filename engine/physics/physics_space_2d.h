@@ -157,6 +157,29 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     // Areas.
     std::vector<Contact> contacts;
   };
+  // What queries read of a candidate first, for every proxy side by side
+  // (a proxy is hundreds of bytes; these are a tenth of that): most
+  // candidates are turned down on these alone, and one round shape (a
+  // circle) is tested from here, without a trip to the proxy. Kept in step
+  // with the proxy by refresh_brief.
+  struct Brief {
+    Rect2 aabb;
+    Vector2 centre;  // round: the one shape's corner and radius
+    float radius = 0;
+    uint32_t layer_bits = 0;
+    ObjectID id;
+    Kind kind = Kind::FREE;
+    bool has_shapes = false;
+    bool monitorable = true;
+    bool round = false;  // one shape, on, a single corner
+    // The round shape as the solver sees it, into `out`.
+    void shape(ConvexShape& out) const {
+      out.count = 1;
+      out.points[0] = centre;
+      out.radius = radius;
+      out.aabb = aabb;
+    }
+  };
   struct Obstacle {
     ConvexShape shape;
     int proxy = -1;
@@ -189,10 +212,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // The area proxies in tree order, kept until the tree or the areas change.
   const std::vector<int>& areas_in_tree_order();
   // Is this node, as a candidate, seen by a query with these settings?
-  bool passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const;
+  static bool passes(const Brief& other, uint32_t mask, bool bodies, bool areas);
+  // The brief of proxy `p` from the proxy, after any change to it.
+  void refresh_brief(int p);
+  // shapes_overlap(a, the brief's round shape).
+  static bool overlaps_round(const ConvexShape& a, const Brief& b);
   // The grid's filter words: bodies' layers first, areas' second; and the
   // masks of a query, which `passes` then checks in full.
-  static BroadPhase2D::Filter grid_bits(const Proxy& p) {
+  template <class P>
+  static BroadPhase2D::Filter grid_bits(const P& p) {
     return p.kind == Kind::AREA ? BroadPhase2D::Filter{0, p.layer_bits} : BroadPhase2D::Filter{p.layer_bits, 0};
   }
   static BroadPhase2D::Filter query_masks(uint32_t mask, bool bodies, bool areas) {
@@ -211,10 +239,12 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void emit(const Event& e);
   // Whether `list` (sorted) holds any contact with `id`.
   static bool touches(const std::vector<Contact>& list, ObjectID id);
-  void add_obstacle(const ConvexShape& shape, int proxy, int64_t shape_index);
+  // A new obstacle; its shape to be filled in.
+  ConvexShape& add_obstacle(int proxy, int64_t shape_index);
   void gather_obstacles(int self, const Rect2& box, uint32_t mask);
 
   std::vector<Proxy> proxies_;
+  std::vector<Brief> briefs_;  // by proxy
   std::vector<int> free_;
   std::unordered_map<ObjectID, int> by_id_;
   std::unordered_map<const TileMapLayer*, int> layers_;
@@ -240,7 +270,9 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // The tile piece a ray is tested against, kept between casts: making one
   // per cast cleared its whole array of corners every time.
   ConvexShape ray_piece_;
+  ConvexShape ray_round_;  // and a round object's shape, from its brief
   uint32_t object_layers_ = 0;  // union of every object's layer bits
+  uint32_t body_layers_ = 0, area_layers_ = 0;  // and of the bodies' and the areas' alone
   int hook_ = 0;
   bool active_ = false;
 };

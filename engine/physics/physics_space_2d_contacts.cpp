@@ -62,7 +62,7 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
       objects_.query(
           all,
           [&](uint32_t op) {
-            const Proxy& o = proxies_[op];
+            const Brief& o = briefs_[op];
             if (!o.has_shapes) return;
             BroadPhase2D::Filter bits = grid_bits(o);
             for (size_t m = g; m < end; ++m) {
@@ -74,12 +74,19 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
                   !passes(o, a.mask, true, true))
                 continue;
               std::vector<Contact>& list = out[size_t(members[m].area)];
-              for (size_t j = 0; j < o.shapes.size(); ++j)
-                if (o.shapes.on(j) && shapes_overlap(mine, o.shapes[j]))
+              if (o.round) {
+                if (overlaps_round(mine, o)) list.push_back({o.id, 0, members[m].shape, o.kind == Kind::AREA});
+                continue;
+              }
+              const Proxy& full = proxies_[op];
+              for (size_t j = 0; j < full.shapes.size(); ++j)
+                if (full.shapes.on(j) && shapes_overlap(mine, full.shapes[j]))
                   list.push_back({o.id, int64_t(j), members[m].shape, o.kind == Kind::AREA});
             }
           },
-          {masks, masks});
+          // What the members cannot see is not walked (the contacts are
+          // sorted afterwards, so the order met does not matter).
+          {masks & body_layers_ ? masks : 0, masks & area_layers_ ? masks : 0});
     }
     for (size_t m = g; m < end; ++m) {
       const Proxy& a = proxies_[size_t(areas[size_t(members[m].area)])];

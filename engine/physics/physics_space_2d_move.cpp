@@ -13,11 +13,11 @@
 namespace engine {
 // --- moving character bodies ---
 
-void PhysicsSpace2D::add_obstacle(const ConvexShape& shape, int proxy, int64_t shape_index) {
+ConvexShape& PhysicsSpace2D::add_obstacle(int proxy, int64_t shape_index) {
   Obstacle& ob = obstacles_.emplace_back();
-  ob.shape = shape;
   ob.proxy = proxy;
   ob.shape_index = shape_index;
+  return ob.shape;
 }
 
 void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask) {
@@ -27,18 +27,23 @@ void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask)
         box,
         [&](uint32_t op) {
           if (int(op) == self) return;
-          const Proxy& o = proxies_[op];
-          if ((o.kind != Kind::STATIC && o.kind != Kind::CHARACTER) || !(o.layer_bits & mask) || !o.has_shapes)
+          const Brief& b = briefs_[op];
+          if ((b.kind != Kind::STATIC && b.kind != Kind::CHARACTER) || !(b.layer_bits & mask) || !b.has_shapes)
             return;
+          if (b.round) {
+            if (b.aabb.intersects(box)) b.shape(add_obstacle(int(op), 0));
+            return;
+          }
+          const Proxy& o = proxies_[op];
           for (size_t j = 0; j < o.shapes.size(); ++j)
-            if (o.shapes.on(j) && o.shapes[j].aabb.intersects(box))
-              add_obstacle(o.shapes[j], int(op), int64_t(j));
-        });
+            if (o.shapes.on(j) && o.shapes[j].aabb.intersects(box)) add_obstacle(int(op), int64_t(j)) = o.shapes[j];
+        },
+        {mask, 0});  // bodies only
   layer_grid_.query(
       box,
       [&](uint32_t lp) {
         for_each_tile_shape(proxies_[lp], box, mask, [&](Vector2i cell, const ConvexShape& s) {
-          add_obstacle(s, int(lp), TileMapLayer::get_shape_index_for_coords(cell));
+          add_obstacle(int(lp), TileMapLayer::get_shape_index_for_coords(cell)) = s;
         });
       });
 }
@@ -162,6 +167,7 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
     for (auto& sh : again.shapes) sh.translate(offset);
     again.aabb.position += offset;
     objects_.move(again.bp, again.aabb);
+    refresh_brief(p);
     // The step reads the body again from its new place: the shapes moved
     // here by the offset may differ from that in the last bit.
     mark_dirty(p);
