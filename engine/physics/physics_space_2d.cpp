@@ -94,8 +94,8 @@ int PhysicsSpace2D::proxy_of(ObjectID id) const {
 
 // --- registration ---
 
-void PhysicsSpace2D::_add_object(CollisionObject2D* object) {
-  if (!active_ || object->_proxy() >= 0) return;
+bool PhysicsSpace2D::_add_object(CollisionObject2D* object) {
+  if (!active_ || object->_proxy() >= 0) return false;
   int p = alloc_proxy();
   Proxy& pr = proxies_[size_t(p)];
   switch (object->get_kind()) {
@@ -119,7 +119,17 @@ void PhysicsSpace2D::_add_object(CollisionObject2D* object) {
   pr.id = object->get_instance_id();
   by_id_[pr.id] = p;
   object->_set_proxy(this, p);
+  // Right under an object of this space: follow it. (Parents enter the tree
+  // first, so the host has its proxy already.)
+  auto* host = dynamic_cast<CollisionObject2D*>(object->get_parent());
+  bool follows = host && host->get_space() == this && host->_proxy() >= 0;
+  if (follows) {
+    pr.host = host->_proxy();
+    proxies_[size_t(pr.host)].followers.push_back(p);
+    object->_follow_own_transform();
+  }
   sync_object(p);
+  return follows;
 }
 
 void PhysicsSpace2D::_remove_object(CollisionObject2D* object) {
@@ -132,6 +142,7 @@ void PhysicsSpace2D::_remove_object(CollisionObject2D* object) {
   }
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
   object->_set_proxy(nullptr, -1);
+  detach(p);
   free_proxy(p);
 }
 
@@ -142,6 +153,7 @@ void PhysicsSpace2D::_object_destroyed(CollisionObject2D* object) {
   int p = object->_proxy();
   if (!active_ || p < 0) return;
   object->_set_proxy(nullptr, -1);
+  detach(p);
   free_proxy(p);
 }
 
@@ -165,7 +177,52 @@ void PhysicsSpace2D::_object_shapes_changed(CollisionObject2D* object) {
 
 void PhysicsSpace2D::_object_moved(CollisionObject2D* object, bool shapes_too) {
   int p = object->_proxy();
-  if (active_ && p >= 0) mark_dirty(p, shapes_too);
+  if (!active_ || p < 0) return;
+  // A follower hears only of its own moves: its transform is read again.
+  proxies_[size_t(p)].own_moved = true;
+  mark_dirty(p, shapes_too);
+  mark_followers(p);
+}
+
+void PhysicsSpace2D::mark_followers(int p) {
+  for (int f : proxies_[size_t(p)].followers) {
+    // A top-level follower goes its own way.
+    if (proxies_[size_t(f)].top_level) continue;
+    mark_dirty(f);
+    mark_followers(f);
+  }
+}
+
+void PhysicsSpace2D::detach(int p) {
+  Proxy& pr = proxies_[size_t(p)];
+  if (pr.host >= 0) std::erase(proxies_[size_t(pr.host)].followers, p);
+  pr.host = -1;
+  // Followers that stay (their host left without them) hear for themselves.
+  for (int f : pr.followers) {
+    Proxy& fr = proxies_[size_t(f)];
+    fr.host = -1;
+    if (fr.ref) {
+      fr.object->_follow_global_transform();
+      mark_dirty(f, true);
+    }
+  }
+  pr.followers.clear();
+}
+
+Transform2D PhysicsSpace2D::global_transform(Proxy& pr) {
+  if (pr.host < 0) return pr.object->get_global_transform();
+  if (pr.own_moved) {
+    pr.local = pr.object->get_transform();
+    pr.top_level = pr.object->is_top_level();
+    pr.own_moved = false;
+  }
+  // As CanvasItem::get_global_transform, from the host up: the follower's
+  // parent item is its host unless it is top level.
+  Transform2D t = pr.local;
+  if (!pr.top_level)
+    for (const CanvasItem* q = proxies_[size_t(pr.host)].object; q; q = q->get_parent_item())
+      t = q->get_transform() * t;
+  return t;
 }
 
 void PhysicsSpace2D::mark_dirty(int p, bool reread) {
@@ -294,7 +351,8 @@ void PhysicsSpace2D::sync_object(int p) {
   const auto& shapes = o->get_shapes();
   pr.shapes.resize(shapes.size());
   pr.shape_nodes.assign(shapes.begin(), shapes.end());
-  Transform2D gt = o->get_global_transform();
+  pr.own_moved = true;
+  Transform2D gt = global_transform(pr);
   pr.has_shapes = false;
   for (size_t i = 0; i < shapes.size(); ++i) {
     CollisionShape2D* cs = shapes[i];
@@ -323,7 +381,7 @@ void PhysicsSpace2D::sync_transform(int p) {
   // global transform may have changed since.
   Proxy& pr = proxies_[size_t(p)];
   pr.dirty = false;
-  Transform2D gt = pr.object->get_global_transform();
+  Transform2D gt = global_transform(pr);
   pr.has_shapes = false;
   for (size_t i = 0; i < pr.shapes.size(); ++i) {
     if (!pr.shapes.on(i)) continue;

@@ -77,13 +77,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void step();
 
   // --- for bodies, areas and rays ---
-  void _add_object(CollisionObject2D* object);
+  // True when the object was made to follow its parent object here (it then
+  // hears of its own moves alone; see _object_moved).
+  bool _add_object(CollisionObject2D* object);
   void _remove_object(CollisionObject2D* object);
   void _object_destroyed(CollisionObject2D* object);
   void _object_shapes_changed(CollisionObject2D* object);
   // The object or an ancestor moved; with `shapes_too`, one of its shape
   // nodes moved or got another shape. It is read again at the next step
-  // (or move).
+  // (or move), and so are the objects that follow it.
   void _object_moved(CollisionObject2D* object, bool shapes_too);
   void _object_filter_changed(CollisionObject2D* object);
   void _shape_disabled(CollisionObject2D* object, int shape_index);
@@ -142,6 +144,16 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     // Under a canvas item that places itself (a control): its moves are not
     // told, so it is read at every step.
     bool polled = false;
+    // An object right under another object in the space (a zombie's areas
+    // under its body) follows that host: the host's moves mark it here, and
+    // its global transform is worked out from its own transform, read when
+    // it changes, and the host's, step for step as the node does it, so a
+    // step need not read the object's node.
+    int host = -1;
+    std::vector<int> followers;
+    Transform2D local;  // the node's own transform, as last read
+    bool top_level = false;
+    bool own_moved = true;  // `local` needs reading
     // Tile layers.
     Transform2D xform, inv;
     bool invertible = false;
@@ -204,6 +216,12 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // (or all of them after a shape's size changed), and the tile layers.
   void sync_changed();
   void mark_dirty(int p, bool reread = false);
+  // The followers of `p`, and theirs, as moved.
+  void mark_followers(int p);
+  // The object's global transform, as its node would give it.
+  Transform2D global_transform(Proxy& pr);
+  // Ends `p`'s ties to its host and its followers (it is going away).
+  void detach(int p);
   // Places the object's shapes again after a move (see ProxyShapes::Source).
   void sync_transform(int p);
   // sync_object or sync_transform, as the dirty flags say.
