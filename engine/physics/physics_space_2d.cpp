@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <typeinfo>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area_2d.h"
 #include "engine/physics/character_body_2d.h"
+#include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/tiles/tile_map_layer.h"
@@ -362,7 +365,8 @@ void PhysicsSpace2D::sync_object(int p) {
     ProxyShapes::Source& src = pr.shapes.source(i);
     src.shape = cs->get_shape().get();
     src.local = cs->get_transform();
-    src.shape->to_convex(gt * src.local, pr.shapes[i]);
+    src.circle = typeid(*src.shape) == typeid(CircleShape2D);
+    place(src, gt * src.local, pr.shapes[i], true);
     pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
     pr.has_shapes = true;
   }
@@ -385,14 +389,30 @@ void PhysicsSpace2D::sync_transform(int p) {
   pr.has_shapes = false;
   for (size_t i = 0; i < pr.shapes.size(); ++i) {
     if (!pr.shapes.on(i)) continue;
-    const ProxyShapes::Source& src = pr.shapes.source(i);
-    src.shape->to_convex(gt * src.local, pr.shapes[i]);
+    ProxyShapes::Source& src = pr.shapes.source(i);
+    place(src, gt * src.local, pr.shapes[i], false);
     pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
     pr.has_shapes = true;
   }
   if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
   objects_.move(pr.bp, pr.aabb);
   refresh_brief(p);
+}
+
+void PhysicsSpace2D::place(ProxyShapes::Source& src, const Transform2D& xf, ConvexShape& out, bool fresh) {
+  if (src.circle && !fresh && std::memcmp(&xf.x, &src.basis_x, sizeof(Vector2)) == 0 &&
+      std::memcmp(&xf.y, &src.basis_y, sizeof(Vector2)) == 0) {
+    // CircleShape2D::to_convex with the radius it gave for this basis.
+    out.count = 1;
+    out.points[0] = xf.origin;
+    out.radius = src.radius;
+    out.compute_aabb();
+    return;
+  }
+  src.shape->to_convex(xf, out);
+  src.basis_x = xf.x;
+  src.basis_y = xf.y;
+  src.radius = out.radius;
 }
 
 void PhysicsSpace2D::resync(int p) {

@@ -224,6 +224,9 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void detach(int p);
   // Places the object's shapes again after a move (see ProxyShapes::Source).
   void sync_transform(int p);
+  // A shape placed by `xf` into `out`, as its to_convex does (`fresh`: read
+  // anew, nothing kept from before may be used).
+  static void place(ProxyShapes::Source& src, const Transform2D& xf, ConvexShape& out, bool fresh);
   // sync_object or sync_transform, as the dirty flags say.
   void resync(int p);
   int proxy_of(ObjectID id) const;

@@ -21,6 +21,12 @@ class ProxyShapes {
   struct Source {
     const Shape2D* shape = nullptr;
     Transform2D local;
+    // A plain circle's radius grows with the scale of its placing: kept
+    // with the basis it was worked out for, it needs no square roots again
+    // until that basis changes.
+    bool circle = false;
+    Vector2 basis_x, basis_y;
+    float radius = 0;
   };
 
   size_t size() const { return n_; }
