@@ -41,6 +41,14 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
   // all, and each member then keeps the candidates its own query would have
   // met: the same box and filter tests, so the same contacts.
   constexpr size_t MAX_GROUP = 8;
+  // The layers any tile layer's pieces may collide on (all of them for a
+  // layer whose bits are out of date, as for_each_tile_shape decides).
+  uint32_t tile_layers = 0;
+  for (int lp : layer_proxies_) {
+    const Proxy& l = proxies_[size_t(lp)];
+    if (!l.ref || !l.colliding || !l.has_cells) continue;
+    tile_layers |= tiles_may_collide(l, 0) ? ~0u : l.tile_bits;  // true with no mask: out of date
+  }
   auto box_area = [](const Rect2& r) { return r.size.x * r.size.y; };
   for (size_t g = 0; g < members.size();) {
     const Proxy& first = proxies_[size_t(areas[size_t(members[g].area)])];
@@ -58,6 +66,21 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
       largest = big;
       masks |= a.mask;
     }
+    // What each member reads, at hand for every candidate.
+    struct Member {
+      int proxy;
+      uint32_t mask;
+      int shape;
+      const ConvexShape* mine;
+      std::vector<Contact>* list;
+    } group[MAX_GROUP];
+    size_t n = 0;
+    for (size_t m = g; m < end; ++m) {
+      int ap = areas[size_t(members[m].area)];
+      const Proxy& a = proxies_[size_t(ap)];
+      group[n++] = {ap, a.mask, members[m].shape, &a.shapes[size_t(members[m].shape)],
+                    &out[size_t(members[m].area)]};
+    }
     if (masks & object_layers_) {
       objects_.query(
           all,
@@ -65,39 +88,39 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
             const Brief& o = briefs_[op];
             if (!o.has_shapes) return;
             BroadPhase2D::Filter bits = grid_bits(o);
-            for (size_t m = g; m < end; ++m) {
-              int ap = areas[size_t(members[m].area)];
-              const Proxy& a = proxies_[size_t(ap)];
-              if (int(op) == ap || !(a.mask & object_layers_)) continue;
-              const ConvexShape& mine = a.shapes[size_t(members[m].shape)];
-              if (!BroadPhase2D::boxes_meet(o.aabb, mine.aabb) || !BroadPhase2D::seen(bits, {a.mask, a.mask}) ||
-                  !passes(o, a.mask, true, true))
+            for (size_t k = 0; k < n; ++k) {
+              const Member& m = group[k];
+              if (int(op) == m.proxy || !(m.mask & object_layers_)) continue;
+              const ConvexShape& mine = *m.mine;
+              if (!BroadPhase2D::boxes_meet(o.aabb, mine.aabb) || !BroadPhase2D::seen(bits, {m.mask, m.mask}) ||
+                  !passes(o, m.mask, true, true))
                 continue;
-              std::vector<Contact>& list = out[size_t(members[m].area)];
               if (o.round) {
-                if (overlaps_round(mine, o)) list.push_back({o.id, 0, members[m].shape, o.kind == Kind::AREA});
+                if (overlaps_round(mine, o)) m.list->push_back({o.id, 0, m.shape, o.kind == Kind::AREA});
                 continue;
               }
               const Proxy& full = proxies_[op];
               for (size_t j = 0; j < full.shapes.size(); ++j)
                 if (full.shapes.on(j) && shapes_overlap(mine, full.shapes[j]))
-                  list.push_back({o.id, int64_t(j), members[m].shape, o.kind == Kind::AREA});
+                  m.list->push_back({o.id, int64_t(j), m.shape, o.kind == Kind::AREA});
             }
           },
           // What the members cannot see is not walked (the contacts are
           // sorted afterwards, so the order met does not matter).
           {masks & body_layers_ ? masks : 0, masks & area_layers_ ? masks : 0});
     }
-    for (size_t m = g; m < end; ++m) {
-      const Proxy& a = proxies_[size_t(areas[size_t(members[m].area)])];
-      const ConvexShape& mine = a.shapes[size_t(members[m].shape)];
-      std::vector<Contact>& list = out[size_t(members[m].area)];
-      int i = members[m].shape;
+    for (size_t k = 0; k < n; ++k) {
+      const Member& m = group[k];
+      // No layer has a tile this member could meet.
+      if (!(m.mask & tile_layers)) continue;
+      const ConvexShape& mine = *m.mine;
+      std::vector<Contact>& list = *m.list;
+      int i = m.shape;
       layer_grid_.query(mine.aabb, [&](uint32_t lp) {
         const Proxy& l = proxies_[lp];
         if (!l.colliding) return;
         int64_t last = INT64_MIN;
-        for_each_tile_shape(l, mine.aabb, a.mask, [&](Vector2i cell, const ConvexShape& s) {
+        for_each_tile_shape(l, mine.aabb, m.mask, [&](Vector2i cell, const ConvexShape& s) {
           int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
           if (key == last) return;  // one contact per cell
           if (shapes_overlap(mine, s)) {
