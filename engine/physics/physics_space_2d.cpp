@@ -605,7 +605,7 @@ void PhysicsSpace2D::emit(const Event& e) {
   }
 }
 
-bool PhysicsSpace2D::touches(const std::vector<Contact>& list, ObjectID id) {
+bool PhysicsSpace2D::touches(std::span<const Contact> list, ObjectID id) {
   auto it = std::lower_bound(list.begin(), list.end(), id, [](const Contact& c, ObjectID v) { return c.other < v; });
   return it != list.end() && it->other == id;
 }

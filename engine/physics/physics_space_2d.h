@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -252,14 +254,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // Every tile piece of layer proxy `lp` near `box` on `mask`.
   template <class F>
   void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn);
-  // The contacts of each of `areas` (proxies) as of now, sorted, into `out`.
-  void compute_contacts(const std::vector<int>& areas, std::vector<std::vector<Contact>>& out);
+  // The contacts of each of `areas` (proxies) as of now, sorted: area k's
+  // are fresh_[fresh_at_[k]] up to fresh_[fresh_at_[k + 1]].
+  void compute_contacts(const std::vector<int>& areas);
   // Ends, with exits at once, the contacts `drop` picks, areas in tree order.
   template <class F>
   void drop_contacts(F&& drop);
   void emit(const Event& e);
   // Whether `list` (sorted) holds any contact with `id`.
-  static bool touches(const std::vector<Contact>& list, ObjectID id);
+  static bool touches(std::span<const Contact> list, ObjectID id);
   // A new obstacle; its shape to be filled in.
   ConvexShape& add_obstacle(int proxy, int64_t shape_index);
   void gather_obstacles(int self, const Rect2& box, uint32_t mask);
@@ -280,9 +283,14 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   uint64_t area_order_version_ = 0;
   bool area_order_valid_ = false;
   std::vector<Event> events_;
-  std::vector<Obstacle> obstacles_;
+  std::vector<Obstacle> obstacles_;  // the first obstacle_count_ are this move's
+  size_t obstacle_count_ = 0;
   std::vector<ConvexShape> moved_;  // the moving body's shapes, during a move
-  std::vector<std::vector<Contact>> fresh_;  // the step's new contacts, by area
+  std::vector<Contact> fresh_;  // the step's new contacts (see compute_contacts)
+  std::vector<uint32_t> fresh_at_;
+  // At most this many area shapes share one grid query; what each finds.
+  static constexpr size_t MAX_GROUP = 8;
+  std::array<std::vector<Contact>, MAX_GROUP> group_lists_;
   struct AreaShape {
     int area;  // an index into the list of areas being worked on
     int shape;

@@ -1,6 +1,7 @@
 #include "engine/physics/physics_space_2d.h"
 
 #include <algorithm>
+#include <span>
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area_2d.h"
@@ -24,13 +25,25 @@ const std::vector<int>& PhysicsSpace2D::areas_in_tree_order() {
   return area_order_;
 }
 
-void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector<std::vector<Contact>>& out) {
-  if (out.size() < areas.size()) out.resize(areas.size());
+void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas) {
+  // All areas' contacts go into one run, area after area: thousands of
+  // little lists, each in a place of its own, cost a trip to memory apiece.
+  std::vector<Contact>& flat = fresh_;
+  flat.clear();
+  fresh_at_.assign(areas.size() + 1, 0);
+  size_t closed = 0;  // the areas before this one have their run
+  auto close_until = [&](size_t k) {
+    for (; closed < k; ++closed) {
+      auto from = flat.begin() + fresh_at_[closed];
+      std::sort(from, flat.end());
+      flat.erase(std::unique(from, flat.end()), flat.end());
+      fresh_at_[closed + 1] = uint32_t(flat.size());
+    }
+  };
   // Each shape of each monitoring area, in the order given.
   std::vector<AreaShape>& members = members_;
   members.clear();
   for (size_t k = 0; k < areas.size(); ++k) {
-    out[k].clear();
     const Proxy& a = proxies_[size_t(areas[k])];
     if (!a.monitoring || !a.has_shapes || !a.mask) continue;
     for (size_t i = 0; i < a.shapes.size(); ++i)
@@ -40,7 +53,6 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
   // panic areas of one zombie) ask the grid once, with the box around them
   // all, and each member then keeps the candidates its own query would have
   // met: the same box and filter tests, so the same contacts.
-  constexpr size_t MAX_GROUP = 8;
   // The layers any tile layer's pieces may collide on (all of them for a
   // layer whose bits are out of date, as for_each_tile_shape decides).
   uint32_t tile_layers = 0;
@@ -78,8 +90,9 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
     for (size_t m = g; m < end; ++m) {
       int ap = areas[size_t(members[m].area)];
       const Proxy& a = proxies_[size_t(ap)];
-      group[n++] = {ap, a.mask, members[m].shape, &a.shapes[size_t(members[m].shape)],
-                    &out[size_t(members[m].area)]};
+      group_lists_[n].clear();
+      group[n] = {ap, a.mask, members[m].shape, &a.shapes[size_t(members[m].shape)], &group_lists_[n]};
+      ++n;
     }
     if (masks & object_layers_) {
       objects_.query(
@@ -130,13 +143,14 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
         });
       });
     }
+    // Members come area by area, so each area's contacts stay in one run.
+    for (size_t k = 0; k < n; ++k) {
+      close_until(size_t(members[g + k].area));
+      flat.insert(flat.end(), group_lists_[k].begin(), group_lists_[k].end());
+    }
     g = end;
   }
-  for (size_t k = 0; k < areas.size(); ++k) {
-    std::vector<Contact>& list = out[k];
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-  }
+  close_until(areas.size());
 }
 
 void PhysicsSpace2D::step() {
@@ -145,12 +159,13 @@ void PhysicsSpace2D::step() {
   events_.clear();
   std::vector<Event> enters;
   const std::vector<int>& order = areas_in_tree_order();
-  compute_contacts(order, fresh_);
+  compute_contacts(order);
   for (size_t k = 0; k < order.size(); ++k) {
     Proxy& a = proxies_[size_t(order[k])];
     const std::vector<Contact>& old = a.contacts;
-    const std::vector<Contact>& now = fresh_[k];
-    if (old == now) continue;  // most areas, most steps: nothing came or went
+    std::span<const Contact> now(fresh_.data() + fresh_at_[k], fresh_at_[k + 1] - fresh_at_[k]);
+    // Most areas, most steps: nothing came or went.
+    if (std::equal(old.begin(), old.end(), now.begin(), now.end())) continue;
     Ref<Area2D> ref(static_cast<Area2D*>(a.object));
     // Both lists are sorted: walk them together.
     size_t i = 0, j = 0;
@@ -169,7 +184,7 @@ void PhysicsSpace2D::step() {
         ++j;
       }
     }
-    a.contacts.swap(fresh_[k]);
+    a.contacts.assign(now.begin(), now.end());
   }
   // Every exit before any entry; a handler may have ended a contact meanwhile.
   events_.insert(events_.end(), enters.begin(), enters.end());

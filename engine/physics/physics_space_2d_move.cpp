@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area_2d.h"
@@ -14,14 +15,18 @@ namespace engine {
 // --- moving character bodies ---
 
 ConvexShape& PhysicsSpace2D::add_obstacle(int proxy, int64_t shape_index) {
-  Obstacle& ob = obstacles_.emplace_back();
+  // Slots are kept from move to move and filled in again: a new one is
+  // hundreds of bytes to clear, of which a test reads a few.
+  if (obstacle_count_ == obstacles_.size()) obstacles_.emplace_back();
+  Obstacle& ob = obstacles_[obstacle_count_++];
   ob.proxy = proxy;
   ob.shape_index = shape_index;
+  ob.polygon = false;
   return ob.shape;
 }
 
 void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask) {
-  obstacles_.clear();
+  obstacle_count_ = 0;
   if (mask & object_layers_)
     objects_.query(
         box,
@@ -96,14 +101,15 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
   // they read of each piece once (the same answers, bit for bit).
   bool round = false;
   for (const ConvexShape& m : moved) round |= PolygonFacts::is_round(m);
+  std::span<Obstacle> obstacles(obstacles_.data(), obstacle_count_);
   if (round)
-    for (Obstacle& ob : obstacles_)
+    for (Obstacle& ob : obstacles)
       if ((ob.polygon = PolygonFacts::fits(ob.shape))) ob.facts.reset(ob.shape);
   auto deepest = [&](float& best, Vector2& best_n) -> const Obstacle* {
     const Obstacle* hit = nullptr;
     for (const ConvexShape& m : moved) {
       bool m_round = PolygonFacts::is_round(m);
-      for (Obstacle& ob : obstacles_) {
+      for (Obstacle& ob : obstacles) {
         Vector2 n;
         float d;
         bool deeper = m_round && ob.polygon
