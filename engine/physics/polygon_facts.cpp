@@ -37,6 +37,30 @@ void PolygonFacts::reset(const ConvexShape& polygon) {
 
 void PolygonFacts::find_axes() {
   usable_ = 0;
+#if defined(__SSE2__)
+  if (count_ == 4) {
+    // Lane i: edge i's normal (ey, -ex) over its length, and the corners'
+    // extent along it, corner after corner as below.
+    __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 x = _mm_load_ps(ey_), y = _mm_xor_ps(_mm_load_ps(ex_), sign);
+    __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
+    __m128 ok = _mm_cmpnlt_ps(len, _mm_set1_ps(1e-9f));
+    __m128 ax = _mm_div_ps(x, len), ay = _mm_div_ps(y, len);
+    __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(px_[0]), ax), _mm_mul_ps(_mm_set1_ps(py_[0]), ay)), hi = lo;
+    for (int k = 1; k < 4; ++k) {
+      __m128 d = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(px_[k]), ax), _mm_mul_ps(_mm_set1_ps(py_[k]), ay));
+      lo = _mm_min_ps(d, lo);
+      hi = _mm_max_ps(d, hi);
+    }
+    _mm_store_ps(ax_, _mm_and_ps(ok, ax));
+    _mm_store_ps(ay_, _mm_and_ps(ok, ay));
+    _mm_store_ps(lo_, _mm_and_ps(ok, lo));
+    _mm_store_ps(hi_, _mm_and_ps(ok, hi));
+    usable_ = uint32_t(_mm_movemask_ps(ok));
+    has_axes_ = true;
+    return;
+  }
+#endif
   for (int i = 0; i < count_; ++i) {
     ax_[i] = ay_[i] = lo_[i] = hi_[i] = 0;
     Vector2 axis = Vector2(ex_[i], ey_[i]).orthogonal();
