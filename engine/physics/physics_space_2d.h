@@ -251,9 +251,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   }
   // False when no tile of the layer collides on `mask`.
   bool tiles_may_collide(const Proxy& l, uint32_t mask) const;
-  // Every tile piece of layer proxy `lp` near `box` on `mask`.
+  // Every tile piece of layer proxy `lp` near `box` on `mask`: fn(cell, piece).
   template <class F>
-  void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn);
+  void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn) {
+    ConvexShape s;
+    for_each_tile_shape(lp, box, mask, [&s](Vector2i) -> ConvexShape& { return s; }, fn);
+  }
+  // The same, each piece made in place, in the shape slot(cell) gives.
+  template <class S, class F>
+  void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, S&& slot, F&& fn);
   // The contacts of each of `areas` (proxies) as of now, sorted: area k's
   // are fresh_[fresh_at_[k]] up to fresh_[fresh_at_[k + 1]].
   void compute_contacts(const std::vector<int>& areas);
@@ -307,8 +313,8 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
 };
 
 // Tile pieces are walked by contacts, queries and moves alike.
-template <class F>
-void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn) {
+template <class S, class F>
+void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, S&& slot, F&& fn) {
   if (!lp.has_cells || !lp.colliding || !tiles_may_collide(lp, mask)) return;
   // The box in the layer's space, then the cells it may reach.
   Rect2 local;
@@ -334,7 +340,6 @@ void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint
   int iu1 = std::min(IsoCell::floor_saturate(u1) + lp.reach, lp.cell_hi.x);
   int iv0 = std::max(IsoCell::floor_saturate(v0) - lp.reach, lp.cell_lo.y);
   int iv1 = std::min(IsoCell::floor_saturate(v1) + lp.reach, lp.cell_hi.y);
-  ConvexShape s;
   for (int v = iv0; v <= iv1; ++v)
     for (int u = iu0; u <= iu1; ++u) {
       const TileData* d = lp.layer->tile_data_at({u, v});
@@ -344,6 +349,7 @@ void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint
         if (!(piece.layer & mask)) continue;
         Rect2 pb(piece.bounds.position + centre, piece.bounds.size);
         if (!pb.grow(0.01f).intersects(local)) continue;
+        ConvexShape& s = slot(Vector2i{u, v});
         s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
         s.radius = 0;
         if (lp.offset_only) {

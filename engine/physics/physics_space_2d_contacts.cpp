@@ -35,8 +35,11 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas) {
   auto close_until = [&](size_t k) {
     for (; closed < k; ++closed) {
       auto from = flat.begin() + fresh_at_[closed];
-      std::sort(from, flat.end());
-      flat.erase(std::unique(from, flat.end()), flat.end());
+      // Most runs hold one contact or none (the body an area sits on).
+      if (flat.end() - from > 1) {
+        std::sort(from, flat.end());
+        flat.erase(std::unique(from, flat.end()), flat.end());
+      }
       fresh_at_[closed + 1] = uint32_t(flat.size());
     }
   };

@@ -47,9 +47,13 @@ void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask)
   layer_grid_.query(
       box,
       [&](uint32_t lp) {
-        for_each_tile_shape(proxies_[lp], box, mask, [&](Vector2i cell, const ConvexShape& s) {
-          add_obstacle(int(lp), TileMapLayer::get_shape_index_for_coords(cell)) = s;
-        });
+        // Each piece is made right in its obstacle.
+        for_each_tile_shape(
+            proxies_[lp], box, mask,
+            [&](Vector2i cell) -> ConvexShape& {
+              return add_obstacle(int(lp), TileMapLayer::get_shape_index_for_coords(cell));
+            },
+            [](Vector2i, const ConvexShape&) {});
       });
 }
 
