@@ -1,6 +1,7 @@
 #include "engine/physics/polygon_facts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -162,12 +163,23 @@ float PolygonFacts::nearest(Vector2 c, Vector2& ca, Vector2& cb) const {
     __m128 bx = _mm_or_ps(_mm_and_ps(none, px), _mm_andnot_ps(none, _mm_add_ps(px, _mm_mul_ps(ex, t))));
     __m128 by = _mm_or_ps(_mm_and_ps(none, py), _mm_andnot_ps(none, _mm_add_ps(py, _mm_mul_ps(ey, t))));
     __m128 dx = _mm_sub_ps(ax, bx), dy = _mm_sub_ps(ay, by);
-    _mm_store_ps(d, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+    __m128 dd = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    // The first edge at the least distance, as the loop below picks it: a
+    // NaN never is, nor is anything when all are infinite.
+    __m128 num = _mm_cmpord_ps(dd, dd);
+    __m128 low = _mm_or_ps(_mm_and_ps(num, dd), _mm_andnot_ps(num, _mm_set1_ps(INF)));
+    low = _mm_min_ps(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 3, 0, 1)));
+    low = _mm_min_ps(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 0, 3, 2)));
+    float least = _mm_cvtss_f32(low);
+    if (!(least < best)) return best;
+    int j = std::countr_zero(unsigned(_mm_movemask_ps(_mm_cmpeq_ps(dd, low))));
     _mm_store_ps(c1x, ax);
     _mm_store_ps(c1y, ay);
     _mm_store_ps(c2x, bx);
     _mm_store_ps(c2y, by);
-    done = 4;
+    ca = {c1x[j], c1y[j]};
+    cb = {c2x[j], c2y[j]};
+    return least;
   }
 #endif
   for (int j = done; j < count_; ++j) {
