@@ -275,6 +275,7 @@ void PhysicsSpace2D::_area_monitoring_changed(Area2D* area) {
   int p = area->_proxy();
   if (!active_ || p < 0) return;
   proxies_[size_t(p)].monitoring = area->is_monitoring();
+  refresh_brief(p);
   if (area->is_monitoring()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy& a, const Contact&) { return a.id == id; });
@@ -538,6 +539,7 @@ void PhysicsSpace2D::refresh_brief(int p) {
   b.kind = pr.kind;
   b.has_shapes = pr.has_shapes;
   b.monitorable = pr.monitorable;
+  b.watch = pr.kind == Kind::AREA && pr.monitoring ? pr.mask : 0;
   b.round = pr.shapes.size() == 1 && pr.shapes.on(0) && pr.shapes[0].count == 1;
   if (b.round) {
     b.centre = pr.shapes[0].points[0];

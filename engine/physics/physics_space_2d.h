@@ -186,6 +186,8 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     bool has_shapes = false;
     bool monitorable = true;
     bool round = false;  // one shape, on, a single corner
+    // An area's mask while it monitors, else 0: whether and what it sees.
+    uint32_t watch = 0;
     // The round shape as the solver sees it, into `out`.
     void shape(ConvexShape& out) const {
       out.count = 1;
@@ -297,6 +299,7 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // At most this many area shapes share one grid query; what each finds.
   static constexpr size_t MAX_GROUP = 8;
   std::array<std::vector<Contact>, MAX_GROUP> group_lists_;
+  std::array<ConvexShape, MAX_GROUP> group_shapes_;  // round members' shapes, from their briefs
   struct AreaShape {
     int area;  // an index into the list of areas being worked on
     int shape;

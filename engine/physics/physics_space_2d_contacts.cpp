@@ -46,16 +46,23 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas) {
   // Each shape of each monitoring area, in the order given.
   std::vector<AreaShape>& members = members_;
   members.clear();
+  // A round area (one circle: most are) is read from its brief alone, a
+  // tenth of its proxy; the others from the proxy.
   for (size_t k = 0; k < areas.size(); ++k) {
+    const Brief& b = briefs_[size_t(areas[k])];
+    if (!b.has_shapes || !b.watch) continue;
+    if (b.round) {
+      members.push_back({int(k), 0});
+      continue;
+    }
     const Proxy& a = proxies_[size_t(areas[k])];
-    if (!a.monitoring || !a.has_shapes || !a.mask) continue;
     for (size_t i = 0; i < a.shapes.size(); ++i)
       if (a.shapes.on(i)) members.push_back({int(k), int(i)});
   }
-  // Members next to each other whose boxes nest (the hitbox, attack and
-  // panic areas of one zombie) ask the grid once, with the box around them
-  // all, and each member then keeps the candidates its own query would have
-  // met: the same box and filter tests, so the same contacts.
+  auto box_of = [&](const AreaShape& m) -> const Rect2& {
+    const Brief& b = briefs_[size_t(areas[size_t(m.area)])];
+    return b.round ? b.aabb : proxies_[size_t(areas[size_t(m.area)])].shapes[size_t(m.shape)].aabb;
+  };
   // The layers any tile layer's pieces may collide on (all of them for a
   // layer whose bits are out of date, as for_each_tile_shape decides).
   uint32_t tile_layers = 0;
@@ -64,22 +71,24 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas) {
     if (!l.ref || !l.colliding || !l.has_cells) continue;
     tile_layers |= tiles_may_collide(l, 0) ? ~0u : l.tile_bits;  // true with no mask: out of date
   }
+  // Members next to each other whose boxes nest (the hitbox, attack and
+  // panic areas of one zombie) ask the grid once, with the box around them
+  // all, and each member then keeps the candidates its own query would have
+  // met: the same box and filter tests, so the same contacts.
   auto box_area = [](const Rect2& r) { return r.size.x * r.size.y; };
   for (size_t g = 0; g < members.size();) {
-    const Proxy& first = proxies_[size_t(areas[size_t(members[g].area)])];
-    Rect2 all = first.shapes[size_t(members[g].shape)].aabb;
+    Rect2 all = box_of(members[g]);
     float largest = box_area(all);
-    uint32_t masks = first.mask;
+    uint32_t masks = briefs_[size_t(areas[size_t(members[g].area)])].watch;
     size_t end = g + 1;
     for (; end < members.size() && end - g < MAX_GROUP; ++end) {
-      const Proxy& a = proxies_[size_t(areas[size_t(members[end].area)])];
-      const Rect2& box = a.shapes[size_t(members[end].shape)].aabb;
+      const Rect2& box = box_of(members[end]);
       Rect2 joined = all.merge(box);
       float big = std::max(largest, box_area(box));
       if (!(box_area(joined) <= big * 1.25f)) break;
       all = joined;
       largest = big;
-      masks |= a.mask;
+      masks |= briefs_[size_t(areas[size_t(members[end].area)])].watch;
     }
     // What each member reads, at hand for every candidate.
     struct Member {
@@ -92,9 +101,14 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas) {
     size_t n = 0;
     for (size_t m = g; m < end; ++m) {
       int ap = areas[size_t(members[m].area)];
-      const Proxy& a = proxies_[size_t(ap)];
+      const Brief& b = briefs_[size_t(ap)];
+      const ConvexShape* mine = &group_shapes_[n];
+      if (b.round)
+        b.shape(group_shapes_[n]);
+      else
+        mine = &proxies_[size_t(ap)].shapes[size_t(members[m].shape)];
       group_lists_[n].clear();
-      group[n] = {ap, a.mask, members[m].shape, &a.shapes[size_t(members[m].shape)], &group_lists_[n]};
+      group[n] = {ap, b.watch, members[m].shape, mine, &group_lists_[n]};
       ++n;
     }
     if (masks & object_layers_) {
