@@ -125,18 +125,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   enum class Kind : uint8_t { FREE, STATIC, CHARACTER, AREA, LAYER };
   // What a query reads of each candidate comes first, close together.
   struct Proxy {
-    // What a query reads of each candidate comes first, close together.
+    // What a query reads of each candidate comes first, close together;
+    // then what a step reads of an object that moved (most objects, most
+    // steps), so that takes the fewest trips to memory.
     Kind kind = Kind::FREE;
     bool has_shapes = false;
     // Areas: as the node says, kept here for the contact pass.
     bool monitoring = true, monitorable = true;
     uint32_t layer_bits = 0, mask = 0;
     ObjectID id;
-    ProxyShapes shapes;  // world space
-    CollisionObject2D* object = nullptr;
-    TileMapLayer* layer = nullptr;
-    Ref<Node> ref;
-    std::vector<const void*> shape_nodes;  // to tell which indexes changed
     Rect2 aabb;
     int bp = -1;
     // Changed since it was last read from its node (and listed in dirty_);
@@ -151,11 +148,16 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     // its global transform is worked out from its own transform, read when
     // it changes, and the host's, step for step as the node does it, so a
     // step need not read the object's node.
-    int host = -1;
-    std::vector<int> followers;
-    Transform2D local;  // the node's own transform, as last read
     bool top_level = false;
     bool own_moved = true;  // `local` needs reading
+    int host = -1;
+    Transform2D local;  // the node's own transform, as last read
+    ProxyShapes shapes;  // world space
+    CollisionObject2D* object = nullptr;
+    TileMapLayer* layer = nullptr;
+    Ref<Node> ref;
+    std::vector<const void*> shape_nodes;  // to tell which indexes changed
+    std::vector<int> followers;
     // Tile layers.
     Transform2D xform, inv;
     bool invertible = false;

@@ -66,8 +66,10 @@ class ProxyShapes {
  private:
   uint32_t n_ = 0;
   uint64_t low_ = 0;  // flags of the first 64 shapes
-  ConvexShape one_;
+  // Where the one shape came from, then the shape's first bytes: all that
+  // placing a moved circle again reads and writes, side by side.
   Source one_source_;
+  ConvexShape one_;
   std::vector<ConvexShape> heap_;
   std::vector<Source> heap_sources_;
   std::vector<uint8_t> high_;
