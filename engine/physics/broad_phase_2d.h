@@ -157,11 +157,13 @@ class BroadPhase2D {
     Filter bits;
   };
   struct Cell {
-    std::vector<Entry> all;
+    // The flag and the lists most queries walk first, within one cache line
+    // as often as can be: a cell costs a trip to memory less.
+    bool stale = false;
     // The entries with bits in the first word, and those with bits in the
     // second, in the order of `all`; made again after `all` changed.
     std::vector<Entry> by_word[2];
-    bool stale = false;
+    std::vector<Entry> all;
   };
   // What a query with these masks walks of a cell.
   const std::vector<Entry>& entries(Cell& c, Filter masks) {
