@@ -24,6 +24,7 @@
 #include "game/tools/fps_counter.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
+#include "game/zombie/zombie_services.h"
 
 namespace hollowtown {
 using namespace engine;
@@ -37,6 +38,7 @@ void set_up_game(SceneTree& tree) {
   game::WorldScene::register_content(lib);
   game::World::register_scene();
   game::register_item_scenes();
+  game::register_zombie_scenes();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
   game::Console::register_scene();
@@ -45,6 +47,7 @@ void set_up_game(SceneTree& tree) {
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
+  game::install_zombie_services(tree);
   game::install_lobby_services(tree);
   game::install_comms_services(tree);
   game::install_menu_services(tree);
