@@ -104,7 +104,7 @@ ZombieManager* Zombie::manager() const {
 void Zombie::_ready() {
   RandomNumberGenerator& rng = get_tree()->rng();
   _tick_offset = int(rng.randi_range(0, 59));
-  _personal_raycast_interval = RAYCAST_UPDATE_INTERVAL + double(_tick_offset % 10) * 0.02;
+  _personal_raycast_interval = personal_raycast_interval(_tick_offset);
   set_physics_interpolation(false);
   add_to_group("zombie");
   add_to_group("zombie_ai");

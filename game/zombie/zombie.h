@@ -200,6 +200,10 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   bool is_chasing() const { return current_state == ZombieState::CHASING_GLOBAL; }
   double get_closest_player_distance() const;
   bool is_hunter() const { return zombie_type == HUNTER; }
+  // The chase ray's period of a zombie, 0.40 to 0.58 s by its tick offset.
+  static double personal_raycast_interval(int tick_offset) {
+    return RAYCAST_UPDATE_INTERVAL + double(tick_offset % 10) * 0.02;
+  }
   // Chooses shirt and trousers (indices over the civil palettes, shades).
   void choose_clothes();
   // Tints `body` and `legs` from the kind's palettes; nothing until chosen.

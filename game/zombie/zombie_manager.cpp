@@ -105,7 +105,10 @@ double ZombieManager::attacker_damage(const Node* any, const std::string& attack
   if (!g) return fallback;
   for (const auto& ref : g->players()) {
     Node* body = ref.get();
-    if (!body || body->get_name() != attacker) continue;
+    // Hits name the survivor (its Player's name, the peer id); a body
+    // carries its own name ("body"), so either counts.
+    Node* parent = body ? body->get_parent() : nullptr;
+    if (!body || (body->get_name() != attacker && (!parent || parent->get_name() != attacker))) continue;
     Node* status = find_player_status(body);
     return status && status->has_property("damage") ? status->get("damage").as_float(fallback) : fallback;
   }

@@ -75,7 +75,8 @@ class ZombieManager : public engine::Node {
   // carries `player_alive` (the Player), else none.
   static engine::Node* find_player_status(const engine::Node* body);
   // What a survivor's hit deals when it names no amount: the `damage` of
-  // the status of the registered body named `attacker`, else `fallback`.
+  // the status of the registered body named `attacker` (or whose parent, the
+  // survivor, is), else `fallback`.
   static double attacker_damage(const engine::Node* any, const std::string& attacker, double fallback);
 
   // --- the periodic tasks (the per-frame step runs them on their periods) ---

@@ -53,8 +53,8 @@ std::unique_ptr<Node> build_zombie() {
   // Zombies on layer 2; solid tiles (layer 8) stop them, other bodies do not.
   z->set_collision_layer(layer_bit(2));
   z->set_collision_mask(layer_bit(8));
-  z->add_shape(std::make_shared<CircleShape2D>(6.0f), FEET)->set_name("CollisionShape2D");
   z->add_shape(std::make_shared<CircleShape2D>(5.0f), FEET)->set_name("wall_collider");
+  z->add_shape(std::make_shared<CircleShape2D>(6.0f), FEET);
   z->add_child(std::make_unique<SoftShadow>(Vector2(13, 5)))->set_position(FEET + Vector2(0, 2));
   for (size_t i = 0; i < ZombieLook::LAYERS.size(); ++i) {
     auto* layer = z->create_child<AnimatedSprite2D>(ZombieLook::LAYERS[i]);
