@@ -13,7 +13,7 @@ class SoftShadow : public engine::Node2D {
   void _draw(engine::DrawList& list) const override;
 
   engine::Vector2 radii;
-  float opacity = 0.35f;
+  float opacity = 0.45f;
 };
 
 }  // namespace game
