@@ -40,9 +40,6 @@ constexpr RpcConfig ANY_LOCAL_RELIABLE{RpcCaller::ANY_PEER, true, RpcTransfer::R
 constexpr const char* CHIPS[3] = {"itens/textures/food/chips.png", "itens/textures/food/chips_2.png",
                                   "itens/textures/food/chips_3.png"};
 constexpr const char* GREEN_SHELLS = "itens/textures/guns/ammo/green_shells.png";
-// The areas a dead zombie switches off.
-constexpr const char* DEATH_AREAS[5] = {"attack_area", "panic_area", "enemy_hitbox", "enemy_attack_animation",
-                                        "bullet_hitbox"};
 }  // namespace
 
 Zombie::Zombie() : CharacterBody2D("Zombie") {
@@ -109,6 +106,7 @@ void Zombie::_ready() {
   add_to_group("zombie");
   add_to_group("zombie_ai");
   for (size_t i = 0; i < layers_.size(); ++i) layers_[i] = get_node<AnimatedSprite2D>(ZombieLook::LAYERS[i]);
+  for (size_t i = 0; i < areas_.size(); ++i) areas_[i] = get_node<Area2D>(AREA_NAMES[i]);
   ray_cast_2d = find_child_of_type<RayCast2D>();
   if (RayCast2D* ray = ray_cast_2d.get()) ray->set_enabled(false);
   if (ALWAYS_COLLIDE_WITH_WALLS) set_collision_mask_value(WALL_COLLISION_LAYER, true);
@@ -228,7 +226,7 @@ void Zombie::_die(Vector2, bool) {
   _death_started = true;
   is_dead = true;
   set_velocity(Vector2());
-  for (const char* name : DEATH_AREAS) set_area_shape(name, false);
+  for (int area = 0; area < AREA_COUNT; ++area) set_area_shape(Area(area), false);
   current_state = ZombieState::PATROL;
   disable_ray();
   if (auto* shadow = get_node<CanvasItem>("shadow")) shadow->set_visible(false);
@@ -249,8 +247,8 @@ Routine<> Zombie::finish_death() {
     container->zombie_died(this, chunk_key, zombie_id);
 }
 
-void Zombie::set_area_shape(const char* area, bool on) {
-  auto* a = get_node<Area2D>(area);
+void Zombie::set_area_shape(Area area, bool on) {
+  Area2D* a = areas_[size_t(area)].get();
   if (!a) return;
   for (CollisionShape2D* shape : a->get_shapes()) shape->set_disabled(!on);
 }

@@ -282,7 +282,11 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   void chase_step_full_detail(double step);
   void move_and_face(double step);
   void send_step(double step);
-  void set_area_shape(const char* area, bool on);
+  // The trigger areas, by what they are for.
+  enum Area { ATTACK_AREA, PANIC_AREA, ENEMY_HITBOX, ENEMY_ATTACK_ANIMATION, BULLET_HITBOX, AREA_COUNT };
+  static constexpr std::array<const char*, AREA_COUNT> AREA_NAMES = {"attack_area", "panic_area", "enemy_hitbox",
+                                                                     "enemy_attack_animation", "bullet_hitbox"};
+  void set_area_shape(Area area, bool on);
   void disable_ray();
   void aim_ray(bool update_now);
   engine::Node* ray_hit() const;
@@ -293,6 +297,7 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   engine::Routine<> finish_death();
 
   std::array<engine::Ref<engine::AnimatedSprite2D>, 3> layers_;
+  std::array<engine::Ref<engine::Area2D>, AREA_COUNT> areas_;
   ZombieLook::Layers present_layers() const;
   mutable engine::Ref<ZombieManager> manager_;
   int chase_snaps_sent_ = 0;

@@ -202,9 +202,9 @@ Vector2 blended(Vector2 to_target, Vector2 steering, double horde_weight) {
 void Zombie::_process_chasing_global(double step) {
   Node2D* t = target_player.get();
   if (!t) return;
-  set_area_shape("attack_area", can_see_player);
-  set_area_shape("panic_area", is_raycast_hitting || can_see_player);
-  set_area_shape("enemy_hitbox", true);
+  set_area_shape(ATTACK_AREA, can_see_player);
+  set_area_shape(PANIC_AREA, is_raycast_hitting || can_see_player);
+  set_area_shape(ENEMY_HITBOX, true);
   grow_pressure(step);
   flip_flank(step);
   Vector2 separation = target_is_dead() ? _calc_separation(30, 0.8) : _calc_separation(20, 0.5);

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "engine/physics/ray_cast_2d.h"
 #include "game/player/vision_system.h"
 #include "tests/game/player/player_fixture.h"

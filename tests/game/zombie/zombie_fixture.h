@@ -6,7 +6,6 @@
 // and `damage`, as a Player does) and stand-in chickens (a body in
 // "chicken" with `is_dead`).
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
