@@ -35,6 +35,10 @@
 //   players A,B host H             the Player nodes of the match root, whenever they change
 //   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
 //                                  and the number of zombies and animals, whenever it changes
+//   near zombies Z patrol P chasing C chickens K
+//                                  the zombies within 600 units of the local survivor, by
+//                                  state on this peer, and the chickens there, whenever
+//                                  they change
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -94,6 +98,7 @@
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
 #include "game/world/world.h"
+#include "game/zombie/zombie.h"
 
 using namespace engine;
 using namespace game;
@@ -209,6 +214,7 @@ class Driver {
     else if (approach_)
       approach(world);
     report_sight(world);
+    report_near(world);
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
@@ -460,6 +466,29 @@ class Driver {
     }
   }
 
+  // The zombies and chickens around the local survivor, when they change.
+  void report_near(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    PlayerBody* body = player ? player->player_body : nullptr;
+    if (!body) return;
+    constexpr float NEAR = 600.0f;
+    Vector2 at = body->get_global_position();
+    int patrol = 0, chasing = 0, chickens = 0;
+    for (Node* n : world->get_tree()->get_nodes_in_group("zombie_ai")) {
+      auto* z = dynamic_cast<Zombie*>(n);
+      if (!z || z->is_dead || z->get_global_position().distance_to(at) > NEAR) continue;
+      ++(z->is_chasing() ? chasing : patrol);
+    }
+    for (Node* n : world->get_tree()->get_nodes_in_group("chicken"))
+      if (auto* c = dynamic_cast<Node2D*>(n); c && c->get_global_position().distance_to(at) <= NEAR) ++chickens;
+    std::string line = "near zombies " + std::to_string(patrol + chasing) + " patrol " + std::to_string(patrol) +
+                       " chasing " + std::to_string(chasing) + " chickens " + std::to_string(chickens);
+    if (line != last_near_) {
+      last_near_ = line;
+      report(line);
+    }
+  }
+
   // Walks toward the nearest other survivor with the keys a player would
   // hold, and lets go about 150 units from it: the last steps face it.
   void approach(World* world) {
@@ -581,7 +610,7 @@ class Driver {
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
-  std::string last_players_, last_sight_;
+  std::string last_players_, last_sight_, last_near_;
 };
 }  // namespace
 
