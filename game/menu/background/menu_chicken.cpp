@@ -12,6 +12,7 @@
 #include "engine/io/content.h"
 #include "engine/physics/area_2d.h"
 #include "engine/physics/circle_shape_2d.h"
+#include "game/core/death_drops.h"
 #include "game/core/global.h"
 
 namespace game {
@@ -34,11 +35,7 @@ const std::array<MenuChicken::Direction, 8> MenuChicken::direction_map = {{
 }};
 
 MenuChicken::MenuChicken() : CharacterBody2D("main_menu_chicken") {
-  death_drops.push_back(Dictionary{
-      {"texture_path", "itens/textures/food_cook/chicken_drumstick/chicken_drumstick_raw.png"},
-      {"durability", int64_t(0)},
-      {"amount", int64_t(1)},
-      {"chance", 1.0}});
+  death_drops.push_back(DeathDrops::entry(DeathDrops::RAW_DRUMSTICK, 0, 1, 1.0));
 }
 
 void MenuChicken::_bind_members(ClassInfo& info) {
@@ -287,24 +284,6 @@ void MenuChicken::die() {
   queue_free();
 }
 
-void MenuChicken::drop_items() {
-  Node* world = get_tree()->get_first_node_in_group("world");
-  if (!world || !world->has_method("request_drop_item")) return;
-  RandomNumberGenerator& rng = get_tree()->rng();
-  for (const Variant& entry : death_drops) {
-    const Dictionary* d = entry.dictionary_ptr();
-    if (!d || !d->has("texture_path") || !d->has("chance")) continue;
-    if (rng.randf() > d->get("chance").as_float(0.0)) continue;
-    std::string path = d->get("texture_path").as_string();
-    if (path.empty()) continue;
-    Dictionary record{{"texture_path", path},
-                      {"durability", d->has("durability") ? d->get("durability") : Variant(int64_t(0))},
-                      {"amount", d->has("amount") ? d->get("amount") : Variant(int64_t(1))}};
-    double angle = rng.randf_range(0.0, 2 * std::numbers::pi);
-    double dist = rng.randf_range(5.0, 25.0);
-    Vector2 at = get_global_position() + Vector2(float(std::cos(angle) * dist), float(std::sin(angle) * dist));
-    world->call("request_drop_item", {Variant(record), Variant(at)});
-  }
-}
+void MenuChicken::drop_items() { DeathDrops::roll(this, death_drops, 5.0, 25.0); }
 
 }  // namespace game
