@@ -103,16 +103,21 @@ Node* ZombieManager::find_player_status(const Node* body) {
 double ZombieManager::attacker_damage(const Node* any, const std::string& attacker, double fallback) {
   Global* g = any && !attacker.empty() ? get_global(any) : nullptr;
   if (!g) return fallback;
-  for (const auto& ref : g->players()) {
-    Node* body = ref.get();
-    // Hits name the survivor (its Player's name, the peer id); a body
-    // carries its own name ("body"), so either counts.
-    Node* parent = body ? body->get_parent() : nullptr;
-    if (!body || (body->get_name() != attacker && (!parent || parent->get_name() != attacker))) continue;
-    Node* status = find_player_status(body);
-    return status && status->has_property("damage") ? status->get("damage").as_float(fallback) : fallback;
-  }
-  return fallback;
+  // Hits name the survivor (its Player's name, the peer id) while every body
+  // is called "body": the survivor's name first, a body's own after.
+  auto named = [&](bool by_parent) -> Node* {
+    for (const auto& ref : g->players()) {
+      Node* body = ref.get();
+      Node* who = body && by_parent ? body->get_parent() : body;
+      if (who && who->get_name() == attacker) return body;
+    }
+    return nullptr;
+  };
+  Node* body = named(true);
+  if (!body) body = named(false);
+  if (!body) return fallback;
+  Node* status = find_player_status(body);
+  return status && status->has_property("damage") ? status->get("damage").as_float(fallback) : fallback;
 }
 
 void ZombieManager::rebuild_player_cache() {
