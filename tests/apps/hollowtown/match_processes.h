@@ -74,6 +74,9 @@ struct ClientReport {
   // the --loot step's take ("NAME N PxK").
   std::map<std::string, std::string> loot;
   std::string took;
+  // The zombies and chickens near the own survivor, last reported
+  // ("zombies Z patrol P chasing C chickens K").
+  std::string near;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -118,6 +121,7 @@ inline ClientReport read_client(const ChildProcess& p) {
       r.loot[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
     }
     if (word == "took") r.took = value;
+    if (word == "near") r.near = value;
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);

@@ -33,6 +33,9 @@
 //   --walk S             once playable and the survivors are in, walk (hold "move right")
 //                        for S seconds
 //   --say-local TEXT     then say TEXT aloud through the chat bar (a bubble over the survivor)
+//   --zombie             then, on every peer as the spawn manager will (the same name, the
+//                        host its authority), put one zombie 120 units from the host's
+//                        survivor where no wall hides it (driver/zombie_steps.cpp)
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -45,7 +48,7 @@
 //   near zombies Z patrol P chasing C chickens K
 //                                  the zombies within 600 units of the local survivor, by
 //                                  state on this peer, and the chickens there, whenever
-//                                  they change
+//                                  they change (from the first frame of the match)
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -100,6 +103,7 @@
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
 #include "tests/apps/hollowtown/driver/loot_steps.h"
+#include "tests/apps/hollowtown/driver/zombie_steps.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rich_text_box.h"
@@ -119,7 +123,6 @@
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
 #include "game/world/world.h"
-#include "game/zombie/zombie.h"
 
 using namespace engine;
 using namespace game;
@@ -147,6 +150,7 @@ class Driver {
     std::string drop;
     bool pick_up = false;
     bool loot = false;
+    bool zombie = false;
     std::string say;
     double talk = 0;
   };
@@ -157,6 +161,7 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
+        zombies_(tree, report, inventory_.zombie),
         approach_(approach) {}
   bool open_menu = false;
   double walk_seconds = 0;
@@ -239,7 +244,7 @@ class Driver {
     else if (approach_)
       approach(world);
     report_sight(world);
-    report_near(world);
+    zombies_.after_frame(world, playable_reported_ && survivors(world) >= inventory_.await_players);
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
@@ -561,29 +566,6 @@ class Driver {
     }
   }
 
-  // The zombies and chickens around the local survivor, when they change.
-  void report_near(World* world) {
-    auto* player = dynamic_cast<Player*>(world->get_local_player());
-    PlayerBody* body = player ? player->player_body : nullptr;
-    if (!body) return;
-    constexpr float NEAR = 600.0f;
-    Vector2 at = body->get_global_position();
-    int patrol = 0, chasing = 0, chickens = 0;
-    for (Node* n : world->get_tree()->get_nodes_in_group("zombie_ai")) {
-      auto* z = dynamic_cast<Zombie*>(n);
-      if (!z || z->is_dead || z->get_global_position().distance_to(at) > NEAR) continue;
-      ++(z->is_chasing() ? chasing : patrol);
-    }
-    for (Node* n : world->get_tree()->get_nodes_in_group("chicken"))
-      if (auto* c = dynamic_cast<Node2D*>(n); c && c->get_global_position().distance_to(at) <= NEAR) ++chickens;
-    std::string line = "near zombies " + std::to_string(patrol + chasing) + " patrol " + std::to_string(patrol) +
-                       " chasing " + std::to_string(chasing) + " chickens " + std::to_string(chickens);
-    if (line != last_near_) {
-      last_near_ = line;
-      report(line);
-    }
-  }
-
   // Walks toward the nearest other survivor with the keys a player would
   // hold, and lets go about 150 units from it: the last steps face it.
   void approach(World* world) {
@@ -697,6 +679,7 @@ class Driver {
   std::map<std::string, std::string> last_looks_;
   std::string last_ground_;
   LootSteps loot_;
+  ZombieSteps zombies_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -710,7 +693,7 @@ class Driver {
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
-  std::string last_players_, last_sight_, last_near_;
+  std::string last_players_, last_sight_;
 };
 }  // namespace
 
@@ -750,6 +733,7 @@ int main(int argc, char** argv) {
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
   inventory.loot = os::has_arg("--loot");
+  inventory.zombie = os::has_arg("--zombie");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");
