@@ -17,13 +17,12 @@
 #include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_object_2d.h"
 #include "engine/tiles/tile_map_layer.h"
-#include "engine/tiles/tile_set.h"
-#include "engine/tiles/tile_set_atlas_source.h"
 #include "game/core/global.h"
 #include "game/core/services.h"
 #include "game/zombie/zombie.h"
 #include "game/zombie/zombie_manager.h"
 #include "game/zombie/zombie_services.h"
+#include "tests/support/wall_tiles.h"
 
 namespace zombie_test {
 
@@ -82,19 +81,6 @@ class StandInChicken : public engine::CharacterBody2D {
   bool is_dead = false;
 };
 
-// One solid-tile diamond per cell.
-inline std::shared_ptr<engine::TileSet> wall_tiles() {
-  using namespace engine;
-  auto set = std::make_shared<TileSet>();
-  set->add_physics_layer();
-  set->set_physics_layer_collision_layer(0, layer_bit(8));
-  auto atlas = std::make_unique<TileSetAtlasSource>();
-  atlas->create_tile({0, 0});
-  atlas->get_tile_data({0, 0}, 0)->add_collision_polygon(0, {{0, -8}, {16, 0}, {0, 8}, {-16, 0}});
-  set->add_source(std::move(atlas), 0);
-  return set;
-}
-
 // Everything for one peer's tree; `tree` may belong to a loopback cluster.
 struct Town {
   engine::SceneTree* tree;
@@ -108,7 +94,7 @@ struct Town {
     game::register_zombie_scenes();
     zombies = t.get_root()->create_child<engine::Node2D>("zombies");
     walls = t.get_root()->create_child<engine::TileMapLayer>("walls");
-    walls->set_tile_set(wall_tiles());
+    walls->set_tile_set(engine::test::wall_tiles());
   }
   game::ZombieManager* manager() const { return game::ZombieManager::of(tree->get_root()); }
 
