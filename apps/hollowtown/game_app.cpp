@@ -12,6 +12,7 @@
 #include "engine/io/content.h"
 #include "engine/io/os.h"
 #include "engine/tiles/tile_set_loader.h"
+#include "game/animals/animal_scenes.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/comms/comms_services.h"
@@ -40,6 +41,7 @@ void set_up_game(SceneTree& tree) {
   game::World::register_scene();
   game::register_item_scenes();
   game::register_zombie_scenes();
+  game::register_animal_scenes();
   game::LootScenes::register_scenes();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
