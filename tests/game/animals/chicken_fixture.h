@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/timer.h"
 #include "game/animals/animal_scenes.h"
 #include "game/animals/chicken.h"
 #include "game/animals/chicken_keeper.h"
