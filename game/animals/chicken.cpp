@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/audio/audio_stream_player_2d.h"
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -12,6 +13,8 @@
 #include "game/core/death_drops.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
+#include "game/zombie/zombie.h"
+#include "game/zombie/zombie_manager.h"
 
 namespace game {
 using namespace engine;
@@ -79,12 +82,14 @@ Chicken* Chicken::spawn(Node* container, const std::string& id, const std::strin
   return chicken;
 }
 
-AnimatedSprite2D* Chicken::sprite() const { return find_child_of_type<AnimatedSprite2D>(); }
-Timer* Chicken::wander_timer() const { return get_node<Timer>("Timer"); }
-
 // --- start-up ---
 
 void Chicken::_ready() {
+  sprite_ = find_child_of_type<AnimatedSprite2D>();
+  wander_timer_ = get_node<Timer>("Timer");
+  damage_cooldown_ = get_node<Timer>("Take_damage_cooldown");
+  detection_ = get_node<Area2D>("player_detection");
+  voice_ = get_node<AudioStreamPlayer2D>("chicken_streamplayer");
   add_to_group("chicken");
   add_to_group("zombie");
   set_physics_process(true);
@@ -171,6 +176,19 @@ Node2D* Chicken::_find_nearest_threat() const {
   };
   // Survivors before zombies: the first met wins a tie.
   get_tree()->for_each_in_group("player_body", [&](Node* n) { consider(n, false); });
+  // The target service holds the tree's zombies already cast.
+  if (ZombieManager* m = ZombieManager::of(this)) {
+    for (const Ref<Zombie>& ref : m->zombies()) {
+      Zombie* z = ref.get();
+      if (!z || z->is_dead) continue;
+      float d2 = here.distance_squared_to(z->get_global_position());
+      if (d2 < best) {
+        best = d2;
+        found = z;
+      }
+    }
+    return found;
+  }
   get_tree()->for_each_in_group("zombie_ai", [&](Node* n) { consider(n, true); });
   return found;
 }
@@ -269,7 +287,7 @@ void Chicken::flight_step() {
       return;
     }
   } else {
-    auto* detect = get_node<Area2D>("player_detection");
+    Area2D* detect = detection_.get();
     if (!detect || !detect->overlaps_body(threat)) is_extra_flee = true;
   }
   set_velocity(away.length_squared() > 0 ? away.normalized() * RUN_SPEED : Vector2());

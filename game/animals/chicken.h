@@ -141,8 +141,8 @@ class Chicken : public engine::CharacterBody2D, public Mortal {
   // The local clock the samples are stamped with, in seconds.
   double local_time() const;
 
-  engine::AnimatedSprite2D* sprite() const;
-  engine::Timer* wander_timer() const;
+  engine::AnimatedSprite2D* sprite() const { return sprite_.get(); }
+  engine::Timer* wander_timer() const { return wander_timer_.get(); }
 
  private:
   void play(const char* prefix, const Direction& d, double speed);
@@ -156,6 +156,11 @@ class Chicken : public engine::CharacterBody2D, public Mortal {
   engine::Routine<> lift_cooldown_then_check();
   engine::Routine<> finish_death();
   void check_death();
+  // The scene's children, looked up once.
+  engine::Ref<engine::AnimatedSprite2D> sprite_;
+  engine::Ref<engine::Timer> wander_timer_, damage_cooldown_;
+  engine::Ref<engine::Area2D> detection_;
+  engine::Ref<engine::AudioStreamPlayer2D> voice_;
   int authority_seen_ = 0;
   bool flight_ended_this_step_ = false;
 };

@@ -146,7 +146,7 @@ void Chicken::receive_damage(const std::string& attacker, double amount, Vector2
   if (amount <= 0) amount = ZombieManager::attacker_damage(this, attacker, UNNAMED_HIT);
   health -= int(amount);
   can_take_damage = false;
-  if (auto* cooldown = get_node<Timer>("Take_damage_cooldown")) {
+  if (Timer* cooldown = damage_cooldown_.get()) {
     cooldown->start();
     check_death();
     return;
@@ -183,7 +183,7 @@ void Chicken::rpc_die() {
   std::vector<std::shared_ptr<AudioStream>> cries;
   for (const char* name : CRY_NAMES)
     if (auto stream = held_stream(this, name)) cries.push_back(std::move(stream));
-  if (auto* player = get_node<AudioStreamPlayer2D>("chicken_streamplayer"); player && !cries.empty()) {
+  if (auto* player = voice_.get(); player && !cries.empty()) {
     player->set_stream(cries[size_t(get_tree()->rng().randi_range(0, int64_t(cries.size()) - 1))]);
     player->play();
   }
@@ -210,7 +210,7 @@ void Chicken::cluck_step(double step) {
   if (!reached(chicken_sound_timer, chicken_sound_interval)) return;
   chicken_sound_timer = 0;
   chicken_sound_interval = get_tree()->rng().randf_range(4.0, 9.0);
-  auto* player = get_node<AudioStreamPlayer2D>("chicken_streamplayer");
+  auto* player = voice_.get();
   if (is_dead || !player || player->is_playing()) return;
   rpc("rpc_play_chicken_sound", get_tree()->rng().randi_range(0, CLUCKS - 1));
 }
@@ -220,7 +220,7 @@ void Chicken::rpc_play_chicken_sound(int64_t index) {
     print_warning("[Chicken] som recusado: {}", index);
     return;
   }
-  auto* player = get_node<AudioStreamPlayer2D>("chicken_streamplayer");
+  auto* player = voice_.get();
   if (is_dead || !player) return;
   if (auto stream = held_stream(this, CLUCK_NAMES[index])) {
     player->set_stream(stream);

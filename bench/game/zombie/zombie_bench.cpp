@@ -6,48 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <random>
 
-#include "tests/game/zombie/zombie_fixture.h"
+#include "bench/game/zombie/horde.h"
 
 namespace {
 using namespace engine;
-using game::Zombie;
-
-struct Horde {
-  zombie_test::OfflineTown town{"bench"};
-  std::vector<Zombie*> zombies;
-
-  explicit Horde(int count) {
-    std::mt19937 rng(25);
-    std::uniform_real_distribution<float> u(-1, 1);
-    std::vector<Vector2> survivors;
-    for (int i = 0; i < 12; ++i) {
-      Vector2 at(float(i % 4) * 1200, float(i / 4) * 1200);
-      survivors.push_back(at);
-      town.survivor(std::to_string(i + 2), at);
-    }
-    for (int i = 0; i < count; ++i) {
-      Vector2 home = survivors[size_t(i) % survivors.size()];
-      // Chasers start in sight, the others 450 to 550 away (beyond any
-      // chase start, and the patrol's 10 units a second keep them there).
-      bool chaser = i % 10 == 0;
-      Vector2 dir = Vector2(u(rng), u(rng)).normalized();
-      float d = chaser ? 60 + 80 * std::abs(u(rng)) : 500 + 50 * u(rng);
-      zombies.push_back(town.zombie(home + dir * d, i % 5 == 0 ? "hunter" : "civil"));
-    }
-    town.run(3.0);
-  }
-  int chasing() const {
-    int n = 0;
-    for (Zombie* z : zombies) n += z->is_chasing() ? 1 : 0;
-    return n;
-  }
-};
 
 void BM_ZombieHostFrame(benchmark::State& state) {
   if (!std::getenv("HT_BUILD_DIR")) setenv("HT_BUILD_DIR", HT_BENCH_BUILD_DIR, 0);
-  Horde h(int(state.range(0)));
+  zombie_bench::Horde h(int(state.range(0)));
   for (auto _ : state) h.town.tree->advance_frames(1);
   state.counters["chasing"] = h.chasing();
   state.SetLabel(state.range(0) == 500 ? "aim < 2 ms" : "aim < 0.4 ms");
