@@ -36,6 +36,7 @@
 //   --zombie             then, on every peer as the spawn manager will (the same name, the
 //                        host its authority), put one zombie 120 units from the host's
 //                        survivor where no wall hides it (driver/zombie_steps.cpp)
+//   --chicken            the same with one chicken, 60 units from the host's survivor
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -49,6 +50,8 @@
 //                                  the zombies within 600 units of the local survivor, by
 //                                  state on this peer, and the chickens there, whenever
 //                                  they change (from the first frame of the match)
+//   chicken X,Y                    where the --chicken chicken stands on this peer, at most
+//                                  twice a second while it moves
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -151,6 +154,7 @@ class Driver {
     bool pick_up = false;
     bool loot = false;
     bool zombie = false;
+    bool chicken = false;
     std::string say;
     double talk = 0;
   };
@@ -161,7 +165,7 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
-        zombies_(tree, report, inventory_.zombie),
+        zombies_(tree, report, inventory_.zombie, inventory_.chicken),
         approach_(approach) {}
   bool open_menu = false;
   double walk_seconds = 0;
@@ -734,6 +738,7 @@ int main(int argc, char** argv) {
   inventory.pick_up = os::has_arg("--pick-up");
   inventory.loot = os::has_arg("--loot");
   inventory.zombie = os::has_arg("--zombie");
+  inventory.chicken = os::has_arg("--chicken");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");

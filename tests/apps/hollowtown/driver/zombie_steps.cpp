@@ -7,6 +7,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/physics_space_2d.h"
+#include "game/animals/chicken.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
@@ -18,7 +19,9 @@ using namespace game;
 
 namespace {
 constexpr float NEAR = 600.0f;
-constexpr float PLACE_DISTANCE = 120.0f;
+constexpr float ZOMBIE_DISTANCE = 120.0f;
+// Within a chicken's 150 units of fright.
+constexpr float CHICKEN_DISTANCE = 60.0f;
 constexpr double SETTLE_SECONDS = 2.0;
 // The zombie's feet, where its sight ray starts.
 constexpr Vector2 FEET(0, 23);
@@ -28,8 +31,10 @@ void ZombieSteps::after_frame(World* world, bool ready) {
   // A survivor of another peer stands where its owner put it once its
   // positions have come in: the zombie waits a moment for them.
   if (ready && ready_at_ < 0) ready_at_ = tree_.get_time();
-  if (place_ && !placed_ && ready_at_ >= 0 && tree_.get_time() >= ready_at_ + SETTLE_SECONDS) place(world);
+  if ((zombie_ || chicken_) && !placed_ && ready_at_ >= 0 && tree_.get_time() >= ready_at_ + SETTLE_SECONDS)
+    place(world);
   report_near(world);
+  report_chicken(world);
 }
 
 void ZombieSteps::place(World* world) {
@@ -40,23 +45,49 @@ void ZombieSteps::place(World* world) {
   PlayerBody* body = survivor ? survivor->player_body : nullptr;
   if (!host || !body) return;
   placed_ = true;
-  // Where the zombie's ray will look: the middle of the body's shape.
+  // Where a ray would look at the survivor: the middle of the body's shape.
   Vector2 at = body->get_global_position();
   Vector2 eye = body->get_shape_count() > 0 ? body->get_shapes().front()->get_global_position() : at;
   PhysicsSpace2D* space = PhysicsSpace2D::get(&tree_);
-  Vector2 spot = at + Vector2(PLACE_DISTANCE, 0);
-  for (int i = 0; i < 8; ++i) {
-    double a = std::numbers::pi / 4 * i;
-    Vector2 candidate = at + Vector2(float(std::cos(a)), float(std::sin(a))) * PLACE_DISTANCE;
-    if (space && space->intersect_ray(candidate + FEET, eye, layer_bit(8)).empty()) {
-      spot = candidate;
-      break;
+  auto clear_spot = [&](float distance) {
+    for (int i = 0; i < 8; ++i) {
+      double a = std::numbers::pi / 4 * i;
+      Vector2 candidate = at + Vector2(float(std::cos(a)), float(std::sin(a))) * distance;
+      if (space && space->intersect_ray(candidate + FEET, eye, layer_bit(8)).empty()) return candidate;
     }
+    return at + Vector2(distance, 0);
+  };
+  std::string id = std::to_string(host) + "_1";
+  if (zombie_) {
+    Node* zombies = world->get_node_or_null("zombies");
+    if (!zombies) zombies = world->create_child<Node2D>("zombies");
+    if (!Zombie::spawn(zombies, id, "civil", clear_spot(ZOMBIE_DISTANCE), int(host)))
+      print_error("--zombie: o zumbi não foi criado");
   }
-  Node* zombies = world->get_node_or_null("zombies");
-  if (!zombies) zombies = world->create_child<Node2D>("zombies");
-  if (!Zombie::spawn(zombies, std::to_string(host) + "_1", "civil", spot, int(host)))
-    print_error("--zombie: o zumbi não foi criado");
+  if (chicken_) {
+    Node* chickens = world->get_node_or_null("chickens");
+    if (!chickens) chickens = world->create_child<Node2D>("chickens");
+    bool mine = lobby->is_local_player_host();
+    if (!Chicken::spawn(chickens, id, "", clear_spot(CHICKEN_DISTANCE), int(host), mine))
+      print_error("--chicken: a galinha não foi criada");
+  }
+}
+
+void ZombieSteps::report_chicken(World* world) {
+  Node* chickens = world->get_node_or_null("chickens");
+  if (!chickens || tree_.get_time() < next_chicken_report_) return;
+  for (Node* n : chickens->get_children()) {
+    auto* c = dynamic_cast<Chicken*>(n);
+    if (!c) continue;
+    Vector2 p = c->get_global_position();
+    std::string line = "chicken " + std::to_string(int(std::lround(p.x))) + "," + std::to_string(int(std::lround(p.y)));
+    if (line != last_chicken_) {
+      last_chicken_ = line;
+      next_chicken_report_ = tree_.get_time() + 0.5;
+      report_(line);
+    }
+    return;
+  }
 }
 
 void ZombieSteps::report_near(World* world) {
