@@ -136,6 +136,17 @@ class Chicken : public engine::CharacterBody2D, public Mortal {
   void rpc_play_chicken_sound(int64_t index);
   void _on_chicken_hitbox_area_entered(engine::Area2D* area);
   void _on_take_damage_cooldown_timeout();
+  // What a hit area that reached `target` carries: only areas in "damage"
+  // or "player_attack" hit; the amount is their "damage_amount" (else 0),
+  // the attacker their "owner_name" or else the first survivor body above
+  // them, and the direction runs from there to the target. False for any
+  // other area.
+  struct AreaHit {
+    std::string attacker;
+    double amount = 0;
+    engine::Vector2 direction;
+  };
+  static bool hit_from_area(const engine::Node2D* target, const engine::Area2D* area, AreaHit& hit);
   // A copy's place at this moment from the samples; false with none.
   bool _interpolate_position();
   // The local clock the samples are stamped with, in seconds.

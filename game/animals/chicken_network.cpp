@@ -111,27 +111,33 @@ bool Chicken::_interpolate_position() {
 
 // --- hits ---
 
-void Chicken::_on_chicken_hitbox_area_entered(Area2D* area) {
-  if (!area || !(area->is_in_group("damage") || area->is_in_group("player_attack"))) return;
-  double amount = area->has_meta("damage_amount") ? area->get_meta("damage_amount").as_float(0.0) : 0.0;
-  std::string name;
+bool Chicken::hit_from_area(const Node2D* target, const Area2D* area, AreaHit& hit) {
+  if (!target || !area || !(area->is_in_group("damage") || area->is_in_group("player_attack"))) return false;
+  hit.amount = area->has_meta("damage_amount") ? area->get_meta("damage_amount").as_float(0.0) : 0.0;
+  hit.attacker.clear();
   Vector2 from = area->get_global_position();
   if (area->has_meta("owner_name")) {
-    name = area->get_meta("owner_name").to_string();
+    hit.attacker = area->get_meta("owner_name").to_string();
   } else {
     for (Node* n = area->get_parent(); n; n = n->get_parent())
       if (n->is_in_group("player_body")) {
-        name = n->get_name();
+        hit.attacker = n->get_name();
         if (auto* n2 = dynamic_cast<Node2D*>(n)) from = n2->get_global_position();
         break;
       }
   }
-  Vector2 d = get_global_position() - from;
-  Vector2 dir = d.length_squared() > 0 ? d.normalized() : Vector2();
+  Vector2 d = target->get_global_position() - from;
+  hit.direction = d.length_squared() > 0 ? d.normalized() : Vector2();
+  return true;
+}
+
+void Chicken::_on_chicken_hitbox_area_entered(Area2D* area) {
+  AreaHit hit;
+  if (!hit_from_area(this, area, hit)) return;
   if (is_multiplayer_authority())
-    receive_damage(name, amount, dir, false);
+    receive_damage(hit.attacker, hit.amount, hit.direction, false);
   else
-    rpc_id(get_multiplayer_authority(), "receive_damage", name, amount, dir, false);
+    rpc_id(get_multiplayer_authority(), "receive_damage", hit.attacker, hit.amount, hit.direction, false);
 }
 
 void Chicken::receive_damage(const std::string& attacker, double amount, Vector2, bool) {
