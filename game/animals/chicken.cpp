@@ -23,6 +23,8 @@ namespace {
 constexpr float DIAG = 0.70710678f;
 constexpr RpcConfig ANY_LOCAL_RELIABLE{RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE};
 constexpr RpcConfig AUTHORITY_UNRELIABLE{RpcCaller::AUTHORITY, false, RpcTransfer::UNRELIABLE};
+// Shots are heard by the host, which alone tells the creatures.
+constexpr RpcConfig HOST_LOCAL_RELIABLE{RpcCaller::HOST, true, RpcTransfer::RELIABLE};
 
 bool reached(double elapsed, double period) { return elapsed >= period - SceneTree::TIMER_EPSILON; }
 }  // namespace
@@ -61,7 +63,7 @@ void Chicken::_bind_members(ClassInfo& info) {
                 {Variant(0.0), Variant(Vector2()), Variant(false)});
   info.bind_rpc("rpc_die", &Chicken::rpc_die, ANY_LOCAL_RELIABLE);
   info.bind_rpc("rpc_play_chicken_sound", &Chicken::rpc_play_chicken_sound, ANY_LOCAL_RELIABLE);
-  info.bind_rpc("alert_to_gunshot", &Chicken::alert_to_gunshot, ANY_LOCAL_RELIABLE);
+  info.bind_rpc("alert_to_gunshot", &Chicken::alert_to_gunshot, HOST_LOCAL_RELIABLE);
 }
 
 Chicken* Chicken::spawn(Node* container, const std::string& id, const std::string& key, Vector2 position,

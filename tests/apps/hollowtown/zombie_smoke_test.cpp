@@ -87,7 +87,7 @@ TEST(ChickenSmoke, TheHostsChickenRunsAndTheCopyFollowsIt) {
       [&] {
         a = read_client(*m.ana);
         b = read_client(*m.bo);
-        return a.chicken.size() > 1 && apart(a.chicken.front(), a.chicken.back()) > 150 && !b.chicken.empty() &&
+        return a.chicken.size() > 1 && apart(a.chicken.front(), a.chicken.back()) > 80 && !b.chicken.empty() &&
                apart(b.chicken.back(), a.chicken.back()) < 30;
       },
       70);

@@ -109,6 +109,15 @@ TEST(ChickenNetwork, BadCallsAreDropped) {
   EXPECT_LT(copy->get_global_position().distance_to(shown), 5.0f);
   EXPECT_NE(copy->sprite()->get_animation(), "fly_up");
   for (const auto& [id, c] : m.chicken) EXPECT_FALSE(c->is_dead) << id;
+  // Only the host tells of shots: a client's alert scares nothing.
+  m.towns[1]->survivor("3", {700, 0})->add_to_group("players");
+  m.chicken[3]->rpc("alert_to_gunshot", std::string("3"), Vector2(700, 0));
+  m.run(2.5);
+  EXPECT_NE(m.chicken[1]->state, Chicken::State::RUN);
+  m.chicken[1]->rpc("alert_to_gunshot", std::string("3"), Vector2(700, 0));
+  m.cluster.frame(1);
+  EXPECT_EQ(m.chicken[1]->state, Chicken::State::RUN);
+  EXPECT_TRUE(m.chicken[1]->_fleeing_from_gunshot);
 }
 
 TEST(ChickenNetwork, ANewAuthorityWalksItAgain) {
