@@ -22,6 +22,8 @@
 #include "game/menu/menu_scenes.h"
 #include "game/items/inventory_scene.h"
 #include "game/loot/loot_scenes.h"
+#include "game/player/moodle_element.h"
+#include "game/player/moodle_ui.h"
 #include "game/tools/console.h"
 #include "game/tools/fps_counter.h"
 #include "game/world/world.h"
@@ -45,6 +47,8 @@ void set_up_game(SceneTree& tree) {
   game::LootScenes::register_scenes();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
+  game::MoodleElement::register_scene();
+  game::MoodleUi::register_scene();
   game::Console::register_scene();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);

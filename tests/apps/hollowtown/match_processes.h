@@ -61,6 +61,8 @@ struct ClientReport {
   bool ground_seen = false;
   bool open = false;
   std::map<std::string, std::string> looks;
+  // The local survivor's status icons ("ICON:GRADE,...", "-" for none).
+  std::string moodles;
   // The feed's lines as they came, and the frames of each peer's voice
   // played so far.
   std::vector<std::string> feed;
@@ -130,6 +132,7 @@ inline ClientReport read_client(const ChildProcess& p) {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
     }
+    if (word == "moodles") r.moodles = value;
     if (word == "feed") r.feed.push_back(value);
     if (word == "said") r.said = true;
     if (word == "talked") r.talked = true;

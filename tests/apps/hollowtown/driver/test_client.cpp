@@ -16,8 +16,10 @@
 //                        and stop about 150 units from it, facing it
 //   --give P:N,P:N       once the survivor is up, put N of item P (a texture path) in
 //                        the first free general slots (a stand-in for finding them)
-//   --wear P             then drop item P from its general slot onto its clothing slot,
-//                        as the mouse would
+//   --wear P,P           then drop each item P from its general slot onto its clothing
+//                        slot, as the mouse would (driver/looks_steps.cpp)
+//   --carry P            then drop item P (the shotgun) from its general slot onto the gun
+//                        slot, which carries it on the survivor's back
 //   --open-inventory     then press the inventory button
 //   --await-players N    hold those steps until the match shows N survivors
 //   --drop P             then drag item P from its general slot onto the drop area
@@ -57,9 +59,12 @@
 //   open 0|1                       whether the inventory panel shows, whenever it changes
 //   ground NAME=PxN;...             the items on the ground (node name, path, amount),
 //                                  whenever they change
-//   looks ID body=S#C legs=S#C head=S#C backpack=S#C
+//   looks ID body=S#C legs=S#C head=S#C backpack=S#C back=0|1 hair=#C skin=#C
 //                                  another survivor's worn sprite sets and tints (head and
-//                                  backpack only while shown), whenever they change
+//                                  backpack only while shown), whether the shotgun shows on
+//                                  its back, and its hair and skin colours, whenever they change
+//   moodles ICON:GRADE,...|-       the local survivor's status icons top to bottom, with their
+//                                  background grades ("-" for none), whenever they change
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
 //   loot NAME inside A,B open 0|1 slots S1,S2,S3,S4
 //                                  a container with survivors in its area (peer ids) or open
@@ -105,6 +110,7 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "tests/apps/hollowtown/driver/looks_steps.h"
 #include "tests/apps/hollowtown/driver/loot_steps.h"
 #include "tests/apps/hollowtown/driver/zombie_steps.h"
 #include "engine/ui/button.h"
@@ -147,7 +153,8 @@ class Driver {
  public:
   struct Inventory {
     std::vector<std::pair<std::string, int>> give;
-    std::string wear;
+    std::vector<std::string> wear;
+    std::string carry;
     bool open = false;
     size_t await_players = 1;
     std::string drop;
@@ -166,6 +173,7 @@ class Driver {
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
         zombies_(tree, report, inventory_.zombie, inventory_.chicken),
+        looks_(report),
         approach_(approach) {}
   bool open_menu = false;
   double walk_seconds = 0;
@@ -253,7 +261,8 @@ class Driver {
     if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
     watch_ground(world);
-    watch_looks(world);
+    looks_.watch_looks(world);
+    looks_.watch_moodles(dynamic_cast<Player*>(world->get_local_player()));
     watch_loot(world);
     walk_and_say(world);
     watch_comms(world);
@@ -414,7 +423,8 @@ class Driver {
             s->update_from_network(path, amount, int64_t(tree_.rng().randi_range(1, 999999)));
             break;
           }
-      if (!inventory_.wear.empty()) wear(slots, inventory_.wear);
+      LooksSteps::dress(slots, inventory_.wear, false);
+      if (!inventory_.carry.empty()) LooksSteps::dress(slots, {inventory_.carry}, true);
       if (inventory_.open)
         if (auto* b = player->get_node<InventoryButton>("ui/button_container/inventory_button")) b->_on_pressed();
     }
@@ -497,49 +507,6 @@ class Driver {
     if (line != last_ground_) {
       last_ground_ = line;
       report(line);
-    }
-  }
-
-  // The item goes from its general slot onto the clothing slot that takes it,
-  // by the same drop a mouse release makes.
-  static void wear(const std::vector<InventorySlot*>& slots, const std::string& path) {
-    InventorySlot* from = nullptr;
-    for (InventorySlot* s : slots)
-      if (s->slot_type == SlotType::Inventory && s->get_item_path() == path) from = s;
-    if (!from) return;
-    for (InventorySlot* s : slots) {
-      bool worn = s->slot_type == SlotType::HEAD || s->slot_type == SlotType::BODY ||
-                  s->slot_type == SlotType::LEGS || s->slot_type == SlotType::BACKPACK;
-      if (worn && s->accepts(path)) {
-        s->_drop_data({}, from->make_drag_payload());
-        return;
-      }
-    }
-  }
-
-  void watch_looks(World* world) {
-    Node* container = world->get_node_or_null("player_container");
-    if (!container) return;
-    for (Node* c : container->get_children()) {
-      auto* p = dynamic_cast<Player*>(c);
-      if (!p || p->is_owner() || p->is_queued_for_deletion()) continue;
-      std::string line = "looks " + p->get_name();
-      auto part = [&](const char* name, int layer, bool only_shown) {
-        AnimatedSprite2D* l = p->layer(layer);
-        if (!l || (only_shown && !l->is_visible())) return;
-        auto frames = l->get_sprite_frames();
-        line += std::string(" ") + name + "=" + (frames ? frames->get_path() : std::string("-")) + "#" +
-                l->get_modulate().to_html();
-      };
-      part("body", Player::BODY, false);
-      part("legs", Player::LEGS, false);
-      part("head", Player::HEAD_OVERLAY, true);
-      part("backpack", Player::BACKPACK, true);
-      std::string& last = last_looks_[p->get_name()];
-      if (line != last) {
-        last = line;
-        report(line);
-      }
     }
   }
 
@@ -680,10 +647,10 @@ class Driver {
   bool inventory_done_ = false;
   std::string last_inventory_;
   int last_open_ = -1;
-  std::map<std::string, std::string> last_looks_;
   std::string last_ground_;
   LootSteps loot_;
   ZombieSteps zombies_;
+  LooksSteps looks_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -732,7 +699,8 @@ int main(int argc, char** argv) {
     }
     at = comma + 1;
   }
-  inventory.wear = os::get_arg_value("--wear");
+  inventory.wear = LooksSteps::list(os::get_arg_value("--wear"));
+  inventory.carry = os::get_arg_value("--carry");
   inventory.open = os::has_arg("--open-inventory");
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
