@@ -12,6 +12,7 @@
 #include "engine/io/content.h"
 #include "engine/io/os.h"
 #include "engine/tiles/tile_set_loader.h"
+#include "game/animals/animal_scenes.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/comms/comms_services.h"
@@ -28,6 +29,7 @@
 #include "game/tools/fps_counter.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
+#include "game/zombie/zombie_services.h"
 
 namespace hollowtown {
 using namespace engine;
@@ -41,6 +43,8 @@ bool set_up_game(SceneTree& tree, const std::string& start_scene) {
   game::WorldScene::register_content(lib);
   game::World::register_scene();
   game::register_item_scenes();
+  game::register_zombie_scenes();
+  game::register_animal_scenes();
   game::LootScenes::register_scenes();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
@@ -53,6 +57,7 @@ bool set_up_game(SceneTree& tree, const std::string& start_scene) {
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
+  game::install_zombie_services(tree);
   game::install_lobby_services(tree);
   game::install_comms_services(tree);
   game::install_menu_services(tree);

@@ -11,7 +11,7 @@
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/world/chunk.h"
-#include "game/world/screen_notifier.h"
+#include "game/core/screen_notifier.h"
 
 namespace game {
 using namespace engine;

@@ -76,6 +76,11 @@ struct ClientReport {
   // the --loot step's take ("NAME N PxK").
   std::map<std::string, std::string> loot;
   std::string took;
+  // The zombies and chickens near the own survivor, last reported
+  // ("zombies Z patrol P chasing C chickens K").
+  std::string near;
+  // Where the --chicken chicken stood at each report.
+  std::vector<std::pair<float, float>> chicken;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -120,6 +125,9 @@ inline ClientReport read_client(const ChildProcess& p) {
       r.loot[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
     }
     if (word == "took") r.took = value;
+    if (word == "near") r.near = value;
+    if (word == "chicken" && value.find(',') != std::string::npos)
+      r.chicken.emplace_back(std::stof(value), std::stof(value.substr(value.find(',') + 1)));
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);

@@ -42,6 +42,10 @@
 //   --walk S             once playable and the survivors are in, walk (hold "move right")
 //                        for S seconds
 //   --say-local TEXT     then say TEXT aloud through the chat bar (a bubble over the survivor)
+//   --zombie             then, on every peer as the spawn manager will (the same name, the
+//                        host its authority), put one zombie 120 units from the host's
+//                        survivor where no wall hides it (driver/zombie_steps.cpp)
+//   --chicken            the same with one chicken, 60 units from the host's survivor
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -51,6 +55,12 @@
 //   players A,B host H             the Player nodes of the match root, whenever they change
 //   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
 //                                  and the number of zombies and animals, whenever it changes
+//   near zombies Z patrol P chasing C chickens K
+//                                  the zombies within 600 units of the local survivor, by
+//                                  state on this peer, and the chickens there, whenever
+//                                  they change (from the first frame of the match)
+//   chicken X,Y                    where the --chicken chicken stands on this peer, at most
+//                                  twice a second while it moves
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -113,6 +123,7 @@
 #include "game/items/world_item.h"
 #include "tests/apps/hollowtown/driver/looks_steps.h"
 #include "tests/apps/hollowtown/driver/loot_steps.h"
+#include "tests/apps/hollowtown/driver/zombie_steps.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rich_text_box.h"
@@ -161,6 +172,8 @@ class Driver {
     std::string drop;
     bool pick_up = false;
     bool loot = false;
+    bool zombie = false;
+    bool chicken = false;
     std::string say;
     double talk = 0;
   };
@@ -172,6 +185,7 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
+        zombies_(tree, report, inventory_.zombie, inventory_.chicken),
         looks_(report),
         approach_(approach),
         doors_(tree, doors, report) {}
@@ -256,6 +270,7 @@ class Driver {
     else if (approach_)
       approach(world);
     report_sight(world);
+    zombies_.after_frame(world, playable_reported_ && survivors(world) >= inventory_.await_players);
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
@@ -654,6 +669,7 @@ class Driver {
   int last_open_ = -1;
   std::string last_ground_;
   LootSteps loot_;
+  ZombieSteps zombies_;
   LooksSteps looks_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
@@ -710,6 +726,8 @@ int main(int argc, char** argv) {
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
   inventory.loot = os::has_arg("--loot");
+  inventory.zombie = os::has_arg("--zombie");
+  inventory.chicken = os::has_arg("--chicken");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");
