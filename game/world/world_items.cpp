@@ -194,8 +194,12 @@ WorldItem* World::find_item(int64_t id) const {
   return item && !item->is_queued_for_deletion() ? item : nullptr;
 }
 
-void World::despawn_item(int64_t id) {
+void World::despawn_item(int64_t id, int64_t taker) {
   if (WorldItem* item = find_item(id)) {
+    if (taker > 0) {
+      taken_items_[id] = Granted{taker, caller_id(), item->to_record()};
+      if (taken_items_.size() > GRANTS_KEPT) taken_items_.erase(taken_items_.begin());
+    }
     item->queue_free();
     items_by_id_.erase(id);
     print("[World] Item com ID {} removido no peer {}", id, own_id());
@@ -251,6 +255,20 @@ void World::request_pickup_item(int64_t id) {
   if (!is_host()) return;
   int64_t taker = caller_id();
   WorldItem* item = find_item(id);
+  auto earlier = taken_items_.find(id);
+  if (!item && earlier != taken_items_.end() && granted_before(earlier->second, taker)) {
+    // An earlier host gave it to this taker and left before its grant
+    // arrived: it is the taker's, and peers that missed the removal lose it.
+    Dictionary record = earlier->second.record;
+    taken_items_.erase(earlier);
+    print("[World] item {} já era de {} pelo host anterior: entregue", id, taker);
+    rpc("despawn_item", id, taker);
+    if (taker == own_id())
+      pickup_granted(record);
+    else
+      rpc_id(int(taker), "pickup_granted", record);
+    return;
+  }
   if (!item) {
     // Already taken (or never there): the taker's item stays where it is.
     if (taker == own_id())
@@ -260,7 +278,7 @@ void World::request_pickup_item(int64_t id) {
     return;
   }
   Dictionary record = item->to_record();
-  rpc("despawn_item", id);
+  rpc("despawn_item", id, taker);
   if (taker == own_id())
     pickup_granted(record);
   else
@@ -315,6 +333,20 @@ void World::lapse_pickup(int64_t id) {
   if (WorldItem* item = find_item(id)) item->can_pickup = true;
 }
 
+void World::resend_pickups(int64_t host) {
+  std::vector<int64_t> waiting;
+  for (const auto& [id, sent] : pending_pickups_) waiting.push_back(id);
+  for (int64_t id : waiting) {
+    if (host <= 0) {
+      lapse_pickup(id);
+      continue;
+    }
+    pending_pickups_[id] = get_tree()->get_time();
+    asked_pickups_.insert(id);
+    ask_host(host, "request_pickup_item", &World::request_pickup_item, id);
+  }
+}
+
 void World::_process(double) {
   lapse_trap_requests(false);
   if (pending_pickups_.empty()) return;
@@ -326,10 +358,11 @@ void World::_process(double) {
 }
 
 void World::on_host_changed() {
-  std::vector<int64_t> waiting;
-  for (const auto& [id, sent] : pending_pickups_) waiting.push_back(id);
-  for (int64_t id : waiting) lapse_pickup(id);
-  lapse_trap_requests(true);
+  // A request the old host may have granted before it left is asked of the
+  // new one: given back here, it could also stand granted in the world.
+  int64_t host = ItemDrop::reachable_host(this);
+  resend_pickups(host);
+  resend_trap_requests(host);
   // Drops the old host never answered go to the new one; one it did create
   // is known by its drop id and not made again.
   for (const auto& [id, drop] : pending_drops_) send_drop(drop);

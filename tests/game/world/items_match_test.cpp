@@ -299,3 +299,31 @@ TEST(WorldTraps, TheHostPlacesSpringsAndRemovesTrapTilesEverywhere) {
   m.cluster.frame(3);
   for (int id : {1, 2, 3}) EXPECT_EQ(layer(id)->get_cell_source_id(cell), -1) << "peer " << id;
 }
+
+// The host grants a pick-up and dies with its removal delivered to some
+// peers only, the grant to none: the item ends in the taker's slots and on
+// no ground, whoever heard what.
+TEST(WorldItems, APickUpGrantedAsTheHostLeavesEndsInTheTakersSlotsOnly) {
+  struct Case {
+    int taker;
+    std::vector<int> heard;
+  } cases[] = {
+      {3, {2}},  // the new host removed it, the taker heard nothing
+      {2, {3}},  // the taker is the new host; only the other peer heard
+      {3, {}},   // nobody heard: the new host grants it anew
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("taker " + std::to_string(c.taker) + ", heard by " + std::to_string(c.heard.size()));
+    ItemsMatch m({1, 2, 3});
+    WorldItem* item = m.host_drops(APPLE, 2, Vector2(200, 0), c.taker);
+    m.stand_on(c.taker, item);
+    ASSERT_TRUE(item->try_pickup());
+    m.cluster.tree(c.taker).iteration(1.0 / 60.0);
+    m.host_acts_then_leaves(c.heard);
+    m.cluster.frame(8);
+    for (int id : {2, 3}) EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+    EXPECT_EQ(apples_held(m, c.taker), 2);
+    EXPECT_EQ(apples_held(m, c.taker == 2 ? 3 : 2), 0);
+    EXPECT_EQ(m.world[c.taker]->pending_pickup_count(), 0u);
+  }
+}

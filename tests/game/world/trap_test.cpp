@@ -295,3 +295,70 @@ TEST(BearTraps, ATakerWhoseSlotsFilledDropsTheTrapAtItsFeetAndALateJoinerSeesItS
   EXPECT_EQ(d.log.count("[BearTrap] armando em " + sprung.to_string() + " no peer 4"), 0u);
   EXPECT_EQ(m.items(4).size(), 1u);
 }
+
+// The host grants a request and dies with its last word delivered to some
+// peers only: the requester's item is spent once and the trap stands (or
+// is gone) on every peer that remains, whoever heard what.
+namespace {
+struct HostLeaves {
+  int requester;
+  std::vector<int> heard;
+};
+const HostLeaves HOST_LEAVES[] = {
+    {3, {2}},  // the new host heard the grant, the requester did not
+    {2, {3}},  // the requester is the new host; only the other peer heard
+    {3, {}},   // nobody heard: the new host decides anew
+};
+}  // namespace
+
+TEST(BearTraps, APlacingGrantedAsTheHostLeavesSpendsTheItemOnceForOneTrap) {
+  for (const HostLeaves& c : HOST_LEAVES) {
+    SCOPED_TRACE("requester " + std::to_string(c.requester) + ", heard by " + std::to_string(c.heard.size()));
+    TrapMatch m;
+    const Vector2i cell(2, 6);
+    m.put(c.requester, m.centre(cell));
+    m.hand_slot(c.requester)->update_from_network(TRAP, 1, 40);
+    m.cluster.frame(2);
+    ASSERT_TRUE(m.hand_slot(c.requester)->place_bear_trap(TRAP));
+    m.cluster.tree(c.requester).iteration(1.0 / 60.0);
+    m.host_acts_then_leaves(c.heard);
+    m.cluster.frame(8);
+    for (int id : {2, 3}) {
+      EXPECT_TRUE(m.trap(id, cell)) << "peer " << id;
+      EXPECT_EQ(m.objects(id)->get_used_cells().size(), 1u) << "peer " << id;
+      EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+      EXPECT_EQ(m.world[id]->pending_trap_request_count(), 0u) << "peer " << id;
+    }
+    EXPECT_FALSE(m.hand(c.requester)->has_item());
+    // Nothing comes back later either.
+    m.cluster.frame(60 * 6);
+    EXPECT_FALSE(m.hand(c.requester)->has_item());
+    for (int id : {2, 3}) EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+  }
+}
+
+TEST(BearTraps, ATrapTakenAsTheHostLeavesEndsInOneHandAndNowhereElse) {
+  for (const HostLeaves& c : HOST_LEAVES) {
+    SCOPED_TRACE("requester " + std::to_string(c.requester) + ", heard by " + std::to_string(c.heard.size()));
+    TrapMatch m;
+    const Vector2i cell(-2, 3);
+    m.host_trap(cell);
+    m.cluster.frame(70);
+    m.world[1]->notify_bear_trap_activated(cell);
+    m.cluster.frame(3);
+    m.put(c.requester, m.centre(cell));
+    m.cluster.frame(125);
+    ASSERT_TRUE(m.trap(c.requester, cell)->try_pickup());
+    m.cluster.tree(c.requester).iteration(1.0 / 60.0);
+    m.host_acts_then_leaves(c.heard);
+    m.cluster.frame(8);
+    for (int id : {2, 3}) {
+      EXPECT_FALSE(m.trap(id, cell)) << "peer " << id;
+      EXPECT_EQ(m.objects(id)->get_cell_source_id(cell), -1) << "peer " << id;
+      EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+    }
+    EXPECT_EQ(m.hand(c.requester)->get_item_path(), TRAP);
+    int other = c.requester == 2 ? 3 : 2;
+    EXPECT_FALSE(m.hand(other)->has_item());
+  }
+}
