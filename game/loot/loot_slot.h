@@ -213,6 +213,17 @@ class LootSlot : public engine::Control, public LootSource {
   };
   static constexpr size_t GRANTS_KEPT = 8;
   std::deque<GrantedTake> granted_takes_;
+  // Takes into the inventory an earlier host granted this peer lately: a
+  // new host that may not have heard the grant is asked them again (it
+  // applies what it missed; the answer finds nothing waiting here).
+  static constexpr double RECENT_GRANT_SECONDS = 2.0;
+  struct RecentTake {
+    double at = 0;
+    std::string request_id;
+    LootTake asked;
+  };
+  std::deque<RecentTake> recent_takes_;
+  void ask_recent_takes_again(int64_t new_host);
   struct PendingTransfer {
     engine::Ref<InventorySlot> slot;
     InventorySlot::Content dragged;

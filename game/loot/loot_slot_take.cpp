@@ -98,10 +98,32 @@ void LootSlot::request_take(std::string path, int64_t item_id, int64_t amount, s
     rpc_id(sender, "take_result", request_id, granted);
     return;
   }
+  if (granted_before(request_id, sender)) {
+    // Asked again of a new host that heard the old host grant it.
+    rpc_id(sender, "take_result", request_id, true);
+    return;
+  }
   SlotState exchange;
   bool granted = read_exchange(exchange_item, exchange) &&
                  apply_take(sender, path, item_id, amount, exchange, ground, request_id);
   rpc_id(sender, "take_result", request_id, granted);
+}
+
+void LootSlot::ask_recent_takes_again(int64_t new_host) {
+  std::deque<RecentTake> recent;
+  recent.swap(recent_takes_);
+  double now = get_tree()->get_time();
+  bool any = false;
+  for (const RecentTake& r : recent) {
+    if (now - r.at > RECENT_GRANT_SECONDS) continue;
+    any = true;
+    if (new_host == own_id() || !linked_to(new_host)) continue;
+    const LootTake& t = r.asked;
+    rpc_id(int(new_host), "request_take", t.texture_path, t.item_id, t.amount, r.request_id,
+           exchange_record(t.exchange), Variant(), false);
+  }
+  // This peer, the new host, heard its own grant: every peer gets its state.
+  if (any && new_host == own_id()) _sync_slot();
 }
 
 bool LootSlot::granted_before(const std::string& request_id, int64_t taker) const {
@@ -183,6 +205,10 @@ void LootSlot::settle_take(const std::string& request_id, bool granted) {
   auto it = pending_takes_.find(request_id);
   if (it == pending_takes_.end()) return;
   std::function<void(bool)> settled = std::move(it->second.settled);
+  if (granted && !is_host() && !it->second.asked.ground) {
+    recent_takes_.push_back({get_tree()->get_time(), request_id, std::move(it->second.asked)});
+    if (recent_takes_.size() > GRANTS_KEPT) recent_takes_.pop_front();
+  }
   pending_takes_.erase(it);
   // The host's broadcast (if any) came first; now this peer shows its state.
   if (!is_locked()) end_prediction();

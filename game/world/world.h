@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -102,6 +104,7 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   // random id, neither named nor added.
   std::unique_ptr<engine::Node> _spawn_item(const engine::Dictionary& record);
   WorldItem* find_item(int64_t item_id) const;
+  WorldItem* find_item_by_drop(const std::string& drop_id) const;
   size_t pending_drop_count() const { return pending_drops_.size(); }
   size_t pending_pickup_count() const { return pending_pickups_.size(); }
   // A record as peers may send it: a catalogue item, 1 to a stack, a
@@ -187,6 +190,20 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   // After a handover: this peer's pick-ups still waiting go to the new host,
   // which settles them by what an earlier host already did.
   void resend_pickups(int64_t host);
+  // A new host settles its own waiting requests a moment later, once the
+  // others' recent grants (below) have reached it.
+  engine::Routine<> settle_own_requests_soon();
+  // Requests an earlier host granted this peer lately are asked again of a
+  // new host, which may not have heard that grant: it settles each against
+  // its world, and this peer takes only a verdict it still waits for.
+  static constexpr double RECENT_GRANT_SECONDS = 2.0;
+  struct RecentGrant {
+    double at = 0;
+    std::function<void(int64_t host)> again;
+  };
+  void remember_grant(std::function<void(int64_t host)> again);
+  void ask_recent_grants_again(int64_t host);
+  std::deque<RecentGrant> recent_grants_;
   engine::Routine<> sync_joiner_soon(int64_t peer_id);
   void lapse_pickup(int64_t item_id);
   // Puts an item the host gave this peer into the local survivor's slots,

@@ -180,6 +180,9 @@ void World::bear_trap_verdict(std::string action, Vector2i cell, bool granted) {
     pending_places_.erase(it);
     if (granted) {
       print("[Trap] Armadilha colocada na célula {} (sincronizada para todos os peers)", cell.to_string());
+      remember_grant([this, cell](int64_t host) {
+        ask_host(host, "request_place_bear_trap", &World::request_place_bear_trap, cell);
+      });
     } else {
       print("[Trap] Célula {} recusada pelo host: a armadilha volta", cell.to_string());
       return_trap_item(item);
@@ -199,6 +202,9 @@ void World::bear_trap_verdict(std::string action, Vector2i cell, bool granted) {
       return;
     }
     if (granted) {
+      remember_grant([this, cell](int64_t host) {
+        ask_host(host, "request_pickup_bear_trap", &World::request_pickup_bear_trap, cell);
+      });
       RandomNumberGenerator rng;
       rng.randomize();
       Dictionary item = ItemRecord::make(BEAR_TRAP_TEXTURE_PATH, int64_t(0), int64_t(1));

@@ -97,6 +97,8 @@ TEST(LootTakes, ATakeGrantedAsTheHostLeavesStaysTakenOnce) {
       {2, {3}, true, 0},  // the taker is the new host and heard nothing: undone, back in the slot
       {3, {}, true, 0},   // nobody heard: the new host knows of no grant
       {3, {}, false, 0},  // the host died before it read the take
+      {3, {3}, true, 2},  // the taker heard, the new host did not: it must not stay in its slot
+      {2, {2}, true, 2},  // the taker is the new host and heard; the other did not
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("taker " + std::to_string(c.taker) + ", heard by " + std::to_string(c.heard.size()) +
