@@ -223,6 +223,19 @@ class LootSlot : public engine::Control, public LootSource {
     LootTake asked;
   };
   std::deque<RecentTake> recent_takes_;
+  // A take that reaches this peer before its lobby change made it the host
+  // (a take sent again after a handover can) is kept up to 2 s and run, as
+  // from its sender, once it is.
+  static constexpr double TAKE_HOLD_SECONDS = 2.0;
+  static constexpr size_t TAKE_HOLD_LIMIT = 32;
+  struct HeldTake {
+    double until = 0;
+    int64_t sender = 0;
+    std::function<void()> run;
+  };
+  std::deque<HeldTake> held_takes_;
+  int64_t replay_sender_ = 0;
+  void run_held_takes();
   void ask_recent_takes_again(int64_t new_host);
   struct PendingTransfer {
     engine::Ref<InventorySlot> slot;

@@ -163,8 +163,25 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   void set_authorities(bool host);
   LobbySystem* lobby() const;
   int64_t own_id() const;
-  // The peer whose call runs (this peer for a direct call).
+  // The peer whose call runs (this peer for a direct call; the sender of a
+  // held request while it runs).
   int64_t caller_id() const;
+  // The peer whose word (a host call) runs: never a held request's sender.
+  int64_t word_sender() const;
+  // A request that reaches this peer before its own lobby change made it
+  // the host (the requester's came first) is kept up to 2 s and run, as
+  // from its sender, once it is; true when held (this peer is not the host).
+  static constexpr double REQUEST_HOLD_SECONDS = 2.0;
+  static constexpr size_t REQUEST_HOLD_LIMIT = 256;
+  bool hold_until_host(std::function<void()> run);
+  void run_held_requests();
+  struct HeldRequest {
+    double until = 0;
+    int64_t sender = 0;
+    std::function<void()> run;
+  };
+  std::deque<HeldRequest> held_requests_;
+  int64_t replay_sender_ = 0;
   // A request to the host: the direct call on the host itself, else the
   // remote call to it.
   template <class... P, class... A>

@@ -40,8 +40,39 @@ PlayerBody* local_body(SceneTree* tree) {
 }  // namespace
 
 int64_t World::caller_id() const {
+  if (replay_sender_ != 0) return replay_sender_;
+  return word_sender();
+}
+
+int64_t World::word_sender() const {
   int sender = get_multiplayer()->get_remote_sender_id();
   return sender == 0 ? own_id() : sender;
+}
+
+bool World::hold_until_host(std::function<void()> run) {
+  if (is_host()) return false;
+  int64_t sender = caller_id();
+  if (sender == own_id()) return true;
+  double now = get_tree()->get_time();
+  while (!held_requests_.empty() && held_requests_.front().until < now) held_requests_.pop_front();
+  if (held_requests_.size() >= REQUEST_HOLD_LIMIT) {
+    print_warning("[World] pedido de {} descartado: não sou o host e já guardo {}", sender, held_requests_.size());
+    return true;
+  }
+  held_requests_.push_back({now + REQUEST_HOLD_SECONDS, sender, std::move(run)});
+  return true;
+}
+
+void World::run_held_requests() {
+  std::deque<HeldRequest> held;
+  held.swap(held_requests_);
+  double now = get_tree()->get_time();
+  for (HeldRequest& h : held) {
+    if (h.until < now) continue;
+    replay_sender_ = h.sender;
+    h.run();
+    replay_sender_ = 0;
+  }
 }
 
 bool World::check_record(const Dictionary& r, Dictionary& clean, std::string& why) {
@@ -121,6 +152,7 @@ void World::send_drop(const PendingDrop& drop) {
 }
 
 void World::request_drop_item(Dictionary record, Vector2 position) {
+  if (hold_until_host([this, record, position] { request_drop_item(record, position); })) return;
   accept_drop(caller_id(), std::move(record), position);
 }
 
@@ -230,7 +262,7 @@ WorldItem* World::find_item(int64_t id) const {
 void World::despawn_item(int64_t id, int64_t taker) {
   if (WorldItem* item = find_item(id)) {
     if (taker > 0) {
-      taken_items_[id] = Granted{taker, caller_id(), item->to_record()};
+      taken_items_[id] = Granted{taker, word_sender(), item->to_record()};
       if (taken_items_.size() > GRANTS_KEPT) taken_items_.erase(taken_items_.begin());
     }
     item->queue_free();
@@ -285,7 +317,7 @@ bool World::request_pickup(int64_t id) {
 }
 
 void World::request_pickup_item(int64_t id) {
-  if (!is_host()) return;
+  if (hold_until_host([this, id] { request_pickup_item(id); })) return;
   int64_t taker = caller_id();
   WorldItem* item = find_item(id);
   auto earlier = taken_items_.find(id);
@@ -428,6 +460,7 @@ void World::on_host_changed() {
   int64_t host = ItemDrop::reachable_host(this);
   ask_recent_grants_again(host);
   if (host == own_id()) {
+    run_held_requests();
     settle_own_requests_soon().is_valid();
   } else {
     resend_pickups(host);

@@ -120,7 +120,7 @@ bool World::grant_place(Vector2i cell, int64_t placer, std::string& why) {
 }
 
 void World::request_place_bear_trap(Vector2i cell) {
-  if (!is_host()) return;
+  if (hold_until_host([this, cell] { request_place_bear_trap(cell); })) return;
   int64_t sender = caller_id();
   auto earlier = placed_traps_.find(cell);
   if (earlier != placed_traps_.end() && granted_before(earlier->second, sender) && trap_stands(cell)) {
@@ -140,7 +140,7 @@ void World::request_place_bear_trap(Vector2i cell) {
 }
 
 void World::request_spring_bear_trap(Vector2i cell) {
-  if (!is_host()) return;
+  if (hold_until_host([this, cell] { request_spring_bear_trap(cell); })) return;
   int64_t sender = caller_id();
   // Once a trap: the first request that reaches the host springs it.
   bool granted = find_bear_trap(cell) && !sprung_at_.count(cell);
@@ -152,7 +152,7 @@ void World::request_spring_bear_trap(Vector2i cell) {
 }
 
 void World::request_pickup_bear_trap(Vector2i cell) {
-  if (!is_host()) return;
+  if (hold_until_host([this, cell] { request_pickup_bear_trap(cell); })) return;
   int64_t sender = caller_id();
   auto sprung = sprung_at_.find(cell);
   bool granted = find_bear_trap(cell) && sprung != sprung_at_.end() &&
@@ -301,12 +301,12 @@ void World::spawn_bear_trap_tile(Vector2i cell, int64_t placer) {
     return;
   }
   if (layer->get_cell_source_id(cell) != -1) {
-    if (placer > 0) placed_traps_.try_emplace(cell, Granted{placer, caller_id(), {}});
+    if (placer > 0) placed_traps_.try_emplace(cell, Granted{placer, word_sender(), {}});
     print("[World] spawn_bear_trap_tile: célula {} já ocupada, ignorando.", cell.to_string());
     return;
   }
   if (placer > 0)
-    placed_traps_[cell] = Granted{placer, caller_id(), {}};
+    placed_traps_[cell] = Granted{placer, word_sender(), {}};
   else
     placed_traps_.erase(cell);
   taken_traps_.erase(cell);
@@ -347,7 +347,7 @@ void World::rpc_play_bear_trap_sound(Vector2i cell) {
 void World::rpc_remove_bear_trap(Vector2i cell, int64_t taker) {
   if (!is_trap_cell(cell)) return;
   if (taker > 0 && trap_stands(cell)) {
-    taken_traps_[cell] = Granted{taker, caller_id(), {}};
+    taken_traps_[cell] = Granted{taker, word_sender(), {}};
     if (taken_traps_.size() > GRANTS_KEPT) taken_traps_.erase(taken_traps_.begin());
   }
   placed_traps_.erase(cell);

@@ -92,6 +92,7 @@ TEST(LootTakes, ATakeGrantedAsTheHostLeavesStaysTakenOnce) {
     std::vector<int> heard;
     bool read;  // the host read the take before it died
     int kept;   // apples the taker ends with
+    bool new_host_last = false;
   } cases[] = {
       {3, {2}, true, 2},  // the new host heard the grant, the taker did not
       {2, {3}, true, 0},  // the taker is the new host and heard nothing: undone, back in the slot
@@ -99,10 +100,11 @@ TEST(LootTakes, ATakeGrantedAsTheHostLeavesStaysTakenOnce) {
       {3, {}, false, 0},  // the host died before it read the take
       {3, {3}, true, 2},  // the taker heard, the new host did not: it must not stay in its slot
       {2, {2}, true, 2},  // the taker is the new host and heard; the other did not
+      {3, {2}, true, 2, true},  // as the first, the new host learning it is the host last
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("taker " + std::to_string(c.taker) + ", heard by " + std::to_string(c.heard.size()) +
-                 (c.read ? "" : ", unread"));
+                 (c.read ? "" : ", unread") + (c.new_host_last ? ", new host last" : ""));
     LootMatch m({1, 2, 3});
     m.add("crate", "crate");
     m.host_empties("crate");
@@ -110,7 +112,7 @@ TEST(LootTakes, ATakeGrantedAsTheHostLeavesStaysTakenOnce) {
     m.slot(c.taker, "slot")->_drop_data({}, m.loot(c.taker, "crate", 2)->make_drag_payload());
     m.cluster.tree(c.taker).iteration(1.0 / 60.0);
     if (!c.read) m.cluster.hub().cut(1, c.taker);
-    m.host_acts_then_leaves(c.heard);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
     m.cluster.frame(6);
     EXPECT_EQ(apples_in(m, c.taker), c.kept);
     EXPECT_EQ(apples_in(m, c.taker == 2 ? 3 : 2), 0);

@@ -86,8 +86,10 @@ struct ItemsMatch {
   // its process dies with what it sent delivered to the peers in `heard`
   // only (its links to the others were cut first), and the lobby makes the
   // next peer the host. Which peers heard the host's last word is what
-  // matters for a request it granted before its verdict arrived.
-  void host_acts_then_leaves(std::vector<int> heard) {
+  // matters for a request it granted before its verdict arrived. With
+  // `new_host_last`, the new host hears of the lobby change a few frames
+  // after the others (what they send it meanwhile comes before).
+  void host_acts_then_leaves(std::vector<int> heard, bool new_host_last = false) {
     const int host = ids_.front();
     cluster.tree(host).iteration(1.0 / 60.0);
     std::vector<int> rest;
@@ -98,7 +100,11 @@ struct ItemsMatch {
     for (int id : heard) cluster.tree(id).iteration(1.0 / 60.0);
     cluster.peer(host).close();
     cluster.frame(2);
-    lobby_changed(rest);
+    if (!new_host_last) return lobby_changed(rest);
+    Variant record = lobby_of(rest);
+    for (size_t i = 1; i < rest.size(); ++i) lobby[rest[i]]->signal_lobby_changed.emit(record);
+    cluster.frame(3);
+    lobby[rest.front()]->signal_lobby_changed.emit(record);
   }
   Player* player(int on, int peer) {
     return dynamic_cast<Player*>(world[on]->get_node_or_null("player_container/" + std::to_string(peer)));

@@ -307,21 +307,24 @@ TEST(WorldItems, APickUpGrantedAsTheHostLeavesEndsInTheTakersSlotsOnly) {
   struct Case {
     int taker;
     std::vector<int> heard;
+    bool new_host_last = false;
   } cases[] = {
       {3, {2}},  // the new host removed it, the taker heard nothing
       {2, {3}},  // the taker is the new host; only the other peer heard
       {3, {}},   // nobody heard: the new host grants it anew
       {3, {3}},  // the taker heard, the new host did not: it must not stay on its ground
       {2, {2}},  // the taker is the new host and heard; the other did not
+      {3, {2}, true},  // as the first, the new host learning it is the host last
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("taker " + std::to_string(c.taker) + ", heard by " + std::to_string(c.heard.size()));
+    SCOPED_TRACE("taker " + std::to_string(c.taker) + ", heard by " + std::to_string(c.heard.size()) +
+                 (c.new_host_last ? ", new host last" : ""));
     ItemsMatch m({1, 2, 3});
     WorldItem* item = m.host_drops(APPLE, 2, Vector2(200, 0), c.taker);
     m.stand_on(c.taker, item);
     ASSERT_TRUE(item->try_pickup());
     m.cluster.tree(c.taker).iteration(1.0 / 60.0);
-    m.host_acts_then_leaves(c.heard);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
     m.cluster.frame(45);  // a new host settles its own requests after 0.5 s
     for (int id : {2, 3}) EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
     EXPECT_EQ(apples_held(m, c.taker), 2);

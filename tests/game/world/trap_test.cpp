@@ -303,6 +303,7 @@ namespace {
 struct HostLeaves {
   int requester;
   std::vector<int> heard;
+  bool new_host_last = false;
 };
 const HostLeaves HOST_LEAVES[] = {
     {3, {2}},  // the new host heard the grant, the requester did not
@@ -310,12 +311,14 @@ const HostLeaves HOST_LEAVES[] = {
     {3, {}},   // nobody heard: the new host decides anew
     {3, {3}},  // the requester heard, the new host did not
     {2, {2}},  // the requester is the new host and heard; the other did not
+    {3, {2}, true},  // as the first, the new host learning it is the host last
 };
 }  // namespace
 
 TEST(BearTraps, APlacingGrantedAsTheHostLeavesSpendsTheItemOnceForOneTrap) {
   for (const HostLeaves& c : HOST_LEAVES) {
-    SCOPED_TRACE("requester " + std::to_string(c.requester) + ", heard by " + std::to_string(c.heard.size()));
+    SCOPED_TRACE("requester " + std::to_string(c.requester) + ", heard by " + std::to_string(c.heard.size()) +
+                 (c.new_host_last ? ", new host last" : ""));
     TrapMatch m;
     const Vector2i cell(2, 6);
     m.put(c.requester, m.centre(cell));
@@ -323,7 +326,7 @@ TEST(BearTraps, APlacingGrantedAsTheHostLeavesSpendsTheItemOnceForOneTrap) {
     m.cluster.frame(2);
     ASSERT_TRUE(m.hand_slot(c.requester)->place_bear_trap(TRAP));
     m.cluster.tree(c.requester).iteration(1.0 / 60.0);
-    m.host_acts_then_leaves(c.heard);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
     m.cluster.frame(45);  // a new host settles its own requests after 0.5 s
     for (int id : {2, 3}) {
       EXPECT_TRUE(m.trap(id, cell)) << "peer " << id;
@@ -341,7 +344,8 @@ TEST(BearTraps, APlacingGrantedAsTheHostLeavesSpendsTheItemOnceForOneTrap) {
 
 TEST(BearTraps, ATrapTakenAsTheHostLeavesEndsInOneHandAndNowhereElse) {
   for (const HostLeaves& c : HOST_LEAVES) {
-    SCOPED_TRACE("requester " + std::to_string(c.requester) + ", heard by " + std::to_string(c.heard.size()));
+    SCOPED_TRACE("requester " + std::to_string(c.requester) + ", heard by " + std::to_string(c.heard.size()) +
+                 (c.new_host_last ? ", new host last" : ""));
     TrapMatch m;
     const Vector2i cell(-2, 3);
     m.host_trap(cell);
@@ -352,7 +356,7 @@ TEST(BearTraps, ATrapTakenAsTheHostLeavesEndsInOneHandAndNowhereElse) {
     m.cluster.frame(125);
     ASSERT_TRUE(m.trap(c.requester, cell)->try_pickup());
     m.cluster.tree(c.requester).iteration(1.0 / 60.0);
-    m.host_acts_then_leaves(c.heard);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
     m.cluster.frame(45);  // a new host settles its own requests after 0.5 s
     for (int id : {2, 3}) {
       EXPECT_FALSE(m.trap(id, cell)) << "peer " << id;
