@@ -344,7 +344,7 @@ void LootSlot::update_host_id(int64_t new_host) {
     // them by what it heard; what else waited for the old host is undone.
     ask_recent_takes_again(new_host);
     bool resent = resend_takes(new_host);
-    if (new_host == own_id()) run_held_takes();
+    if (new_host == own_id()) held_takes_.run_all(get_tree()->get_time());
     undo_all_requests("host mudou", !resent);
     if (!is_locked()) end_prediction();
   }

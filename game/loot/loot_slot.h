@@ -11,6 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/ui/control.h"
+#include "game/core/host_hold.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/loot_source.h"
 #include "game/items/slot_state.h"
@@ -228,14 +229,7 @@ class LootSlot : public engine::Control, public LootSource {
   // from its sender, once it is.
   static constexpr double TAKE_HOLD_SECONDS = 2.0;
   static constexpr size_t TAKE_HOLD_LIMIT = 32;
-  struct HeldTake {
-    double until = 0;
-    int64_t sender = 0;
-    std::function<void()> run;
-  };
-  std::deque<HeldTake> held_takes_;
-  int64_t replay_sender_ = 0;
-  void run_held_takes();
+  HostHold held_takes_{TAKE_HOLD_SECONDS, TAKE_HOLD_LIMIT};
   void ask_recent_takes_again(int64_t new_host);
   struct PendingTransfer {
     engine::Ref<InventorySlot> slot;

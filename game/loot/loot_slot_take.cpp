@@ -78,20 +78,17 @@ void LootSlot::take(LootTake t) {
 
 void LootSlot::request_take(std::string path, int64_t item_id, int64_t amount, std::string request_id,
                             Dictionary exchange_item, Variant ground, bool resent) {
-  int sender = replay_sender_ != 0 ? int(replay_sender_) : get_multiplayer()->get_remote_sender_id();
+  int sender = held_takes_.sender() != 0 ? int(held_takes_.sender()) : get_multiplayer()->get_remote_sender_id();
   if (request_id.size() > MAX_REQUEST_ID) {
     print_warning("[LootSlot] request_take de {} recusado: request_id longo demais", sender);
     return;
   }
   if (!is_host()) {
-    double now = get_tree()->get_time();
-    while (!held_takes_.empty() && held_takes_.front().until < now) held_takes_.pop_front();
-    if (sender == 0 || held_takes_.size() >= TAKE_HOLD_LIMIT) {
+    if (sender == 0 ||
+        !held_takes_.keep(get_tree()->get_time(), sender, [=, this] {
+          request_take(path, item_id, amount, request_id, exchange_item, ground, resent);
+        }))
       print_debug("[LootSlot] request_take de {} ignorado: não sou o host de {}", sender, slot_id);
-      return;
-    }
-    held_takes_.push_back({now + TAKE_HOLD_SECONDS, sender,
-                           [=, this] { request_take(path, item_id, amount, request_id, exchange_item, ground, resent); }});
     return;
   }
   if (resent) {
@@ -131,18 +128,6 @@ void LootSlot::ask_recent_takes_again(int64_t new_host) {
   }
   // This peer, the new host, heard its own grant: every peer gets its state.
   if (any && new_host == own_id()) _sync_slot();
-}
-
-void LootSlot::run_held_takes() {
-  std::deque<HeldTake> held;
-  held.swap(held_takes_);
-  double now = get_tree()->get_time();
-  for (HeldTake& h : held) {
-    if (h.until < now) continue;
-    replay_sender_ = h.sender;
-    h.run();
-    replay_sender_ = 0;
-  }
 }
 
 bool LootSlot::granted_before(const std::string& request_id, int64_t taker) const {

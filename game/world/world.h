@@ -11,6 +11,7 @@
 
 #include "engine/canvas/node_2d.h"
 #include "engine/core/routine.h"
+#include "game/core/host_hold.h"
 #include "game/core/item_road.h"
 #include "game/core/trap_road.h"
 
@@ -174,14 +175,7 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   static constexpr double REQUEST_HOLD_SECONDS = 2.0;
   static constexpr size_t REQUEST_HOLD_LIMIT = 256;
   bool hold_until_host(std::function<void()> run);
-  void run_held_requests();
-  struct HeldRequest {
-    double until = 0;
-    int64_t sender = 0;
-    std::function<void()> run;
-  };
-  std::deque<HeldRequest> held_requests_;
-  int64_t replay_sender_ = 0;
+  HostHold held_requests_{REQUEST_HOLD_SECONDS, REQUEST_HOLD_LIMIT};
   // A request to the host: the direct call on the host itself, else the
   // remote call to it.
   template <class... P, class... A>

@@ -40,7 +40,7 @@ PlayerBody* local_body(SceneTree* tree) {
 }  // namespace
 
 int64_t World::caller_id() const {
-  if (replay_sender_ != 0) return replay_sender_;
+  if (held_requests_.sender() != 0) return held_requests_.sender();
   return word_sender();
 }
 
@@ -53,26 +53,9 @@ bool World::hold_until_host(std::function<void()> run) {
   if (is_host()) return false;
   int64_t sender = caller_id();
   if (sender == own_id()) return true;
-  double now = get_tree()->get_time();
-  while (!held_requests_.empty() && held_requests_.front().until < now) held_requests_.pop_front();
-  if (held_requests_.size() >= REQUEST_HOLD_LIMIT) {
+  if (!held_requests_.keep(get_tree()->get_time(), sender, std::move(run)))
     print_warning("[World] pedido de {} descartado: não sou o host e já guardo {}", sender, held_requests_.size());
-    return true;
-  }
-  held_requests_.push_back({now + REQUEST_HOLD_SECONDS, sender, std::move(run)});
   return true;
-}
-
-void World::run_held_requests() {
-  std::deque<HeldRequest> held;
-  held.swap(held_requests_);
-  double now = get_tree()->get_time();
-  for (HeldRequest& h : held) {
-    if (h.until < now) continue;
-    replay_sender_ = h.sender;
-    h.run();
-    replay_sender_ = 0;
-  }
 }
 
 bool World::check_record(const Dictionary& r, Dictionary& clean, std::string& why) {
@@ -460,7 +443,7 @@ void World::on_host_changed() {
   int64_t host = ItemDrop::reachable_host(this);
   ask_recent_grants_again(host);
   if (host == own_id()) {
-    run_held_requests();
+    held_requests_.run_all(get_tree()->get_time());
     settle_own_requests_soon().is_valid();
   } else {
     resend_pickups(host);
