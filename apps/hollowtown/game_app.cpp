@@ -21,6 +21,7 @@
 #include "game/menu/menu_scenes.h"
 #include "game/items/inventory_scene.h"
 #include "game/loot/loot_scenes.h"
+#include "game/player/blood_splash.h"
 #include "game/player/moodle_element.h"
 #include "game/player/moodle_ui.h"
 #include "game/tools/console.h"
@@ -45,6 +46,7 @@ void set_up_game(SceneTree& tree) {
   game::FpsCounter::register_scene();
   game::MoodleElement::register_scene();
   game::MoodleUi::register_scene();
+  game::BloodSplash::register_scene();
   game::Console::register_scene();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);

@@ -102,6 +102,7 @@ void Player::_bind_members(ClassInfo& info) {
   _bind_clothing(info);
   _bind_consume(info);
   _bind_chat(info);
+  _bind_harm(info);
   info.bind_method("set_inside_house", &Player::set_inside_house);
   info.bind_method("_is_player_visible_to_local", &Player::_is_player_visible_to_local);
   // The owner's movement and animation, many times a second.
@@ -207,6 +208,7 @@ void Player::_ready() {
     if (chat_vbox) chat_template = chat_vbox->get_node_or_null("text_chat");
   }
   tile_vision_system = get_node<TileVisionSystem>("scripts/tile_vision_system");
+  _connect_harm_areas();
   if (is_dedicated_server())
     _ready_server();
   else

@@ -113,9 +113,28 @@ std::unique_ptr<Player> build_player_scene() {
   door->set_collision_mask(0);
   door->add_to_group("wall_raycast");
   door->add_shape(std::make_shared<CircleShape2D>(8.0f))->set_name("wall_area_raycast_collision");
+  // Hit areas: blows of other survivors and zombies look for layer 5,
+  // bullets for bit 3.
+  auto* hitbox = body->create_child<Area2D>("player_hitbox");
+  hitbox->add_to_group("player_hitbox");
+  hitbox->set_collision_layer(layer_bit(5));
+  hitbox->set_collision_mask(layer_bit(5));
+  hitbox->add_shape(std::make_shared<CircleShape2D>(10.0f), Vector2(0, 8))->set_name("collision");
+  auto* bullets = body->create_child<Area2D>("bullet_hitbox");
+  bullets->set_collision_layer(1u << 3);
+  bullets->set_collision_mask(0);
+  bullets->set_monitoring(false);
+  bullets->add_shape(std::make_shared<CircleShape2D>(10.0f), Vector2(0, 8))->set_name("collision");
+  // Fear and the airborne virus: zombies' panic areas (layer 6) and other
+  // survivors' (layer 7) that reach this one.
+  auto* panic_zone = body->create_child<Area2D>("panic_area");
+  panic_zone->set_collision_layer(layer_bit(7));
+  panic_zone->set_collision_mask(layer_bit(6) | layer_bit(7));
+  panic_zone->add_shape(std::make_shared<CircleShape2D>(48.0f), Vector2(0, 16))->set_name("panic_collision");
   // Hits, deaths, eating and steps; steps also take the second one, and
   // more of their own when both are busy.
   body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d");
+  body->create_child<AudioStreamPlayer2D>("audio_stream_player_scream");
   body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d_2");
   auto* fire = body->create_child<PointLight2D>("fire_light");
   fire->set_enabled(false);
@@ -210,9 +229,13 @@ std::unique_ptr<Player> build_player_scene() {
   add_timer(timers, "bleed_timer", 1.0, false, false);
   add_timer(timers, "pre_sick", 10.0, true, false);
   add_timer(timers, "faint_sleep_try", 5.0, false, false);
-  // The eating and drinking loops; other peers hear them from the body.
+  add_timer(timers, "faint_bleed_try", 5.0, false, false);
+  // The eating and drinking loops; other peers hear them from the body. The
+  // hit, fall, scream and feeding sounds are played on the body's players,
+  // the heartbeat and the start ("Stab1") only for the survivor's owner.
   auto* sounds = player->create_child<Node>("sounds");
-  for (const char* name : {"Eat", "Drinking"}) {
+  for (const char* name : {"Eat", "Drinking", "Impact", "ImpactBleed1", "ImpactBleed2", "Swing", "FallBody",
+                           "ImpactPunch", "Heart", "Scream1", "Scream2", "Scream3", "ZombieEating", "Stab1"}) {
     auto* p = sounds->create_child<AudioStreamPlayer>(name);
     p->set_stream(content().load_audio(std::string("audio/player/") + name + ".wav"));
   }
