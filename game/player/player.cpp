@@ -13,6 +13,7 @@
 #include "engine/core/timer.h"
 #include "engine/input/input_events.h"
 #include "engine/physics/area_2d.h"
+#include "engine/ui/base_button.h"
 #include "engine/ui/progress_bar.h"
 #include "game/core/game_mode.h"
 #include "game/core/global.h"
@@ -103,6 +104,7 @@ void Player::_bind_members(ClassInfo& info) {
   _bind_consume(info);
   _bind_chat(info);
   _bind_harm(info);
+  _bind_life(info);
   info.bind_method("set_inside_house", &Player::set_inside_house);
   info.bind_method("_is_player_visible_to_local", &Player::_is_player_visible_to_local);
   // The owner's movement and animation, many times a second.
@@ -306,6 +308,15 @@ void Player::_ready_client() {
   set_process(owner);
   // 18.
   _connect_hand_signals();
+  // The death screen's button and its timer.
+  if (owner) {
+    if (auto* button = child<BaseButton>("ui/death_screen_continer/death_screen/respawn_button"))
+      if (!button->pressed.is_connected(this, &Player::_on_respawn_button_pressed))
+        button->pressed.connect(this, &Player::_on_respawn_button_pressed);
+    if (auto* t = child<Timer>("ui/death_screen_continer/respawn_timer"))
+      if (!t->timeout.is_connected(this, &Player::_on_respawn_timer_timeout))
+        t->timeout.connect(this, &Player::_on_respawn_timer_timeout);
+  }
   // 20. The attack press timers (the combat step drives them).
   auto press = std::make_unique<Timer>(0.2, true);
   press->set_name("short_press_timer");

@@ -16,7 +16,9 @@
 #include "game/lobby/comms/speaker.h"
 #include "game/player/player_animator.h"
 #include "game/player/player_appearance.h"
+#include "game/player/player_death.h"
 #include "game/player/player_panic.h"
+#include "game/player/player_respawn.h"
 #include "game/player/player_sickness.h"
 #include "game/player/player_wounds.h"
 
@@ -306,7 +308,8 @@ class Player : public engine::Node2D, public Speaker {
   void update_panic(double delta) { fear_.update(delta); }
   void update_meele_raycast_direction() {}
   void update_aim_raycast() {}
-  void player_die();
+  // The owner's death, the step after life ran out (PlayerDeath).
+  void player_die() { death_.die(); }
 
   // --- animation choice ---
   using BaseAndFlip = PlayerAnimator::Direction;
@@ -370,6 +373,28 @@ class Player : public engine::Node2D, public Speaker {
   void _on_panic_area_area_exited(engine::Area2D* area);
   void _connect_harm_areas();
   static void _bind_harm(engine::ClassInfo& info);
+
+  // --- death, drops and respawn (player_life.cpp) ---
+  PlayerDeath& death() { return death_; }
+  PlayerRespawn& respawn() { return respawn_; }
+  // From the owner only; every peer (a dedicated server too) lays its copy down.
+  void rpc_die();
+  void rpc_play_scream_sound();
+  // The zombies' feeding sound fades out here (no sender check).
+  void rpc_stop_zombie_eating_here();
+  void drop_hand_item_on_faint() { respawn_.drop_hand_items(); }
+  void drop_head_item_on_faint() { respawn_.drop_head_item(); }
+  void drop_item_from_slot(engine::Node* slot) { respawn_.drop_from_slot(slot, false); }
+  void drop_all_items_on_death() { respawn_.drop_all(); }
+  void _on_respawn_button_pressed() { respawn_.request(); }
+  void _on_respawn_timer_timeout();
+  // From the host only; acts on the owner.
+  void rpc_respawn(engine::Vector2 position);
+  void rpc_sync_respawn_hitboxes();
+  void _respawn_local(engine::Vector2 position) { respawn_.respawn_local(position); }
+  engine::Routine<> _wait_for_animation_or_timeout(engine::AnimatedSprite2D* sprite, double longest = 2.5);
+  void stop_press_timers();
+  static void _bind_life(engine::ClassInfo& info);
 
   // --- presentation and replication ---
   void rpc_equip_hammer();
@@ -467,6 +492,8 @@ class Player : public engine::Node2D, public Speaker {
   PlayerWounds wounds_{*this};
   PlayerPanic fear_{*this};
   PlayerSickness sickness_{*this};
+  PlayerDeath death_{*this};
+  PlayerRespawn respawn_{*this};
   engine::Ref<engine::TextureProgressBar> life_progress_bar_;
   engine::Ref<engine::Label> name_tag_;
   engine::Ref<engine::Timer> long_charge_timer_;

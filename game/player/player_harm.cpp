@@ -144,7 +144,11 @@ void Player::rpc_start_zombie_eating() {
 }
 
 void Player::rpc_stop_zombie_eating() {
-  if (!from_owner("rpc_stop_zombie_eating") || is_dedicated_server()) return;
+  if (from_owner("rpc_stop_zombie_eating")) rpc_stop_zombie_eating_here();
+}
+
+void Player::rpc_stop_zombie_eating_here() {
+  if (is_dedicated_server()) return;
   auto* eating = get_node<AudioStreamPlayer>("sounds/ZombieEating");
   auto* out = player_body ? player_body->get_node<AudioStreamPlayer2D>("audio_stream_player_2d") : nullptr;
   if (!eating || !out || !out->is_playing() || out->get_stream() != eating->get_stream()) return;

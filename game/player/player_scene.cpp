@@ -17,6 +17,8 @@
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/canvas/sprite_2d.h"
 #include "engine/ui/box_container.h"
+#include "engine/ui/button.h"
+#include "engine/ui/margin_container.h"
 #include "engine/ui/progress_bar.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/touch_screen_button.h"
@@ -214,7 +216,25 @@ std::unique_ptr<Player> build_player_scene() {
   Control* moodles = add_holder(ui, "moodle_container", Vector2(1, 0), Vector2(-12, 12));
   moodles->add_child(MoodleElement::build())->set_position(Vector2(-36, 0));
   moodles->add_child(MoodleUi::build())->set_position(Vector2(-36 - 12 - 72, 0));
-  add_holder(ui, "death_screen_continer", Vector2(0.5f, 0.5f));
+  // The death screen, shown once the eyes have closed; its button can be
+  // pressed 5 s later.
+  Control* death = add_holder(ui, "death_screen_continer", Vector2(0.5f, 0.5f));
+  death->set_visible(false);
+  death->create_child<Timer>(5.0, true, false)->set_name("respawn_timer");
+  auto* panel = death->create_child<Panel>("death_screen");
+  panel->set_position(Vector2(-180, -90));
+  panel->set_size(Vector2(360, 180));
+  auto* dead = panel->create_child<TextLabel>("title");
+  dead->set_text("Você morreu");
+  dead->set_font_size(32);
+  dead->set_font_color(Color(0.85f, 0.15f, 0.12f, 1));
+  dead->set_position(Vector2(0, 24));
+  dead->set_size(Vector2(360, 48));
+  dead->set_horizontal_alignment(HAlign::CENTER);
+  auto* again = panel->create_child<Button>("Renascer", "respawn_button");
+  again->set_position(Vector2(100, 110));
+  again->set_size(Vector2(160, 44));
+  again->set_disabled(true);
   ui->add_child(LobbyFeed::build());
   ui->add_child(ChatBar::build());
   Control* buttons = add_holder(ui, "button_container", Vector2(1, 1));
