@@ -35,6 +35,9 @@
 //   --walk S             once playable and the survivors are in, walk (hold "move right")
 //                        for S seconds
 //   --say-local TEXT     then say TEXT aloud through the chat bar (a bubble over the survivor)
+//   --hurt N             once the survivors are in (--await-players), one blow of N to the
+//                        local survivor (driver/life_steps.cpp)
+//   --respawn            once dead, press the death screen's button as soon as it can be
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -70,6 +73,12 @@
 //                                  the footsteps this peer has played of survivor ID, by
 //                                  floor kind, whenever they change
 //   bubble ID TEXT                 a chat bubble appeared over another survivor ID
+//   vitals health=H blood=B bleed=X panic=P alive=0|1
+//                                  the local survivor's vitals (rounded), whenever they change
+//   death_screen 0|1               whether the local death screen shows, whenever it changes
+//   life ID alive=0|1 dead=0|1 pose=ANIM
+//                                  another survivor's life and body pose as this peer shows
+//                                  them, whenever they change
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -100,6 +109,7 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "tests/apps/hollowtown/driver/life_steps.h"
 #include "tests/apps/hollowtown/driver/looks_steps.h"
 #include "tests/apps/hollowtown/driver/loot_steps.h"
 #include "engine/ui/button.h"
@@ -151,6 +161,8 @@ class Driver {
     bool loot = false;
     std::string say;
     double talk = 0;
+    double hurt = 0;
+    bool respawn = false;
   };
   Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
       : tree_(tree),
@@ -160,6 +172,7 @@ class Driver {
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
         looks_(report),
+        life_(report, inventory_.hurt, inventory_.respawn),
         approach_(approach) {}
   bool open_menu = false;
   double walk_seconds = 0;
@@ -248,6 +261,8 @@ class Driver {
     watch_ground(world);
     looks_.watch_looks(world);
     looks_.watch_moodles(dynamic_cast<Player*>(world->get_local_player()));
+    life_.after_frame(world, dynamic_cast<Player*>(world->get_local_player()),
+                      survivors(world) >= inventory_.await_players);
     watch_loot(world);
     walk_and_say(world);
     watch_comms(world);
@@ -635,6 +650,7 @@ class Driver {
   std::string last_ground_;
   LootSteps loot_;
   LooksSteps looks_;
+  LifeSteps life_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -685,6 +701,8 @@ int main(int argc, char** argv) {
   }
   inventory.wear = LooksSteps::list(os::get_arg_value("--wear"));
   inventory.carry = os::get_arg_value("--carry");
+  if (std::string h = os::get_arg_value("--hurt"); !h.empty()) inventory.hurt = std::max(0.0, std::atof(h.c_str()));
+  inventory.respawn = os::has_arg("--respawn");
   inventory.open = os::has_arg("--open-inventory");
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
