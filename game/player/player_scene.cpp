@@ -222,7 +222,8 @@ std::unique_ptr<Player> build_player_scene() {
   death->set_visible(false);
   death->create_child<Timer>(5.0, true, false)->set_name("respawn_timer");
   auto* panel = death->create_child<Panel>("death_screen");
-  panel->set_position(Vector2(-180, -90));
+  // Below the middle, so the body and its blood stay in sight above it.
+  panel->set_position(Vector2(-180, 110));
   panel->set_size(Vector2(360, 180));
   auto* dead = panel->create_child<TextLabel>("title");
   dead->set_text("Você morreu");
