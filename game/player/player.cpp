@@ -308,8 +308,16 @@ void Player::_ready_client() {
   set_process(owner);
   // 18.
   _connect_hand_signals();
-  // The death screen's button and its timer.
+  // The death screen's button and its timer; the faint and sleep trials.
   if (owner) {
+    const std::pair<const char*, void (Player::*)()> trials[] = {
+        {"timers/faint_bleed_try", &Player::_on_faint_bleed_try_timeout},
+        {"timers/faint_sleep_try", &Player::_on_faint_try_timeout}};
+    for (auto [path, handler] : trials)
+      if (auto* t = child<Timer>(path)) {
+        if (!t->timeout.is_connected(this, handler)) t->timeout.connect(this, handler);
+        t->start();
+      }
     if (auto* button = child<BaseButton>("ui/death_screen_continer/death_screen/respawn_button"))
       if (!button->pressed.is_connected(this, &Player::_on_respawn_button_pressed))
         button->pressed.connect(this, &Player::_on_respawn_button_pressed);

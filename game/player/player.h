@@ -17,6 +17,7 @@
 #include "game/player/player_animator.h"
 #include "game/player/player_appearance.h"
 #include "game/player/player_death.h"
+#include "game/player/player_eyes.h"
 #include "game/player/player_panic.h"
 #include "game/player/player_respawn.h"
 #include "game/player/player_sickness.h"
@@ -365,9 +366,17 @@ class Player : public engine::Node2D, public Speaker {
   float calculate_panic(int areas) const { return PlayerPanic::calculate_panic(areas); }
   void update_heart_sound() { fear_.update_heart_sound(); }
   void _slow_down_heart_and_stop(double duration = 3.0) { fear_.slow_down_heart_and_stop(duration); }
-  // A hit or a zombie in sight wakes the survivor with a start.
-  void wake_up_from_shock_faint();
-  void wake_up_from_shock_sleep();
+  // A hit or a zombie in sight wakes the survivor with a start (PlayerEyes).
+  void wake_up_from_shock_faint() { eyes_.wake_from_faint(); }
+  void wake_up_from_shock_sleep() { eyes_.wake_from_sleep(); }
+  // Fainting and sleep (PlayerEyes): the trials' timeouts, the bear trap's
+  // faint, the bed's eyes.
+  PlayerEyes& eyes() { return eyes_; }
+  void _on_faint_bleed_try_timeout() { eyes_.blood_faint_trial(); }
+  void _on_faint_try_timeout() { eyes_.sleep_trial(); }
+  void force_faint() { eyes_.force_faint(); }
+  engine::Routine<> close_eyes() { co_await PlayerEyes::close_eyes(this); }
+  engine::Routine<> open_eyes() { co_await PlayerEyes::open_eyes(this); }
   void _on_player_hitbox_area_entered(engine::Area2D* area);
   void _on_panic_area_area_entered(engine::Area2D* area);
   void _on_panic_area_area_exited(engine::Area2D* area);
@@ -494,6 +503,7 @@ class Player : public engine::Node2D, public Speaker {
   PlayerSickness sickness_{*this};
   PlayerDeath death_{*this};
   PlayerRespawn respawn_{*this};
+  PlayerEyes eyes_{*this};
   engine::Ref<engine::TextureProgressBar> life_progress_bar_;
   engine::Ref<engine::Label> name_tag_;
   engine::Ref<engine::Timer> long_charge_timer_;

@@ -52,6 +52,7 @@ void Player::_bind_harm(ClassInfo& info) {
   info.bind_rpc("rpc_stop_zombie_eating", &Player::rpc_stop_zombie_eating, OWNER_LOCAL);
   info.bind_method("wake_up_from_shock_faint", &Player::wake_up_from_shock_faint);
   info.bind_method("wake_up_from_shock_sleep", &Player::wake_up_from_shock_sleep);
+  info.bind_method("force_faint", &Player::force_faint);
   info.bind_field("panic_area", &Player::panic_area);
   info.bind_field("air_virus", &Player::air_virus);
   info.bind_field("pre_sick", &Player::pre_sick);
@@ -197,26 +198,6 @@ void Player::_connect_harm_areas() {
     if (!panic_zone->area_exited.is_connected(this, &Player::_on_panic_area_area_exited))
       panic_zone->area_exited.connect(this, &Player::_on_panic_area_area_exited);
   }
-}
-
-// --- shock wake-ups ---
-
-void Player::wake_up_from_shock_faint() {
-  if (!is_owner() || !(is_fainted || is_blood_fainting)) return;
-  sleeping = is_fainted = is_blood_fainting = is_closing_eyes = false;
-  if (current_eye_tween) current_eye_tween->kill();
-  panic = std::min(panic + 80.0f, 100.0f);
-  if (auto* stab = get_node<AudioStreamPlayer>("sounds/Stab1")) stab->play();
-  player_fainted_changed.emit(false);
-}
-
-void Player::wake_up_from_shock_sleep() {
-  if (!is_owner() || is_fainted || is_blood_fainting) return;
-  is_closing_eyes = sleeping = false;
-  if (current_eye_tween) current_eye_tween->kill();
-  if (player_camera) player_camera->set_position_smoothing_enabled(true);
-  if (drunk_value <= 20) panic = std::min(panic + 100.0f, 100.0f);
-  if (auto* stab = get_node<AudioStreamPlayer>("sounds/Stab1")) stab->play();
 }
 
 }  // namespace game
