@@ -424,7 +424,11 @@ void Player::_on_shotgun_unequipped() {
 
 // --- vision ---
 
-void Player::_on_zombies_detected(const Array& targets) { zombies_detected.emit(targets); }
+void Player::_on_zombies_detected(const Array& targets) {
+  // Anything in sight (a zombie, a chicken, another survivor) wakes a sleeper.
+  if (sleeping && !targets.empty()) wake_up_from_shock_sleep();
+  zombies_detected.emit(targets);
+}
 
 void Player::toggle_player_state(bool state) {
   if (!is_owner()) return;

@@ -109,3 +109,14 @@ TEST(PlayerEyes, AForcedFaintWhileFaintedDoesNothing) {
   EXPECT_FALSE(p.is_fainted);
   EXPECT_FALSE(p.sleeping);
 }
+
+TEST(PlayerEyes, ASightingWakesASleeper) {
+  player_test::OfflinePlayer w("sighting");
+  Player& p = *w.player;
+  p.sleeping = true;
+  p._on_zombies_detected(engine::Array{});
+  EXPECT_TRUE(p.sleeping);
+  p._on_zombies_detected(engine::Array{engine::Variant(int64_t(1))});
+  EXPECT_FALSE(p.sleeping);
+  EXPECT_FLOAT_EQ(p.panic, 100);
+}
