@@ -25,6 +25,7 @@
 #include "game/player/moodle_element.h"
 #include "game/player/moodle_ui.h"
 #include "game/tools/console.h"
+#include "game/world/tools/world_tools_scenes.h"
 #include "game/tools/fps_counter.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
@@ -32,7 +33,7 @@
 namespace hollowtown {
 using namespace engine;
 
-void set_up_game(SceneTree& tree) {
+bool set_up_game(SceneTree& tree, const std::string& start_scene) {
   tree.use_real_clock(true);
   tree.rng().randomize();
   ContentLibrary& lib = content();
@@ -48,6 +49,7 @@ void set_up_game(SceneTree& tree) {
   game::MoodleUi::register_scene();
   game::BloodSplash::register_scene();
   game::Console::register_scene();
+  game::register_world_tools_scenes();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);
@@ -59,10 +61,16 @@ void set_up_game(SceneTree& tree) {
   // The dedicated server shuts down through its bootstrap; elsewhere a quit
   // request ends the game.
   if (!is_dedicated_server(tree)) tree.quit_requested.connect([&tree] { tree.quit(0); });
-  tree.change_scene_to_file(START_SCENE);
+  // The path may come from the command line: only a registered scene opens.
+  if (!lib.has_scene(start_scene)) {
+    print_error("no scene \"{}\"", start_scene);
+    return false;
+  }
+  tree.change_scene_to_file(start_scene);
   // The developer's console, over every scene for the whole run.
   if (os::has_arg("--console"))
     if (auto console = tree.instantiate(game::Console::SCENE)) tree.get_root()->add_child_node(std::move(console));
+  return true;
 }
 
 bool set_voice_input(SceneTree& tree, const std::string& voice_input) {

@@ -83,6 +83,7 @@ CanvasRenderer::CanvasRenderer() {
   default_light_.setSmooth(true);
   fonts_ok_ = font_regular_.loadFromFile(Font::REGULAR_PATH) && font_bold_.loadFromFile(Font::BOLD_PATH);
   if (!fonts_ok_) print_error("[backend] DejaVu fonts missing: text is not drawn");
+  fallback_ok_ = Font::fallback() && font_fallback_.loadFromFile(Font::FALLBACK_PATH);
   if (sf::Shader::isAvailable()) {
     lit_shader_ = std::make_unique<sf::Shader>();
     if (!lit_shader_->loadFromMemory(LIT_SHADER, sf::Shader::Fragment)) lit_shader_.reset();
@@ -389,25 +390,52 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
     case DrawCommand::Kind::TEXT: {
       if (!fonts_ok_ || c.text.empty()) break;
       draw_pending(target);
-      sf::Text text;
-      text.setFont(c.bold ? font_bold_ : font_regular_);
-      text.setString(sf::String::fromUtf8(c.text.begin(), c.text.end()));
+      const Font& face = Font::get(c.bold);
       unsigned size = unsigned(std::max(1, c.font_size));
-      text.setCharacterSize(size);
-      text.setFillColor(col);
-      if (c.outline_size > 0) {
-        text.setOutlineThickness(float(c.outline_size));
-        text.setOutlineColor(to_sf(c.outline_color * Color(1, 1, 1, color.a)));
-      }
       // SFML puts the first baseline one character size down; the layout
       // put it one ascent down.
-      float ascent = Font::get(c.bold).get_ascent(c.font_size);
-      text.setPosition(c.rect.position.x, c.rect.position.y + std::round(ascent - float(size)));
+      float ascent = face.get_ascent(c.font_size);
       sf::RenderStates st = states_;
       st.transform = view * to_sf(xf);
       if (batch_light_ && states_.shader == lit_shader_.get()) use_light(*batch_light_, target.getSize());
-      target.draw(text, st);
-      ++draw_calls_;
+      auto draw_run = [&](const sf::String& run, const sf::Font& font, float x) {
+        sf::Text text;
+        text.setFont(font);
+        text.setString(run);
+        text.setCharacterSize(size);
+        text.setFillColor(col);
+        if (c.outline_size > 0) {
+          text.setOutlineThickness(float(c.outline_size));
+          text.setOutlineColor(to_sf(c.outline_color * Color(1, 1, 1, color.a)));
+        }
+        text.setPosition(c.rect.position.x + x, c.rect.position.y + std::round(ascent - float(size)));
+        target.draw(text, st);
+        ++draw_calls_;
+      };
+      const sf::Font& main_font = c.bold ? font_bold_ : font_regular_;
+      std::vector<uint32_t> cps = utf8_decode(c.text);
+      bool mixed = false;
+      if (fallback_ok_)
+        for (uint32_t cp : cps) mixed = mixed || face.uses_fallback(cp);
+      if (!mixed) {
+        draw_run(sf::String::fromUtf8(c.text.begin(), c.text.end()), main_font, 0);
+        break;
+      }
+      // Runs of one face each, placed by the layout's own advances.
+      float x = 0;
+      size_t start = 0;
+      for (size_t i = 1; i <= cps.size(); ++i) {
+        if (i < cps.size() && face.uses_fallback(cps[i]) == face.uses_fallback(cps[start])) continue;
+        sf::String run;
+        float width = 0;
+        for (size_t k = start; k < i; ++k) {
+          run += sf::Uint32(cps[k]);
+          width += face.get_char_advance(cps[k], k + 1 < i ? cps[k + 1] : 0, c.font_size);
+        }
+        draw_run(run, face.uses_fallback(cps[start]) ? font_fallback_ : main_font, x);
+        x += width;
+        start = i;
+      }
       break;
     }
   }

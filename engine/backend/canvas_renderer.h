@@ -64,8 +64,8 @@ class CanvasRenderer {
   };
   std::unordered_map<const Texture*, std::unique_ptr<TextureEntry>> textures_;
   sf::Texture white_, default_light_;
-  sf::Font font_regular_, font_bold_;
-  bool fonts_ok_ = false;
+  sf::Font font_regular_, font_bold_, font_fallback_;
+  bool fonts_ok_ = false, fallback_ok_ = false;
   ShaderLibrary shaders_;
   std::unique_ptr<sf::Shader> lit_shader_, light_shader_;
   std::unordered_map<uint32_t, std::unique_ptr<sf::RenderTexture>> light_buffers_;

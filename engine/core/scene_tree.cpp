@@ -194,6 +194,7 @@ void SceneTree::rebuild_lists() {
     if (mode == ProcessMode::DISABLED) runs = false;
     else if (mode == ProcessMode::ALWAYS) runs = true;
     else if (mode == ProcessMode::WHEN_PAUSED) runs = paused_;
+    n->runs_ = runs;
     if (runs) {
       if (n->process_on_) process_list_.push_back(n);
       if (n->physics_on_) physics_list_.push_back(n);

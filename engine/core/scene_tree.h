@@ -166,6 +166,8 @@ class SceneTree {
   // for caches of nodes in tree order.
   uint64_t _layout_version() const { return layout_version_; }
   void _processing_changed() { lists_dirty_ = true; }
+  // Whether every node's "runs" from the last list rebuild still holds.
+  bool _lists_current() const { return !lists_dirty_; }
   void _group_add(Node* node, Node::GroupMembership& membership);
   void _group_remove(Node* node, Node::GroupMembership& membership);
   void _queue_free(Node* node);

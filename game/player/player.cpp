@@ -263,6 +263,7 @@ void Player::_ready_client() {
   print("🧍 Player{}spawnou em{}", get_name(), get_position().to_string());
   // 8-9.
   if (owner) (void)setup_moodle_system();
+  if (owner) _setup_debug_panel();
   _build_animation_cache();
   _last_aim_direction = Vector2();
   _aim_dirty = false;

@@ -29,6 +29,7 @@ class Area2D;
 class Camera2D;
 class Label;
 class Timer;
+class TextLabel;
 class PointLight2D;
 class TextureProgressBar;
 class Tween;
@@ -53,9 +54,11 @@ class VisionSystem;
 // remote calls, the back shotgun and the replay to a joining peer), player_input.cpp (input, the
 // in-game menu, the house flag, teardown), player_consume.cpp (timed uses
 // seen by the other peers), player_chat.cpp (chat lines and bubbles, and
-// what the match's chat and voice ask of it), player_harm.cpp (the remote
-// calls of hits, bleeding, fear and the airborne virus, over the parts
-// PlayerWounds, PlayerPanic and PlayerSickness).
+// what the match's chat and voice ask of it), player_debug.cpp (the
+// developer's status panel), player_harm.cpp and player_life.cpp (the
+// remote calls of hits, bleeding, fear, the airborne virus, death and
+// respawn, over the parts PlayerWounds, PlayerPanic, PlayerSickness,
+// PlayerDeath, PlayerRespawn and PlayerEyes).
 class Player : public engine::Node2D, public Speaker {
   HT_OBJECT(Player, engine::Node2D)
  public:
@@ -197,6 +200,17 @@ class Player : public engine::Node2D, public Speaker {
   std::shared_ptr<engine::Tween> _remote_consume_tween;
   // Survivors near enough to catch the air virus from this one.
   std::vector<engine::Ref<Player>> _nearby_players_for_virus;
+
+  // --- the developer's status panel (player_debug.cpp, PlayerDebugPanel) ---
+  // Owner only: builds the hidden panel on "debug_ui".
+  void _setup_debug_panel();
+  // Writes the panel's text; nothing without its label.
+  void _update_debug_panel();
+  std::string _get_sick_status_label() const;
+  // The "player_debug" action: shows or hides the panel, refreshed every 0.5 s while shown.
+  void toggle_debug_panel();
+  engine::Ref<engine::TextLabel> _debug_label;
+  bool _debug_panel_visible = false;
 
   // --- chat and voice (player_chat.cpp) ---
   static constexpr size_t CHAT_LIMIT = 100;

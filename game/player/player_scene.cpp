@@ -88,8 +88,8 @@ Control* add_holder(Node* ui, const char* name, Vector2 anchor, Vector2 at = {})
 }
 }  // namespace
 
-std::unique_ptr<Player> build_player_scene() {
-  auto player = std::make_unique<Player>();
+std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
+  auto player = root ? std::move(root) : std::make_unique<Player>();
   // The moving body sorts among the world's standing things, not the Player.
   player->set_y_sort_enabled(true);
   auto* body = player->create_child<PlayerBody>("body");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/services.h"
@@ -42,9 +43,12 @@ struct ItemsMatch {
   std::map<int, World*> world;
   std::vector<int> ids_;
 
-  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
+  static void register_scenes() {
     static bool registered = (register_item_scenes(), true);
     (void)registered;
+  }
+  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
+    register_scenes();
     for (int id : ids) set_up(id);
     cluster.frame(3);
   }
@@ -123,6 +127,15 @@ struct ItemsMatch {
     player(peer, peer)->player_body->set_global_position(item->get_global_position() - Vector2(0, 23));
     cluster.frame(2);
   }
+};
+
+// Debug lines captured for a test (the doors' and traps' sounds say who
+// played them, at debug level).
+struct DebugLog {
+  LogLevel saved = get_log_level();
+  LogCapture log;
+  DebugLog() { set_log_level(LogLevel::Debug); }
+  ~DebugLog() { set_log_level(saved); }
 };
 
 }  // namespace items_match

@@ -25,6 +25,13 @@
 //   --drop P             then drag item P from its general slot onto the drop area
 //   --pick-up            whenever an item lies on the ground, step onto it and press
 //                        "interact" (once per item)
+//   --toggle-door        then step to the nearest door and press "interact" (again each
+//                        second until the host has turned it)
+//   --place-trap         then put a bear trap in the hand and press "action": after the
+//                        5 s use it lies under the feet
+//   --step-on-trap       whenever a trap is armed, step into it
+//   --take-trap          whenever a sprung trap may be taken, step onto it and press
+//                        "interact" (once a second per trap)
 //   --loot               then step onto the first container (in the map's order) that
 //                        shows an item, hold "interact" until it opens and drag its first
 //                        item onto a free general slot, as the mouse would (again if the
@@ -59,6 +66,10 @@
 //   moodles ICON:GRADE,...|-       the local survivor's status icons top to bottom, with their
 //                                  background grades ("-" for none), whenever they change
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   doors open K,K near N          the open doors (K: chunk:cell, "chunk_0_0:12,30") among the
+//                                  N doors within 3000 units of the survivor, whenever they change
+//   door toggled K open|closed     the door this client pressed at has turned
+//   traps C=open|armed|sprung;...  every bear trap by its cell ("12,-3"), whenever they change
 //   loot NAME inside A,B open 0|1 slots S1,S2,S3,S4
 //                                  a container with survivors in its area (peer ids) or open
 //                                  here: its slots' items ("PxN", "-" for none; "*" after one
@@ -131,6 +142,7 @@
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
 #include "game/world/world.h"
+#include "tests/apps/hollowtown/driver/door_trap_steps.h"
 
 using namespace engine;
 using namespace game;
@@ -164,7 +176,8 @@ class Driver {
     double hurt = 0;
     bool respawn = false;
   };
-  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory,
+         hollowtown_test::DoorTrapOptions doors)
       : tree_(tree),
         mode_(mode),
         name_(std::move(name)),
@@ -173,7 +186,8 @@ class Driver {
         loot_(tree, report, inventory_.loot),
         looks_(report),
         life_(report, inventory_.hurt, inventory_.respawn),
-        approach_(approach) {}
+        approach_(approach),
+        doors_(tree, doors, report) {}
   bool open_menu = false;
   double walk_seconds = 0;
   std::string say_local;
@@ -268,6 +282,8 @@ class Driver {
     watch_comms(world);
     watch_steps(world);
     watch_bubbles(world);
+    auto* own = dynamic_cast<Player*>(world->get_local_player());
+    doors_.step(world, own && own->is_owner() ? own : nullptr, playable_reported_ && inventory_done_);
   }
 
   void watch_loot(World* world) {
@@ -623,10 +639,14 @@ class Driver {
     if (!walking_) {
       walking_ = true;
       walk_from_ = body->get_global_position();
-      input->action_press("move_right");
+      // A gentle push: the survivor moves within a frame, yet never counts a
+      // footstep (40 units of speed times frame length), not even over the
+      // long frames of a match that is still loading, so the others hear
+      // only the steps of the scripted walks.
+      input->action_press("move_right", 0.05f);
       return;
     }
-    if (body->get_global_position().distance_to(walk_from_) > 0.5f) {
+    if (body->get_global_position().distance_to(walk_from_) > 0.02f) {
       playable_reported_ = true;
       report("playable " + std::to_string(now_ns()));
       input->action_release("move_right");
@@ -665,6 +685,7 @@ class Driver {
   Vector2 walk_from_;
   double next_ask_ = 0;
   std::string last_players_, last_sight_;
+  hollowtown_test::DoorTrapSteps doors_;
 };
 }  // namespace
 
@@ -732,7 +753,9 @@ int main(int argc, char** argv) {
       window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
       if (!window) std::_Exit(1);
     }
-    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
+    hollowtown_test::DoorTrapOptions doors{os::has_arg("--toggle-door"), os::has_arg("--place-trap"),
+                                           os::has_arg("--step-on-trap"), os::has_arg("--take-trap")};
+    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory, doors);
     driver.open_menu = os::has_arg("--open-menu");
   if (std::string w = os::get_arg_value("--walk"); !w.empty()) driver.walk_seconds = std::max(0.0, std::atof(w.c_str()));
   driver.say_local = os::get_arg_value("--say-local");
