@@ -19,6 +19,7 @@
 #include "game/core/global.h"
 #include "game/core/settings_data.h"
 #include "game/lobby/lobby_system.h"
+#include "game/player/eye_overlay.h"
 #include "game/player/held_item_slot.h"
 #include "game/player/player_body.h"
 #include "game/player/tile_vision_system.h"
@@ -252,8 +253,7 @@ void Player::_ready_client() {
   // 4. Overlays start hidden.
   for (const char* path : {"ui/faint", "ui/eyes", "ui/blood"})
     if (auto* o = child<CanvasItem>(path)) o->set_visible(false);
-  if (auto* faint = child<CanvasItem>("ui/faint"))
-    if (faint->get_material()) faint->get_material()->set_shader_parameter("eye_closure", 0.0);
+  if (auto m = EyeOverlay::params_of(get_node_or_null("ui/faint"))) m->set_shader_parameter("eye_closure", 0.0);
   // 5-7.
   if (Global* g = get_global(this)) g->register_player_status(this);
   if (Label* tag = name_tag_.get()) {

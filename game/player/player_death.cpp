@@ -13,6 +13,7 @@
 #include "engine/ui/control.h"
 #include "engine/ui/progress_bar.h"
 #include "game/core/global.h"
+#include "game/player/eye_overlay.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 
@@ -28,14 +29,12 @@ AudioStreamPlayer2D* main_sound(Player& p) {
 }  // namespace
 
 float PlayerDeath::eye_closure(Player& p, const char* overlay) {
-  auto* o = p.get_node<CanvasItem>(overlay);
-  ShaderMaterial* m = o ? o->get_material().get() : nullptr;
+  auto m = EyeOverlay::params_of(p.get_node_or_null(overlay));
   return m ? float(m->get_shader_parameter("eye_closure")) : 0.0f;
 }
 
 std::shared_ptr<Tween> PlayerDeath::play_eyes(Player& p, const char* overlay, std::initializer_list<EyeStep> steps) {
-  auto* o = p.get_node<CanvasItem>(overlay);
-  std::shared_ptr<ShaderMaterial> m = o ? o->get_material() : nullptr;
+  std::shared_ptr<ShaderMaterial> m = EyeOverlay::params_of(p.get_node_or_null(overlay));
   if (!m) return nullptr;
   auto tween = p.create_tween();
   double from = m->get_shader_parameter("eye_closure");
@@ -104,14 +103,18 @@ Routine<> PlayerDeath::close_eyes_death(Player* p) {
   p->is_closing_eyes = true;
   if (p->current_eye_tween) p->current_eye_tween->kill();
   if (eye_closure(*p, FAINT) >= 0.99f) {
-    if (overlay && overlay->get_material()) overlay->get_material()->set_shader_parameter("eye_closure", 1.0);
+    if (auto m = EyeOverlay::params_of(overlay)) m->set_shader_parameter("eye_closure", 1.0);
   } else if (auto tween = play_eyes(*p, FAINT, {{0.8, 1.0}, {0.75, 1.0}, {0.85, 1.2}, {1.0, 1.0}})) {
     p->current_eye_tween = tween;
     co_await tween->finished;
   }
   if (!p->is_dead) co_return;
   if (overlay) overlay->set_visible(true);
-  if (auto* panel = p->get_node<CanvasItem>("ui/death_screen_continer")) panel->set_visible(true);
+  // In front of the closed eyes.
+  if (auto* panel = p->get_node<CanvasItem>("ui/death_screen_continer")) {
+    panel->set_z_index(101);
+    panel->set_visible(true);
+  }
   if (auto* t = p->get_node<Timer>("ui/death_screen_continer/respawn_timer")) t->start();
 }
 
@@ -136,7 +139,7 @@ void PlayerDeath::lay_down() {
   if (p_.is_owner() && eye_closure(p_, FAINT) >= 0.99f)
     if (auto* overlay = p_.get_node<CanvasItem>(FAINT)) {
       overlay->set_visible(true);
-      if (overlay->get_material()) overlay->get_material()->set_shader_parameter("eye_closure", 1.0);
+      if (auto m = EyeOverlay::params_of(overlay)) m->set_shader_parameter("eye_closure", 1.0);
     }
   if (p_.is_dedicated_server()) return;
   p_._build_animation_cache();

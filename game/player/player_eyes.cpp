@@ -8,6 +8,7 @@
 #include "engine/canvas/shader_material.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
+#include "game/player/eye_overlay.h"
 #include "game/player/player.h"
 
 namespace game {
@@ -22,8 +23,7 @@ void show(Player* p, const char* overlay, bool on) {
   if (auto* o = p->get_node<CanvasItem>(overlay)) o->set_visible(on);
 }
 void set_closure(Player* p, const char* overlay, double v) {
-  auto* o = p->get_node<CanvasItem>(overlay);
-  if (o && o->get_material()) o->get_material()->set_shader_parameter("eye_closure", v);
+  if (auto m = EyeOverlay::params_of(p->get_node_or_null(overlay))) m->set_shader_parameter("eye_closure", v);
 }
 void smoothing(Player* p, bool on) {
   if (p->player_camera) p->player_camera->set_position_smoothing_enabled(on);

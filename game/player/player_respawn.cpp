@@ -18,6 +18,7 @@
 #include "engine/ui/text_label.h"
 #include "game/core/item_road.h"
 #include "game/lobby/lobby_system.h"
+#include "game/player/eye_overlay.h"
 #include "game/player/item_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
@@ -180,7 +181,7 @@ void PlayerRespawn::respawn_local(Vector2 at) {
   p._blood_visible = p._screen_fx_active = p._drunk_fx_active = false;
   for (const char* o : {"ui/faint", "ui/eyes"})
     if (auto* overlay = p.get_node<CanvasItem>(o)) {
-      if (auto m = overlay->get_material()) m->set_shader_parameter("eye_closure", 0.0);
+      if (auto m = EyeOverlay::params_of(overlay)) m->set_shader_parameter("eye_closure", 0.0);
       overlay->set_visible(false);
       overlay->set_z_index(0);
     }

@@ -27,6 +27,7 @@
 #include "game/lobby/comms/lobby_feed.h"
 #include "game/lobby/comms/voice_chat.h"
 #include "game/player/adaptive_hud.h"
+#include "game/player/eye_overlay.h"
 #include "game/player/footstep_detector.h"
 #include "game/player/moodle_element.h"
 #include "game/player/moodle_ui.h"
@@ -201,8 +202,8 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
 
   auto* ui = player->create_child<AdaptiveHud>("ui");
   add_overlay(ui, "blood", "player/shaders/screen_fx");
-  add_overlay(ui, "faint", "player/shaders/eye_closure");
-  add_overlay(ui, "eyes", "player/shaders/eye_closure");
+  ui->add_child(std::make_unique<EyeOverlay>("faint"));
+  ui->add_child(std::make_unique<EyeOverlay>("eyes"));
   add_overlay(ui, "drunk", nullptr)->set_visible(false);
   auto* fps = ui->add_child(FpsCounter::build());
   fps->set_position(Vector2(12, 12));
@@ -222,8 +223,7 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
   death->set_visible(false);
   death->create_child<Timer>(5.0, true, false)->set_name("respawn_timer");
   auto* panel = death->create_child<Panel>("death_screen");
-  // Below the middle, so the body and its blood stay in sight above it.
-  panel->set_position(Vector2(-180, 110));
+  panel->set_position(Vector2(-180, -90));
   panel->set_size(Vector2(360, 180));
   auto* dead = panel->create_child<TextLabel>("title");
   dead->set_text("Você morreu");

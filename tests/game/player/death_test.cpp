@@ -8,6 +8,7 @@
 #include "engine/ui/base_button.h"
 #include "engine/ui/text_label.h"
 #include "game/core/item_road.h"
+#include "game/player/eye_overlay.h"
 #include "game/player/item_slot.h"
 #include "tests/game/player/three_peers.h"
 
@@ -111,7 +112,7 @@ TEST(PlayerDeath, DyingFullyFaintedSkipsTheFallAndARespawnInTheFallShowsNothing)
   int died = 0;
   p.player_died.connect([&died] { ++died; });
   p.is_blood_fainting = true;
-  p.get_node<engine::CanvasItem>("ui/faint")->get_material()->set_shader_parameter("eye_closure", 1.0);
+  EyeOverlay::params_of(p.get_node_or_null("ui/faint"))->set_shader_parameter("eye_closure", 1.0);
   p.player_alive = false;
   w.tree.advance_frames(2);
   EXPECT_EQ(died, 1);

@@ -123,8 +123,8 @@ TEST_F(WorldFixture, ScreenshotShowsAChunkWithItsLayersAndABloodDecal) {
   EXPECT_GT(changed, opaque / 2);
 }
 
-// A survivor bled out in the ruins: the blood it left on the floor, and the
-// death screen over it once the eyes have closed.
+// A survivor bled out in the ruins: lying in its blood while the eyelids
+// close from the top and bottom, then the death screen over the closed eyes.
 TEST_F(WorldFixture, ScreenshotShowsTheDeathScreenOverTheBlood) {
   XvfbDisplay x;
   if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
@@ -151,10 +151,18 @@ TEST_F(WorldFixture, ScreenshotShowsTheDeathScreenOverTheBlood) {
   EXPECT_GE(stains, 3u);
   p->health = 0;
   p->player_alive = false;
-  tree.advance(10.0);
-  ASSERT_TRUE(p->get_node<CanvasItem>("ui/death_screen_continer")->is_visible());
   Viewport::of(&tree)->set_window_size({1920, 1080});
   CanvasRenderer r;
+  // Lying in its blood while the eyes close, then the death screen.
+  tree.advance(6.5);
+  auto closing = r.render_to_image(tree, {1920, 1080});
+  ASSERT_TRUE(closing);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) closing->save_png(std::string(dir) + "/dying_screenshot.png");
+  Color middle = closing->get_pixel(960, 540), top = closing->get_pixel(960, 20);
+  EXPECT_GT(middle.r + middle.g + middle.b, 0.2f);
+  EXPECT_LT(top.r + top.g + top.b, 0.01f);
+  tree.advance(3.5);
+  ASSERT_TRUE(p->get_node<CanvasItem>("ui/death_screen_continer")->is_visible());
   auto shot = r.render_to_image(tree, {1920, 1080});
   ASSERT_TRUE(shot);
   if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/death_screenshot.png");
