@@ -63,6 +63,11 @@ struct ClientReport {
   std::map<std::string, std::string> looks;
   // The local survivor's status icons ("ICON:GRADE,...", "-" for none).
   std::string moodles;
+  // The own vitals ("health=H ... alive=A"), every death-screen report in
+  // order, and each other survivor's last life report ("alive=A dead=D pose=P").
+  std::string vitals;
+  std::vector<std::string> death_screen;
+  std::map<std::string, std::string> life;
   // The feed's lines as they came, and the frames of each peer's voice
   // played so far.
   std::vector<std::string> feed;
@@ -76,6 +81,11 @@ struct ClientReport {
   // the --loot step's take ("NAME N PxK").
   std::map<std::string, std::string> loot;
   std::string took;
+  // The zombies and chickens near the own survivor, last reported
+  // ("zombies Z patrol P chasing C chickens K").
+  std::string near;
+  // Where the --chicken chicken stood at each report.
+  std::vector<std::pair<float, float>> chicken;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -120,11 +130,20 @@ inline ClientReport read_client(const ChildProcess& p) {
       r.loot[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
     }
     if (word == "took") r.took = value;
+    if (word == "near") r.near = value;
+    if (word == "chicken" && value.find(',') != std::string::npos)
+      r.chicken.emplace_back(std::stof(value), std::stof(value.substr(value.find(',') + 1)));
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
     }
     if (word == "moodles") r.moodles = value;
+    if (word == "vitals") r.vitals = value;
+    if (word == "death_screen") r.death_screen.push_back(value);
+    if (word == "life") {
+      size_t space = value.find(' ');
+      r.life[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
     if (word == "feed") r.feed.push_back(value);
     if (word == "said") r.said = true;
     if (word == "talked") r.talked = true;

@@ -16,6 +16,7 @@
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/services.h"
+#include "game/zombie/zombie_services.h"
 #include "game/items/drop_area.h"
 #include "game/items/inventory_scene.h"
 #include "game/items/inventory_slot.h"
@@ -66,6 +67,7 @@ struct ItemsMatch {
     install_core_services(
         t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".cfg"))
                 .string()});
+    install_zombie_services(t);
     lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
     lobby[id]->signal_lobby_changed.emit(lobby_of(ids_));
     LobbySystem* l = lobby[id];

@@ -42,6 +42,13 @@
 //   --walk S             once playable and the survivors are in, walk (hold "move right")
 //                        for S seconds
 //   --say-local TEXT     then say TEXT aloud through the chat bar (a bubble over the survivor)
+//   --zombie             then, on every peer as the spawn manager will (the same name, the
+//                        host its authority), put one zombie 120 units from the host's
+//                        survivor where no wall hides it (driver/zombie_steps.cpp)
+//   --chicken            the same with one chicken, 60 units from the host's survivor
+//   --hurt N             once the survivors are in (--await-players), one blow of N to the
+//                        local survivor (driver/life_steps.cpp)
+//   --respawn            once dead, press the death screen's button as soon as it can be
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -51,6 +58,12 @@
 //   players A,B host H             the Player nodes of the match root, whenever they change
 //   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
 //                                  and the number of zombies and animals, whenever it changes
+//   near zombies Z patrol P chasing C chickens K
+//                                  the zombies within 600 units of the local survivor, by
+//                                  state on this peer, and the chickens there, whenever
+//                                  they change (from the first frame of the match)
+//   chicken X,Y                    where the --chicken chicken stands on this peer, at most
+//                                  twice a second while it moves
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -81,6 +94,12 @@
 //                                  the footsteps this peer has played of survivor ID, by
 //                                  floor kind, whenever they change
 //   bubble ID TEXT                 a chat bubble appeared over another survivor ID
+//   vitals health=H blood=B bleed=X panic=P alive=0|1
+//                                  the local survivor's vitals (rounded), whenever they change
+//   death_screen 0|1               whether the local death screen shows, whenever it changes
+//   life ID alive=0|1 dead=0|1 pose=ANIM
+//                                  another survivor's life and body pose as this peer shows
+//                                  them, whenever they change
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -111,8 +130,10 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "tests/apps/hollowtown/driver/life_steps.h"
 #include "tests/apps/hollowtown/driver/looks_steps.h"
 #include "tests/apps/hollowtown/driver/loot_steps.h"
+#include "tests/apps/hollowtown/driver/zombie_steps.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rich_text_box.h"
@@ -161,8 +182,12 @@ class Driver {
     std::string drop;
     bool pick_up = false;
     bool loot = false;
+    bool zombie = false;
+    bool chicken = false;
     std::string say;
     double talk = 0;
+    double hurt = 0;
+    bool respawn = false;
   };
   Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory,
          hollowtown_test::DoorTrapOptions doors)
@@ -172,7 +197,9 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
+        zombies_(tree, report, inventory_.zombie, inventory_.chicken),
         looks_(report),
+        life_(report, inventory_.hurt, inventory_.respawn),
         approach_(approach),
         doors_(tree, doors, report) {}
   bool open_menu = false;
@@ -256,12 +283,15 @@ class Driver {
     else if (approach_)
       approach(world);
     report_sight(world);
+    zombies_.after_frame(world, playable_reported_ && survivors(world) >= inventory_.await_players);
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
     watch_ground(world);
     looks_.watch_looks(world);
     looks_.watch_moodles(dynamic_cast<Player*>(world->get_local_player()));
+    life_.after_frame(world, dynamic_cast<Player*>(world->get_local_player()),
+                      survivors(world) >= inventory_.await_players);
     watch_loot(world);
     walk_and_say(world);
     watch_comms(world);
@@ -654,7 +684,9 @@ class Driver {
   int last_open_ = -1;
   std::string last_ground_;
   LootSteps loot_;
+  ZombieSteps zombies_;
   LooksSteps looks_;
+  LifeSteps life_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -706,10 +738,14 @@ int main(int argc, char** argv) {
   }
   inventory.wear = LooksSteps::list(os::get_arg_value("--wear"));
   inventory.carry = os::get_arg_value("--carry");
+  if (std::string h = os::get_arg_value("--hurt"); !h.empty()) inventory.hurt = std::max(0.0, std::atof(h.c_str()));
+  inventory.respawn = os::has_arg("--respawn");
   inventory.open = os::has_arg("--open-inventory");
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
   inventory.loot = os::has_arg("--loot");
+  inventory.zombie = os::has_arg("--zombie");
+  inventory.chicken = os::has_arg("--chicken");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");
