@@ -45,7 +45,7 @@ void LootSlot::_bind_members(ClassInfo& info) {
   info.bind_rpc("request_swap_loot_slots", &LootSlot::request_swap_loot_slots, TO_HOST);
   info.bind_rpc("request_split", &LootSlot::request_split, TO_HOST);
   info.bind_rpc("request_inventory_to_loot_transfer", &LootSlot::request_inventory_to_loot_transfer, TO_HOST,
-                {Variant(WHITE)});
+                {Variant(WHITE), Variant(false)});
   info.bind_rpc("inventory_transfer_result", &LootSlot::inventory_transfer_result, HOST_ONE, {Variant(WHITE)});
   info.bind_rpc("request_take", &LootSlot::request_take, TO_HOST, {Variant(false)});
   info.bind_rpc("take_result", &LootSlot::take_result, HOST_ONE);
@@ -345,7 +345,7 @@ void LootSlot::update_host_id(int64_t new_host) {
     ask_recent_takes_again(new_host);
     bool resent = resend_takes(new_host);
     if (new_host == own_id()) held_takes_.run_all(get_tree()->get_time());
-    undo_all_requests("host mudou", !resent);
+    if (!resent) undo_all_requests("host mudou");
     if (!is_locked()) end_prediction();
   }
   if (synced_is_empty && !is_initialized && own_id() != new_host && linked_to(new_host)) {

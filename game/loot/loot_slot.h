@@ -112,9 +112,12 @@ class LootSlot : public engine::Control, public LootSource {
   void request_sync();
   void request_swap_loot_slots(engine::NodePath source_path, engine::NodePath target_path);
   void request_split(engine::NodePath slot_path);
+  // `resent`: as for a take; the answer to a re-sent one is `take_result`
+  // (kept as shown, or given back whole), since what goes back is the old
+  // host's to say.
   void request_inventory_to_loot_transfer(engine::NodePath target_path, std::string texture_path, int64_t amount,
                                           int64_t item_id, int64_t max_stack, int64_t ammo, bool cocked,
-                                          std::string request_id, engine::Color color);
+                                          std::string request_id, engine::Color color, bool resent = false);
   void inventory_transfer_result(std::string request_id, std::string texture_path, int64_t amount,
                                  int64_t item_id, int64_t ammo, bool cocked, engine::Color color);
   // `resent`: a take that waited for a host that left, asked again of the
@@ -188,8 +191,8 @@ class LootSlot : public engine::Control, public LootSource {
   // Host side of a take: checked against what the slot holds now.
   bool apply_take(int64_t taker, const std::string& path, int64_t item_id, int64_t amount,
                   const SlotState& exchange, const engine::Variant& ground, const std::string& request_id);
-  // A lobby change: takes that waited for the old host go to the new one.
-  // False when none could go (they are undone then).
+  // A lobby change: takes and transfers that waited for the old host go to
+  // the new one. False when none could go (they are undone then).
   bool resend_takes(int64_t new_host);
   bool granted_before(const std::string& request_id, int64_t taker) const;
   void inventory_drop(InventorySlot& source, const engine::Variant& data);
@@ -198,7 +201,7 @@ class LootSlot : public engine::Control, public LootSource {
   void settle_take(const std::string& request_id, bool granted);
   // The inventory slot of a transfer gets what the host sends back.
   void settle_transfer(const std::string& request_id, const SlotState& back);
-  void undo_all_requests(const char* why, bool takes_too = true);
+  void undo_all_requests(const char* why);
   void watch_deadlines();
 
   struct PendingTake {
@@ -235,7 +238,15 @@ class LootSlot : public engine::Control, public LootSource {
     engine::Ref<InventorySlot> slot;
     InventorySlot::Content dragged;
     double deadline = 0;
+    int64_t max_stack = 1;
   };
+  void send_transfer(int64_t host, const std::string& request_id, const PendingTransfer& p, bool resent);
+  struct RecentTransfer {
+    double at = 0;
+    std::string request_id;
+    PendingTransfer asked;
+  };
+  std::deque<RecentTransfer> recent_transfers_;
   std::map<std::string, PendingTake> pending_takes_;
   std::map<std::string, PendingTransfer> pending_transfers_;
   bool predicted_ = false;

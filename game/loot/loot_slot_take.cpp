@@ -126,6 +126,13 @@ void LootSlot::ask_recent_takes_again(int64_t new_host) {
     rpc_id(int(new_host), "request_take", t.texture_path, t.item_id, t.amount, r.request_id,
            exchange_record(t.exchange), Variant(), false);
   }
+  std::deque<RecentTransfer> transfers;
+  transfers.swap(recent_transfers_);
+  for (const RecentTransfer& r : transfers) {
+    if (now - r.at > RECENT_GRANT_SECONDS) continue;
+    any = true;
+    if (new_host != own_id() && linked_to(new_host)) send_transfer(new_host, r.request_id, r.asked, false);
+  }
   // This peer, the new host, heard its own grant: every peer gets its state.
   if (any && new_host == own_id()) _sync_slot();
 }
@@ -137,13 +144,15 @@ bool LootSlot::granted_before(const std::string& request_id, int64_t taker) cons
 }
 
 bool LootSlot::resend_takes(int64_t new_host) {
-  if (pending_takes_.empty()) return false;
+  if (pending_takes_.empty() && pending_transfers_.empty()) return false;
   if (new_host == own_id()) {
-    // This peer is the new host: what it heard settles its own takes, and
-    // its state goes to every peer.
-    std::vector<std::pair<std::string, bool>> settled;
-    for (const auto& [id, p] : pending_takes_) settled.emplace_back(id, granted_before(id, own_id()));
-    for (const auto& [id, granted] : settled) settle_take(id, granted);
+    // This peer is the new host: what it heard settles its own requests,
+    // and its state goes to every peer.
+    std::vector<std::pair<std::string, bool>> takes, transfers;
+    for (const auto& [id, p] : pending_takes_) takes.emplace_back(id, granted_before(id, own_id()));
+    for (const auto& [id, p] : pending_transfers_) transfers.emplace_back(id, granted_before(id, own_id()));
+    for (const auto& [id, granted] : takes) settle_take(id, granted);
+    for (const auto& [id, granted] : transfers) take_result(id, granted);
     _sync_slot();
     return true;
   }
@@ -154,6 +163,10 @@ bool LootSlot::resend_takes(int64_t new_host) {
     const LootTake& t = p.asked;
     rpc_id(int(new_host), "request_take", t.texture_path, t.item_id, t.amount, id, exchange_record(t.exchange),
            t.ground ? Variant(*t.ground) : Variant(), true);
+  }
+  for (auto& [id, p] : pending_transfers_) {
+    p.deadline = deadline;
+    send_transfer(new_host, id, p, true);
   }
   return true;
 }
@@ -203,7 +216,19 @@ bool LootSlot::apply_take(int64_t taker, const std::string& path, int64_t item_i
   return true;
 }
 
-void LootSlot::take_result(std::string request_id, bool granted) { settle_take(request_id, granted); }
+void LootSlot::take_result(std::string request_id, bool granted) {
+  auto transfer = pending_transfers_.find(request_id);
+  if (transfer == pending_transfers_.end()) return settle_take(request_id, granted);
+  // A transfer sent again after a handover: kept as shown, or given back.
+  if (!granted) return settle_transfer(request_id, transfer->second.dragged.state());
+  Ref<InventorySlot> slot = transfer->second.slot;
+  pending_transfers_.erase(transfer);
+  if (!is_locked()) end_prediction();
+  if (InventorySlot* s = slot.get()) {
+    s->unlock();
+    s->update_total_weight();
+  }
+}
 
 void LootSlot::settle_take(const std::string& request_id, bool granted) {
   auto it = pending_takes_.find(request_id);
@@ -250,13 +275,11 @@ void LootSlot::settle_transfer(const std::string& request_id, const SlotState& b
   slot->update_total_weight();
 }
 
-void LootSlot::undo_all_requests(const char* why, bool takes_too) {
-  if ((!takes_too || pending_takes_.empty()) && pending_transfers_.empty()) return;
-  print("[LootSlot] {}: {} pedido(s) desfeito(s) em {}", why,
-        pending_transfers_.size() + (takes_too ? pending_takes_.size() : 0), get_name());
+void LootSlot::undo_all_requests(const char* why) {
+  if (pending_takes_.empty() && pending_transfers_.empty()) return;
+  print("[LootSlot] {}: {} pedido(s) desfeito(s) em {}", why, pending_count(), get_name());
   std::vector<std::string> takes, transfers;
-  if (takes_too)
-    for (const auto& [id, p] : pending_takes_) takes.push_back(id);
+  for (const auto& [id, p] : pending_takes_) takes.push_back(id);
   for (const auto& [id, p] : pending_transfers_) transfers.push_back(id);
   for (const std::string& id : takes) settle_take(id, false);
   for (const std::string& id : transfers) {
