@@ -72,6 +72,8 @@ void Zombie::_bind_members(ClassInfo& info) {
   // A closing bear trap kills through these; so will the hits.
   info.bind_rpc("rpc_die", &Zombie::rpc_die, ANY_LOCAL_RELIABLE);
   info.bind_rpc("rpc_die_with_dir", &Zombie::rpc_die_with_dir, ANY_LOCAL_RELIABLE, {Variant(false)});
+  info.bind_rpc("_rpc_snap_to_position", &Zombie::_rpc_snap_to_position,
+                RpcConfig{RpcCaller::AUTHORITY, false, RpcTransfer::RELIABLE});
 }
 
 Zombie* Zombie::spawn(Node* container, const std::string& id, const std::string& kind, Vector2 position,
@@ -175,7 +177,10 @@ void Zombie::setup_zombie_type(const std::string& kind) {
   }
 }
 
-void Zombie::set_zombie_id(const std::string& id) { zombie_id = id; }
+void Zombie::set_zombie_id(const std::string& id) {
+  zombie_id = id;
+  if (ZombieManager* m = manager()) m->key_zombie(this);
+}
 
 // --- clothes ---
 
@@ -226,6 +231,8 @@ void Zombie::_die(Vector2, bool) {
   _death_started = true;
   is_dead = true;
   set_velocity(Vector2());
+  _position_buffer.clear();
+  _extrapolate_velocity = Vector2();
   for (int area = 0; area < AREA_COUNT; ++area) set_area_shape(Area(area), false);
   current_state = ZombieState::PATROL;
   disable_ray();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,14 +35,15 @@ class ZombieManager;
 // lost. Every other peer shows a copy.
 //
 // One class over several sources: zombie.cpp (data, kinds, clothes,
-// start-up, the death), zombie_animation.cpp (the three layers, eight
+// start-up, the death), zombie_lod.cpp (levels of detail), zombie_animation.cpp (the three layers, eight
 // directions), zombie_targets.cpp (targets, sight rays, chase starts and
 // ends), zombie_movement.cpp (the per-frame and fixed-rate steps, patrol and
 // chase), zombie_horde.cpp (horde steering and separation), zombie_scene.cpp
 // (the scene).
 //
-// Every zombie stays at full detail (`LOD_0`) until the levels of detail
-// come; the steps of the other levels are here and run when a level is set.
+// Each peer keeps every zombie at a level of detail from the distance to
+// its own nearest living survivor (zombie_lod.cpp): far zombies think less
+// often, lose their areas and hide.
 class Zombie : public engine::CharacterBody2D, public Mortal {
   HT_OBJECT(Zombie, engine::CharacterBody2D)
  public:
@@ -64,8 +66,14 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   static constexpr double MAX_CHASE_PRESSURE = 0.35;
   static constexpr double CHASE_PRESSURE_RATE = 0.012;
   static constexpr int MAX_LOD_UPDATES_PER_FRAME = 5;
+  static constexpr double LOD_UPDATE_MIN_INTERVAL = 0.08;
+  static constexpr double LOD_UPDATE_INTERVAL_RAYCAST_HIT = 0.1;
+  static constexpr double LOD_UPDATE_INTERVAL_NO_RAYCAST = 2.0;
+  static constexpr double OFFSCREEN_PHYSICS_SKIP = 0.25;
   static constexpr double SYNC_INTERVAL_PATROL = 0.1;
   static constexpr double SYNC_INTERVAL_CHASE = 0.05;
+  static constexpr size_t MAX_BUFFER_SIZE = 10;
+  static constexpr double INTERPOLATION_DELAY = 0.2;
   static constexpr double SEP_UPDATE_INTERVAL = 0.12;
   static constexpr double HORDE_CHASER_CACHE_INTERVAL = 0.6;
   static constexpr const char* HUNTER = "hunter";
@@ -155,8 +163,14 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   int64_t _client_state_sequence = -1;
   // --- level of detail ---
   LOD_Level current_lod = LOD_Level::LOD_0;
+  double lod_update_timer = 0;
+  bool _lod_updating = false;
+  double _lod_update_cooldown = -1e9;
   int _tick_offset = 0;
   bool _is_on_screen = true;
+  double _offscreen_accumulator = 0;
+  // A push under way: the zombie's own, or one the authority sent.
+  double _knockback_timer = 0, _remote_knockback_timer = 0;
   int64_t _target_update_frames = -1;
   // --- movement ---
   double original_speed = 65.0;
@@ -180,6 +194,16 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   double sync_timer = 0;
   double sync_interval = SYNC_INTERVAL_PATROL;
   bool _is_in_chase_sync = false;
+  // A received sample: where, and this peer's clock at arrival.
+  struct PositionSample {
+    engine::Vector2 pos;
+    double time = 0;
+  };
+  std::deque<PositionSample> _position_buffer;
+  engine::Vector2 _smoothed_position;
+  bool _smooth_initialized = false;
+  engine::Vector2 _extrapolate_velocity;
+  bool _has_initial_position = false;
   // --- sounds (their intervals drawn at start-up) ---
   double zombie_sound_timer = 0, zombie_sound_interval = 10.0;
   double zombie_growling_timer = 0, zombie_growling_interval = 5.0;
@@ -263,22 +287,40 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   // target: near at full detail, far at the chase level.
   static double near_horde_weight(double distance);
   static double far_horde_weight(double distance);
-  // The level evaluation; a stand-in while every zombie stays `LOD_0`.
+  // --- levels of detail (zombie_lod.cpp) ---
+  // The level for a distance to the nearest living survivor.
+  static LOD_Level lod_for(bool chasing, double distance, double near = 110.0, double far = 400.0);
+  // Chooses the level (at most every 0.08 s) and applies it when it changes.
   void _update_lod_system();
+  void _apply_lod_settings();
+  void _switch_collisions(bool on);
+  // The per-frame level timer: every 0.1 s while the local sight sees the
+  // zombie, else every 2 s, never during a push.
+  void _level_timer(double delta);
+  bool knockback_active() const;
+  double now_seconds() const;
 
   // --- horde (zombie_horde.cpp) ---
   void _update_horde_variations();
   engine::Vector2 _calc_separation(double radius = 60.0, double force = 0.8);
 
-  // Hooks the position stream fills in: a position sample, a chase-start fix.
+  // --- the position stream (zombie_network.cpp) ---
+  // The authority's sample, out with the target service's stream.
   void _send_position_sample();
+  // The host's chase-start fix to the other peers.
   void send_chase_snap(engine::Vector2 position, int64_t sequence);
+  // A sample from the authority (through the stream), on the other peers.
+  void _sync_position(engine::Vector2 position);
+  void _rpc_snap_to_position(engine::Vector2 position, int64_t sequence);
+  // Where a copy is shown this frame.
+  void _interpolate_movement(double delta);
   int chase_snaps_sent() const { return chase_snaps_sent_; }
 
   ZombieManager* manager() const;
 
  private:
   void physics_step(double step);
+  void place_copy(engine::Vector2 position);
   void chase_step_full_detail(double step);
   void move_and_face(double step);
   void send_step(double step);

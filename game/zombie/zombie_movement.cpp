@@ -23,7 +23,24 @@ void Zombie::_process(double delta) {
   raycast_cooldown_timer += delta;
   _poll_vision(delta);
   _update_wall_watch(delta);
-  if (is_dead || !is_multiplayer_authority()) return;
+  _level_timer(delta);
+  if (is_dead) return;
+  if (!is_multiplayer_authority()) {
+    if (_remote_knockback_timer <= 0) {
+      _interpolate_movement(delta);
+      if (_is_on_screen && _extrapolate_velocity.length_squared() > 1.0f)
+        _update_animation_from_direction(_extrapolate_velocity);
+    }
+    return;
+  }
+  // Off screen the step runs four times a second, with the time gathered
+  // since its last run so its countdowns keep real time.
+  if (!_is_on_screen) {
+    _offscreen_accumulator += delta;
+    if (_offscreen_accumulator < OFFSCREEN_PHYSICS_SKIP - SceneTree::TIMER_EPSILON) return;
+    delta = _offscreen_accumulator;
+    _offscreen_accumulator = 0;
+  }
   switch (current_lod) {
     case LOD_Level::LOD_0:
       if (!target_player || !target_player_status) update_target_player();
@@ -144,15 +161,6 @@ void Zombie::send_step(double step) {
   sync_timer = 0;
   _send_position_sample();
 }
-
-// Until the position stream exists, copies stand where they were made.
-void Zombie::_send_position_sample() {}
-
-// Until the position stream exists, the fix goes nowhere; it is counted.
-void Zombie::send_chase_snap(Vector2, int64_t) { ++chase_snaps_sent_; }
-
-// Every zombie stays at full detail until the levels come.
-void Zombie::_update_lod_system() {}
 
 // --- patrol ---
 

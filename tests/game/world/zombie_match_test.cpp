@@ -9,8 +9,9 @@ using namespace items_match;
 using game::Zombie;
 
 // The real match root on three peers: the host's zombie decides from the
-// survivors as they reach the host, and the other peers' copies wait.
-TEST(ZombieMatch, TheHostsZombieChasesAClientsSurvivorTheCopiesWait) {
+// survivors as they reach the host, and the other peers' copies follow its
+// stream without thinking.
+TEST(ZombieMatch, TheHostsZombieChasesAClientsSurvivorTheCopiesFollow) {
   game::register_zombie_scenes();
   ItemsMatch m({1, 2, 3});
   m.cluster.frame(30);
@@ -37,7 +38,9 @@ TEST(ZombieMatch, TheHostsZombieChasesAClientsSurvivorTheCopiesWait) {
   EXPECT_GE(host->_shirt_idx, 0);
   for (int id : {2, 3}) {
     Zombie* copy = zombie[id];
-    EXPECT_EQ(copy->get_global_position(), away + Vector2(120, 0)) << id;
+    // Shown a fifth of a second behind the host's.
+    EXPECT_LT(copy->get_global_position().distance_to(host->get_global_position()), 30.0f) << id;
+    EXPECT_EQ(copy->_client_state_sequence, 1) << id;
     EXPECT_FALSE(copy->is_chasing()) << id;
     EXPECT_FALSE(copy->target_player) << id;
     EXPECT_EQ(copy->_shirt_idx, -1) << id;
