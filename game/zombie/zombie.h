@@ -314,6 +314,11 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   void _rpc_snap_to_position(engine::Vector2 position, int64_t sequence);
   // Where a copy is shown this frame.
   void _interpolate_movement(double delta);
+  // Puts a copy somewhere without touching its buffer (tests).
+  void place_copy_for_test(engine::Vector2 position) {
+    set_global_position(position);
+    _smoothed_position = position;
+  }
   int chase_snaps_sent() const { return chase_snaps_sent_; }
 
   ZombieManager* manager() const;
