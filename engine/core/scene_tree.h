@@ -242,6 +242,7 @@ class SceneTree {
   std::vector<TimerEntry*> timers_;
   std::vector<std::shared_ptr<SceneTreeTimer>> tree_timers_;
   uint64_t timer_seq_ = 0;
+  uint64_t frame_first_timer_seq_ = 1;  // timers started this frame have this seq or a later one
   std::vector<std::shared_ptr<Tween>> tweens_;
 
   std::vector<std::pair<std::shared_ptr<ObjectControl>, std::function<void()>>> deferred_;

@@ -152,3 +152,38 @@ TEST(TileBatching, AChangedFloorShowsInTheNextFrameAsIfDrawnAfresh) {
   tex->set_image(img);
   EXPECT_TRUE(same_as_fresh());
 }
+
+// A kept renderer makes a floor's pages a few a frame, ahead of the view,
+// and draws the squares still waiting as tiles: every frame of a pan over
+// a floor of many pages, with squares of both kinds, gives the pixels of
+// one blended rectangle per tile.
+TEST(TileBatching, EveryFrameOfAPanHasThePixelsOfOneRectPerTile) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  auto tex = diamond_atlas(false);
+  std::vector<Vector2i> cells;
+  for (int i = -40; i < 40; ++i)
+    for (int j = -40; j < 40; ++j) cells.push_back({i, j});
+  SceneTree layer_tree, ref_tree;
+  auto* layer = layer_tree.get_root()->create_child<TileMapLayer>("floor");
+  layer->set_tile_set(tile_set(tex));
+  for (Vector2i c : cells) layer->set_cell(c, 0, {(c.x + c.y) & 1, 0});
+  auto* ref = ref_tree.get_root()->create_child<ReferenceFloor>();
+  ref->tex = tex;
+  ref->cells = cells;
+  Camera2D* cams[2] = {layer_tree.get_root()->create_child<Camera2D>("cam"),
+                       ref_tree.get_root()->create_child<Camera2D>("cam")};
+  for (Camera2D* c : cams) c->make_current();
+  CanvasRenderer kept;
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    for (Camera2D* c : cams) c->set_position({float(step * 90), float(step * 40) + 0.3f});
+    auto shot = kept.render_to_image(layer_tree, {1024, 640});
+    CanvasRenderer fresh;
+    auto want = fresh.render_to_image(ref_tree, {1024, 640});
+    ASSERT_TRUE(shot && want);
+    int differ = 0;
+    for (size_t i = 0; i < shot->data().size(); ++i) differ += shot->data()[i] != want->data()[i];
+    EXPECT_EQ(differ, 0);
+  }
+}
