@@ -16,8 +16,10 @@
 
 namespace engine {
 class AnimatedSprite2D;
+class AudioStream;
 class Area2D;
 class AudioStreamPlayer2D;
+class Camera2D;
 class CollisionShape2D;
 class RayCast2D;
 class Timer;
@@ -119,6 +121,14 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   double horde_speed_variation = 0.2;
   double horde_update_interval = 0.5;
   double slow_down_duration = 0.4, slow_down_factor = 0.04;
+  double min_blood_distance = 5, max_blood_distance = 20;
+  engine::Vector2 blood_position_offset{0, -30};
+  bool use_collision_for_position = true;
+  double blood_offset_range = 5;
+  int DEATH_BLOOD_SPLATS_MIN = 1, DEATH_BLOOD_SPLATS_MAX = 3;
+  double DEATH_BLOOD_RADIUS = 30;
+  static constexpr double KNOCKBACK_DECELERATION = 600.0;
+  static constexpr double DEATH_SPLAT_INTERVAL = 0.05;
   double min_attack_delay = 1.0, max_attack_delay = 3.0;
   bool enable_debug = false;
   std::string zombie_type = "civil";
@@ -171,6 +181,12 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   double _offscreen_accumulator = 0;
   // A push under way: the zombie's own, or one the authority sent.
   double _knockback_timer = 0, _remote_knockback_timer = 0;
+  engine::Vector2 _knockback_velocity, _knockback_facing_dir{0, 1};
+  struct PendingDeathSplat {
+    engine::Vector2 pos, dir;
+  };
+  std::vector<PendingDeathSplat> _pending_death_splats;
+  double _death_splat_timer = 0;
   int64_t _target_update_frames = -1;
   // --- movement ---
   double original_speed = 65.0;
@@ -213,6 +229,8 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   int _shirt_idx = -1, _pants_idx = -1;
   float _shirt_v = 0, _pants_v = 0;
   bool _colors_applied = false;
+  // --- despawn ---
+  bool _despawn_prevented = false;
 
   engine::Signal<> died;
 
@@ -236,11 +254,6 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   static engine::Color clothes_color(bool hunter, bool shirt, int index, float shade);
   void _on_screen_entered();
   void _on_screen_exited();
-  // The death, once, as every peer runs it: the body stops, its areas go
-  // off, the fall plays, the layers hide and the authority reports it.
-  void rpc_die();
-  void rpc_die_with_dir(engine::Vector2 death_direction, bool skip_blood_effects);
-
   // --- the layers (zombie_animation.cpp) ---
   static int _dir_to_octant(engine::Vector2 v) { return ZombieLook::octant(v); }
   void _apply_flip(bool flip);
@@ -304,6 +317,49 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   void _update_horde_variations();
   engine::Vector2 _calc_separation(double radius = 60.0, double force = 0.8);
 
+  // --- hits, the push, the death (zombie_combat.cpp) ---
+  // A hit, applied on every peer that gets it; the amount comes from the
+  // attacker's survivor when none is named.
+  void receive_damage(const std::string& attacker, double amount, engine::Vector2 hit_direction, bool unarmed);
+  void _on_take_damage_cooldown_timeout();
+  void _on_enemy_hitbox_area_entered(engine::Area2D* area);
+  void apply_slowdown();
+  // The authority's push against the zombie's own heading, replayed by the copies.
+  void apply_knockback_rpc(double force, double duration);
+  void _sync_knockback(engine::Vector2 start, engine::Vector2 velocity, double duration, engine::Vector2 facing,
+                       int64_t sent_ms);
+  // The death, once, as every peer runs it: the body stops, its areas go
+  // off, blood and the splash come, the fall plays, the layers hide, the
+  // host rolls the drops and the authority reports it.
+  void rpc_die();
+  void rpc_die_with_dir(engine::Vector2 death_direction, bool skip_blood_effects);
+  engine::Vector2 calculate_blood_direction();
+  engine::Vector2 calculate_blood_position(engine::Vector2 base);
+  engine::Vector2 calculate_blood_position_with_direction(engine::Vector2 base, engine::Vector2 dir);
+  void _drop_death_item();
+  void _spawn_blood_splash(engine::Vector2 position, engine::Vector2 dir);
+
+  // --- sounds, the gunshot, colours, despawn (zombie_sounds.cpp) ---
+  // The authority picks what sounds; every peer plays its own pick of it.
+  void rpc_play_zombie_sound(const std::string& type);
+  void _play_zombie_sound_local(const std::string& type);
+  void rpc_play_zombie_rand(int64_t index);
+  void _play_zombie_growling();
+  void _play_zombie_growling_chase();
+  void _play_zombie_sound();
+  // A shot the host heard: a patrolling zombie that sees the shooter chases
+  // it for 15 s.
+  void alert_to_gunshot(const std::string& shooter, engine::Vector2 shot_position);
+  void _sync_clothes_color(int64_t shirt, int64_t pants, double shirt_v, double pants_v, const std::string& kind);
+  void sync_colors_to_peer(int64_t peer);
+  void ensure_colors_initialized();
+  // Colours from the id alone, the same on every peer.
+  void seeded_clothes();
+  void _on_despawn_check_timeout();
+  void rpc_cancel_despawn();
+  void _cancel_despawn_permanently();
+  void toggle_disabled();
+
   // --- the position stream (zombie_network.cpp) ---
   // The authority's sample, out with the target service's stream.
   void _send_position_sample();
@@ -342,6 +398,22 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   void grow_pressure(double step);
   void _die(engine::Vector2 death_direction, bool skip_blood_effects);
   engine::Routine<> finish_death();
+  engine::Routine<> slow_down();
+  engine::Routine<> splash_next_frame(engine::Vector2 death_direction);
+  // One pending death decal each 0.05 s; true while any wait.
+  bool drain_death_splats(double delta);
+  // The push's step (either side); false when no push runs.
+  bool push_step(double step);
+  double push_elapsed(int sender) const;
+  float shape_drop() const;
+  engine::Camera2D* get_viewport_camera() const;
+  std::shared_ptr<engine::AudioStream> sound_stream(const std::string& holder) const;
+  bool play_on(const char* player_name, const std::vector<std::shared_ptr<engine::AudioStream>>& candidates);
+  bool growl_free() const;
+  // The random voice and the growls of a per-frame step.
+  void sound_step(double delta, bool chase_offset);
+  void patrol_growl_step(double delta);
+  void send_colors(int peer);
 
   std::array<engine::Ref<engine::AnimatedSprite2D>, 3> layers_;
   std::array<engine::Ref<engine::Area2D>, AREA_COUNT> areas_;

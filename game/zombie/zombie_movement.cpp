@@ -19,6 +19,7 @@ bool reached(double elapsed, double period) { return elapsed >= period - SceneTr
 // --- per frame, on every peer ---
 
 void Zombie::_process(double delta) {
+  if (drain_death_splats(delta)) return;
   // The cooldown gains the frame twice: here and in the poll.
   raycast_cooldown_timer += delta;
   _poll_vision(delta);
@@ -52,9 +53,11 @@ void Zombie::_process(double delta) {
           _update_horde_variations();
         }
       }
+      sound_step(delta, true);
       _update_sprint_cache(delta);
       break;
     case LOD_Level::LOD_1:
+      if (!is_chasing()) patrol_growl_step(delta);
       _check_lod1_chase(delta);
       break;
     case LOD_Level::LOD_2:
@@ -78,6 +81,7 @@ void Zombie::_process(double delta) {
       }
       _set_parts_visible(true);
       _set_parts_speed(_get_chase_scale());
+      sound_step(delta, false);
       if (horde_mode_enabled) {
         horde_update_timer += delta;
         if (reached(horde_update_timer, horde_update_interval)) {
@@ -93,7 +97,14 @@ void Zombie::_process(double delta) {
 // --- fixed rate, on the authority ---
 
 void Zombie::_physics_process(double) {
-  if (is_dead || !is_multiplayer_authority()) return;
+  if (is_dead) return;
+  if (!is_multiplayer_authority()) {
+    // A copy moves itself only to replay the authority's push.
+    push_step(SceneTree::PHYSICS_STEP);
+    return;
+  }
+  // A push moves the zombie and nothing else runs.
+  if (push_step(SceneTree::PHYSICS_STEP)) return;
   uint64_t tick = get_tree()->get_physics_frames() + uint64_t(_tick_offset);
   // Far zombies work on every second or fourth tick, phased by their
   // offsets, unless they still send at the chase rate.

@@ -324,6 +324,7 @@ void Zombie::_transition_to_global_chasing() {
     sync_interval = SYNC_INTERVAL_CHASE;
     sync_timer = SYNC_INTERVAL_CHASE;
     if (m) m->_global_chase_queue.push_back({Ref<Zombie>(this), get_global_position(), _state_sequence});
+    _play_zombie_growling_chase();
   }
   // Only a few of a horde that starts at once evaluate at once; the rest
   // wait for the end of the frame.

@@ -43,7 +43,9 @@ TEST(ZombieMatch, TheHostsZombieChasesAClientsSurvivorTheCopiesFollow) {
     EXPECT_EQ(copy->_client_state_sequence, 1) << id;
     EXPECT_FALSE(copy->is_chasing()) << id;
     EXPECT_FALSE(copy->target_player) << id;
-    EXPECT_EQ(copy->_shirt_idx, -1) << id;
+    // The host's colours, sent once.
+    EXPECT_EQ(copy->_shirt_idx, host->_shirt_idx) << id;
+    EXPECT_TRUE(copy->_colors_applied) << id;
     EXPECT_EQ(copy->_state_sequence, 0) << id;
     EXPECT_TRUE(game::ZombieManager::of(copy)->_global_chase_queue.empty()) << id;
   }

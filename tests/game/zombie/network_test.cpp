@@ -43,8 +43,9 @@ TEST(ZombieNetwork, OnlyTheHostsZombieThinksTheCopiesFollow) {
     EXPECT_LT(copy->get_global_position().distance_to(host->get_global_position()), 30.0f) << i;
     EXPECT_FALSE(copy->is_chasing()) << i;
     EXPECT_FALSE(copy->target_player) << i;
-    // Clothes are the authority's choice; copies wait for them.
-    EXPECT_EQ(copy->_shirt_idx, -1) << i;
+    // Clothes are the authority's choice, which the copies take.
+    EXPECT_EQ(copy->_shirt_idx, host->_shirt_idx) << i;
+    EXPECT_EQ(copy->_pants_v, host->_pants_v) << i;
     // What the zombies share stays in each peer's own service.
     EXPECT_TRUE(m.town(i).manager()->_global_chase_queue.empty()) << i;
   }
