@@ -145,6 +145,11 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   // --- bite ---
   int damage = 10;
   double critical_hit_chance = 0.4;
+  // Bodies of this peer's survivors in the attack area, in order of entry.
+  std::vector<engine::Ref<engine::Node>> players_in_attack_range;
+  bool attack_cooldown = true;
+  bool chicken_attack_ready = true;
+  int bites_sent = 0;
   // --- targets ---
   engine::Ref<engine::Node2D> target_player;
   engine::Ref<engine::Node> target_player_status;
@@ -339,6 +344,17 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   void _drop_death_item();
   void _spawn_blood_splash(engine::Vector2 position, engine::Vector2 dir);
 
+  // --- the bite (zombie_attack.cpp) ---
+  void _on_attack_area_area_entered(engine::Area2D* area);
+  void _on_attack_area_area_exited(engine::Area2D* area);
+  void try_attack();
+  void _on_attack_cooldown_timeout();
+  void _attack_animation_direction();
+  void _on_enemy_attack_animation_area_entered(engine::Area2D* area);
+  void _process_chicken_attack(double step);
+  void _attack_chicken(engine::Node2D* chicken);
+  bool body_alive(const engine::Node* body) const;
+
   // --- sounds, the gunshot, colours, despawn (zombie_sounds.cpp) ---
   // The authority picks what sounds; every peer plays its own pick of it.
   void rpc_play_zombie_sound(const std::string& type);
@@ -399,6 +415,7 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   void _die(engine::Vector2 death_direction, bool skip_blood_effects);
   engine::Routine<> finish_death();
   engine::Routine<> slow_down();
+  engine::Routine<> chicken_bite_rest();
   engine::Routine<> splash_next_frame(engine::Vector2 death_direction);
   // One pending death decal each 0.05 s; true while any wait.
   bool drain_death_splats(double delta);

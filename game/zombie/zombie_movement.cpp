@@ -124,6 +124,7 @@ void Zombie::physics_step(double step) {
   if (tick % uint64_t(_target_update_frames) == 0) update_target_player();
   if (IA) return;
   _process_chicken_targeting(step);
+  _process_chicken_attack(step);
   switch (current_lod) {
     case LOD_Level::LOD_CHASING:
       _physics_process_chasing(step);

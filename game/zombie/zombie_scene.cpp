@@ -98,6 +98,13 @@ std::unique_ptr<Node> build_zombie() {
     hitbox->set_collision_mask(layer_bit(5));
     hitbox->area_entered.connect(self, &Zombie::_on_enemy_hitbox_area_entered);
   }
+  if (auto* attack = z->get_node<Area2D>("attack_area")) {
+    attack->area_entered.connect(self, &Zombie::_on_attack_area_area_entered);
+    attack->area_exited.connect(self, &Zombie::_on_attack_area_area_exited);
+  }
+  if (auto* turn = z->get_node<Area2D>("enemy_attack_animation"))
+    turn->area_entered.connect(self, &Zombie::_on_enemy_attack_animation_area_entered);
+  z->get_node<Timer>("attack_cooldown")->timeout.connect(self, &Zombie::_on_attack_cooldown_timeout);
   z->get_node<Timer>("Take_damage_cooldown")->timeout.connect(self, &Zombie::_on_take_damage_cooldown_timeout);
   z->get_node<Timer>("despawn_check")->timeout.connect(self, &Zombie::_on_despawn_check_timeout);
   notifier->screen_entered.connect(self, &Zombie::_on_screen_entered);
