@@ -30,7 +30,7 @@ void BloodSplash::register_scene() {
   content().register_scene(SCENE, [] {
     auto splash = std::make_unique<BloodSplash>();
     auto* s = splash->create_child<AnimatedSprite2D>("AnimatedSprite2D");
-    if (auto frames = content().load_sprite_frames(SCENE)) s->set_sprite_frames(frames);
+    if (auto frames = content().load_sprite_frames(std::string(SCENE) + ".sprites.json")) s->set_sprite_frames(frames);
     return std::unique_ptr<Node>(std::move(splash));
   });
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <deque>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +237,8 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   bool _colors_applied = false;
   // --- despawn ---
   bool _despawn_prevented = false;
+  // The sound calls this peer took, by type (the developer's count).
+  std::map<std::string, int> sounds_heard;
 
   engine::Signal<> died;
 

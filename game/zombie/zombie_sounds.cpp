@@ -59,6 +59,7 @@ void Zombie::rpc_play_zombie_sound(const std::string& type) {
     print_warning("[Zombie] {}: som desconhecido \"{}\"", zombie_id, type.substr(0, 32));
     return;
   }
+  ++sounds_heard[type];
   std::vector<std::shared_ptr<AudioStream>> streams;
   auto held = [&](const std::string& name) {
     if (auto s = sound_stream(name)) streams.push_back(std::move(s));

@@ -192,7 +192,7 @@ void Zombie::_update_sprint_cache(double delta) {
 void Zombie::_update_gunshot_override(double delta) {
   if (!_gunshot_target_override.id().is_valid()) return;
   _gunshot_override_timer -= delta;
-  if (_gunshot_override_timer > 0 && _gunshot_target_override.get()) return;
+  if (_gunshot_override_timer > SceneTree::TIMER_EPSILON && _gunshot_target_override.get()) return;
   _gunshot_target_override.reset();
   _gunshot_override_timer = 0;
   _refresh_target_from_cache();
