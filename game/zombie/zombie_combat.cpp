@@ -20,7 +20,7 @@
 #include "game/core/death_drops.h"
 #include "game/core/global.h"
 #include "game/lobby/lobby_system.h"
-#include "game/zombie/blood_splash.h"
+#include "game/player/blood_splash.h"
 #include "game/zombie/zombie.h"
 #include "game/zombie/zombie_container.h"
 #include "game/zombie/zombie_manager.h"
@@ -287,12 +287,14 @@ void Zombie::_spawn_blood_splash(Vector2 position, Vector2 dir) {
   bool top = true;
   if (Camera2D* camera = get_viewport_camera()) top = position.y <= camera->get_screen_center_position().y;
   splash->set_global_position(position + Vector2(dir.x * 10.0f, top ? 21.0f : 35.0f));
-  if (AnimatedSprite2D* s = splash->sprite()) {
+  auto* s = splash->get_node<AnimatedSprite2D>("AnimatedSprite2D");
+  if (s) {
     s->set_flip_h(dir.x > 0);
     s->set_flip_v(!top);
     s->set_frame(0);
   }
   parent->add_child_node(std::move(node));
+  if (s) s->play("blood_splash");
 }
 
 Routine<> Zombie::finish_death() {

@@ -14,7 +14,7 @@
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/physics/rectangle_shape_2d.h"
 #include "game/core/screen_notifier.h"
-#include "game/zombie/blood_splash.h"
+#include "game/player/blood_splash.h"
 #include "game/zombie/soft_shadow.h"
 #include "game/zombie/zombie.h"
 #include "game/zombie/zombie_services.h"

@@ -8,7 +8,7 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/audio/audio_stream_player_2d.h"
 #include "engine/core/timer.h"
-#include "game/zombie/blood_splash.h"
+#include "game/player/blood_splash.h"
 #include "tests/game/zombie/zombie_fixture.h"
 #include "tests/support/loopback_cluster.h"
 
