@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace game {
 using namespace engine;
@@ -22,31 +23,37 @@ T get(const PackedByteArray& in, size_t at) {
 }
 }  // namespace
 
-std::optional<std::pair<int32_t, uint32_t>> PositionStream::parse_id(const std::string& id) {
-  size_t bar = id.find('_');
-  if (bar == std::string::npos || bar == 0 || bar + 1 >= id.size()) return std::nullopt;
-  int32_t prefix = 0;
-  uint32_t counter = 0;
-  const char* end = id.data() + id.size();
-  auto a = std::from_chars(id.data(), id.data() + bar, prefix);
-  auto b = std::from_chars(id.data() + bar + 1, end, counter);
-  if (a.ec != std::errc() || a.ptr != id.data() + bar || b.ec != std::errc() || b.ptr != end) return std::nullopt;
-  return std::make_pair(prefix, counter);
+std::optional<PositionStream::Id> PositionStream::parse_id(const std::string& text) {
+  Id id;
+  std::string_view s(text);
+  if (!s.empty() && s.front() == 'c') {
+    id.kind = CHICKEN;
+    s.remove_prefix(1);
+  }
+  size_t bar = s.find('_');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 >= s.size()) return std::nullopt;
+  const char* end = s.data() + s.size();
+  auto a = std::from_chars(s.data(), s.data() + bar, id.prefix);
+  auto b = std::from_chars(s.data() + bar + 1, end, id.counter);
+  if (a.ec != std::errc() || a.ptr != s.data() + bar || b.ec != std::errc() || b.ptr != end || id.prefix < 0)
+    return std::nullopt;
+  return id;
 }
 
-void PositionStream::add(int32_t prefix, uint32_t counter, Vector2 position) {
-  groups_[prefix].emplace_back(counter, position);
+void PositionStream::add(const Id& id, Vector2 position) {
+  groups_[{uint8_t(id.kind), id.prefix}].emplace_back(id.counter, position);
   ++count_;
 }
 
 PackedByteArray PositionStream::take() {
   PackedByteArray out;
   out.reserve(count_ * ENTRY_BYTES + groups_.size() * GROUP_BYTES);
-  for (auto& [prefix, entries] : groups_) {
+  for (auto& [group, entries] : groups_) {
     // A group holds at most 65535 entries; more start a new group.
     for (size_t start = 0; start < entries.size(); start += 0xFFFF) {
       size_t n = std::min<size_t>(0xFFFF, entries.size() - start);
-      put<int32_t>(out, prefix);
+      put<uint8_t>(out, group.first);
+      put<int32_t>(out, group.second);
       put<uint16_t>(out, uint16_t(n));
       for (size_t i = start; i < start + n; ++i) {
         put<uint32_t>(out, entries[i].first);
@@ -65,12 +72,14 @@ bool PositionStream::unpack(const PackedByteArray& bytes, std::vector<Entry>& ou
   size_t at = 0;
   while (at < bytes.size()) {
     if (bytes.size() - at < GROUP_BYTES) break;
-    int32_t prefix = get<int32_t>(bytes, at);
-    size_t n = get<uint16_t>(bytes, at + 4);
+    uint8_t kind = get<uint8_t>(bytes, at);
+    int32_t prefix = get<int32_t>(bytes, at + 1);
+    size_t n = get<uint16_t>(bytes, at + 5);
     at += GROUP_BYTES;
-    if (n == 0 || (bytes.size() - at) / ENTRY_BYTES < n) break;
+    if (kind > CHICKEN || prefix < 0 || n == 0 || (bytes.size() - at) / ENTRY_BYTES < n) break;
     for (size_t i = 0; i < n; ++i, at += ENTRY_BYTES) {
-      Entry e{prefix, get<uint32_t>(bytes, at), Vector2(get<float>(bytes, at + 4), get<float>(bytes, at + 8))};
+      Entry e{Kind(kind), prefix, get<uint32_t>(bytes, at),
+              Vector2(get<float>(bytes, at + 4), get<float>(bytes, at + 8))};
       if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) {
         out.clear();
         return false;

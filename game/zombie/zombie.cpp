@@ -198,7 +198,7 @@ void Zombie::setup_zombie_type(const std::string& kind) {
 
 void Zombie::set_zombie_id(const std::string& id) {
   zombie_id = id;
-  if (ZombieManager* m = manager()) m->key_zombie(this);
+  if (ZombieManager* m = manager()) m->key_creature(this, zombie_id);
   // A copy shows colours from its id until the authority's arrive.
   if (get_tree() && !is_multiplayer_authority() && !_colors_applied) {
     seeded_clothes();

@@ -68,10 +68,7 @@ void ZombieManager::unregister_zombie(Zombie* zombie) {
   target_index_.erase(it);
   zombie_targets_.erase(zombie_targets_.begin() + long(index));
   zombie_refs_.erase(zombie_refs_.begin() + long(index));
-  if (auto id = PositionStream::parse_id(zombie->zombie_id)) {
-    auto k = by_key_.find(PositionStream::key(id->first, id->second));
-    if (k != by_key_.end() && k->second.id() == zombie->get_instance_id()) by_key_.erase(k);
-  }
+  unkey_creature(zombie, zombie->zombie_id);
   for (size_t i = index; i < zombie_targets_.size(); ++i) target_index_[zombie_targets_[i].zombie.id()] = i;
   // The rotation goes on where it was.
   if (index < _target_update_batch_index) --_target_update_batch_index;
@@ -102,23 +99,29 @@ void ZombieManager::rebuild_horde_chasers() {
 
 // --- the position stream ---
 
-void ZombieManager::key_zombie(Zombie* zombie) {
-  if (!zombie) return;
-  if (auto id = PositionStream::parse_id(zombie->zombie_id))
-    by_key_[PositionStream::key(id->first, id->second)] = Ref<Zombie>(zombie);
+void ZombieManager::key_creature(Node2D* creature, const std::string& id) {
+  if (!creature) return;
+  if (auto parsed = PositionStream::parse_id(id))
+    by_key_[PositionStream::key(*parsed)] = Ref<Node2D>(creature);
   else
-    print_warning("[ZombieManager] id \"{}\" fora do fluxo de posições", zombie->zombie_id.substr(0, 32));
+    print_warning("[ZombieManager] id \"{}\" fora do fluxo de posições", id.substr(0, 32));
 }
 
-Zombie* ZombieManager::zombie_by_key(uint64_t key) const {
+void ZombieManager::unkey_creature(Node2D* creature, const std::string& id) {
+  auto parsed = PositionStream::parse_id(id);
+  if (!creature || !parsed) return;
+  auto k = by_key_.find(PositionStream::key(*parsed));
+  if (k != by_key_.end() && k->second.id() == creature->get_instance_id()) by_key_.erase(k);
+}
+
+Node2D* ZombieManager::creature_by_key(uint64_t key) const {
   auto it = by_key_.find(key);
   return it == by_key_.end() ? nullptr : it->second.get();
 }
 
-void ZombieManager::queue_position(Zombie* zombie) {
-  if (!zombie) return;
-  if (auto id = PositionStream::parse_id(zombie->zombie_id))
-    outbox_.add(id->first, id->second, zombie->get_global_position());
+void ZombieManager::queue_position(Node2D* creature, const std::string& id) {
+  if (!creature) return;
+  if (auto parsed = PositionStream::parse_id(id)) outbox_.add(*parsed, creature->get_global_position());
 }
 
 void ZombieManager::flush_positions() {
@@ -140,13 +143,16 @@ void ZombieManager::_rpc_positions(const PackedByteArray& bytes) {
   }
   size_t refused = 0;
   for (const PositionStream::Entry& e : inbox_) {
-    Zombie* z = zombie_by_key(PositionStream::key(e.prefix, e.counter));
-    if (!z) continue;  // not made here yet, or gone
-    if (z->get_multiplayer_authority() != sender) {
+    Node2D* c = creature_by_key(PositionStream::key(e.kind, e.prefix, e.counter));
+    if (!c) continue;  // not made here yet, or gone
+    if (c->get_multiplayer_authority() != sender) {
       ++refused;
       continue;
     }
-    z->_sync_position(e.position);
+    if (auto* z = dynamic_cast<Zombie*>(c))
+      z->_sync_position(e.position);
+    else
+      c->call("_rpc_sync_position", {Variant(e.position)});
   }
   if (refused)
     print_warning("[ZombieManager] {} posições de {} recusadas: não é a autoridade", refused, sender);

@@ -84,14 +84,16 @@ class ZombieManager : public engine::Node {
   static double attacker_damage(const engine::Node* any, const std::string& attacker, double fallback);
 
   // --- the position stream ---
-  // Keys a zombie by its id ("<peer>_<counter>") for the stream.
-  void key_zombie(Zombie* zombie);
-  // A sample of the zombie's position goes out with this frame's message.
-  void queue_position(Zombie* zombie);
+  // Keys a zombie ("<peer>_<counter>") or a chicken ("c<peer>_<counter>")
+  // by its id for the stream; `unkey` when it goes.
+  void key_creature(engine::Node2D* creature, const std::string& id);
+  void unkey_creature(engine::Node2D* creature, const std::string& id);
+  // A sample of the creature's position goes out with this frame's message.
+  void queue_position(engine::Node2D* creature, const std::string& id);
   // Sends this frame's message to every other peer (done each frame).
   void flush_positions();
   void _rpc_positions(const engine::PackedByteArray& bytes);
-  Zombie* zombie_by_key(uint64_t key) const;
+  engine::Node2D* creature_by_key(uint64_t key) const;
   uint64_t stream_bytes_sent() const { return stream_bytes_sent_; }
   uint64_t stream_positions_sent() const { return stream_positions_sent_; }
 
@@ -136,7 +138,7 @@ class ZombieManager : public engine::Node {
   std::vector<engine::Ref<Zombie>> zombie_refs_;
   std::unordered_map<engine::ObjectID, size_t> target_index_;
   size_t _target_update_batch_index = 0;
-  std::unordered_map<uint64_t, engine::Ref<Zombie>> by_key_;
+  std::unordered_map<uint64_t, engine::Ref<engine::Node2D>> by_key_;
   PositionStream outbox_;
   std::vector<PositionStream::Entry> inbox_;
   uint64_t stream_bytes_sent_ = 0, stream_positions_sent_ = 0;

@@ -22,7 +22,7 @@ constexpr double SMOOTHING_RATE = 18.0;
 
 void Zombie::_send_position_sample() {
   if (is_dead || IA) return;
-  if (ZombieManager* m = manager()) m->queue_position(this);
+  if (ZombieManager* m = manager()) m->queue_position(this, zombie_id);
 }
 
 void Zombie::send_chase_snap(Vector2 position, int64_t sequence) {

@@ -77,12 +77,20 @@ TEST(ZombieLod, FarZombiesSendLessAndAPushSkipsTheEvaluation) {
 }
 
 TEST(ZombieStream, PacksTwelveBytesAPositionAndDropsBadMessages) {
-  EXPECT_EQ(PositionStream::parse_id("3_17"), std::make_pair(int32_t(3), uint32_t(17)));
-  for (const char* bad : {"", "3", "_1", "3_", "a_1", "3_1x", "3_-1"})
+  auto id = PositionStream::parse_id("3_17");
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->kind, PositionStream::ZOMBIE);
+  EXPECT_EQ(id->prefix, 3);
+  EXPECT_EQ(id->counter, 17u);
+  auto hen = PositionStream::parse_id("c3_17");
+  ASSERT_TRUE(hen);
+  EXPECT_EQ(hen->kind, PositionStream::CHICKEN);
+  EXPECT_NE(PositionStream::key(*hen), PositionStream::key(*id));
+  for (const char* bad : {"", "3", "_1", "3_", "a_1", "3_1x", "3_-1", "-3_1", "cc3_1", "c_1", "1_2/../../World"})
     EXPECT_FALSE(PositionStream::parse_id(bad)) << bad;
   PositionStream s;
-  for (uint32_t i = 0; i < 80; ++i) s.add(1, i, {float(i), -float(i)});
-  s.add(7, 2, {5, 6});
+  for (uint32_t i = 0; i < 80; ++i) s.add({PositionStream::ZOMBIE, 1, i}, {float(i), -float(i)});
+  s.add({PositionStream::CHICKEN, 7, 2}, {5, 6});
   PackedByteArray bytes = s.take();
   EXPECT_TRUE(s.empty());
   EXPECT_EQ(bytes.size(), 81 * PositionStream::ENTRY_BYTES + 2 * PositionStream::GROUP_BYTES);
@@ -92,6 +100,7 @@ TEST(ZombieStream, PacksTwelveBytesAPositionAndDropsBadMessages) {
   EXPECT_EQ(out[79].counter, 79u);
   EXPECT_EQ(out[79].position, Vector2(79, -79));
   EXPECT_EQ(out[80].prefix, 7);
+  EXPECT_EQ(out[80].kind, PositionStream::CHICKEN);
   // Cut short, padded, or a position that is not a number: nothing at all.
   PackedByteArray cut(bytes.begin(), bytes.end() - 3), padded = bytes, nan_pos = bytes;
   padded.push_back(0);
@@ -196,7 +205,7 @@ TEST(ZombieStream, OnlyTheAuthoritysPositionsAreTaken) {
   cluster.frame(5);
   // Peer 2 claims the host's zombie stands elsewhere: peer 3 keeps its own.
   PositionStream forged;
-  forged.add(1, 1, {500, 500});
+  forged.add({PositionStream::ZOMBIE, 1, 1}, {500, 500});
   game::ZombieManager* on_2 = towns[1]->manager();
   on_2->rpc("_rpc_positions", forged.take());
   cluster.frame(3);
