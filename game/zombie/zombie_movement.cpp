@@ -27,6 +27,9 @@ void Zombie::_process(double delta) {
   _level_timer(delta);
   if (is_dead) return;
   if (!is_multiplayer_authority()) {
+    // A copy frightens this peer's survivor while that survivor sees it
+    // near; the authority's near chase switches its own.
+    set_area_shape(PANIC_AREA, current_lod == LOD_Level::LOD_0 && is_raycast_hitting);
     if (_remote_knockback_timer <= 0) {
       _interpolate_movement(delta);
       if (_is_on_screen && _extrapolate_velocity.length_squared() > 1.0f)

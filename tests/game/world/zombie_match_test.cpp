@@ -143,3 +143,20 @@ TEST(ZombieMatch, AShotInClearSightWithinAThousandSendsTheZombieAfterTheShooter)
   // The override holds the shooter for 15 s.
   EXPECT_NEAR(near[1]->_gunshot_override_timer, Zombie::GUNSHOT_OVERRIDE_DURATION, 0.2);
 }
+
+TEST(ZombieMatch, AClientsSurvivorFearsACopyHeSeesNearHim) {
+  game::register_zombie_scenes();
+  ItemsMatch m({1, 2, 3});
+  m.cluster.frame(30);
+  Vector2 at(-900, 700);
+  m.player(3, 3)->player_body->set_global_position(at);
+  m.cluster.frame(30);
+  auto z = zombie_everywhere(m, "1_11", at + Vector2(40, 10));
+  for (auto& [peer, zombie] : z) {
+    zombie->speed = zombie->speed_min = zombie->speed_max = 0;
+    zombie->random_move_speed = 0;
+  }
+  m.cluster.frame(240);
+  ASSERT_TRUE(z[3]->is_raycast_hitting);
+  EXPECT_GE(m.player(3, 3)->panic, 10.0f);
+}
