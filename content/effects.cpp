@@ -258,9 +258,53 @@ void small_things(Output& out) {
   leaf.save(out, "ui/particles/leaf.png");
 }
 
+// The clock's two day-night gradients (position 0 midnight, 0.5 dawn and
+// dusk, 1 noon) and the glows its lamps show at night.
+void time_of_day(Output& out) {
+  struct Stop {
+    double p, r, g, b;
+  };
+  const Stop day[] = {{0, 0.12, 0.14, 0.28},
+                      {0.45, 0.35, 0.33, 0.48},
+                      {0.5, 0.85, 0.6, 0.5},
+                      {0.62, 0.95, 0.92, 0.88},
+                      {1, 1, 1, 1}};
+  auto write = [&](const char* path, double kr, double kg, double kb) {
+    Json stops = Json::array();
+    for (const Stop& s : day)
+      stops.push_back(Json{{"offset", s.p}, {"color", Json::array({s.r * kr, s.g * kg, s.b * kb, 1.0})}});
+    out.write_json(path, Json{{"stops", stops}}, "gradient");
+  };
+  write("map/time_multiplayer/gradients/day_night.json", 1, 1, 1);
+  write("map/time_multiplayer/gradients/rain_day_night.json", 0.75, 0.8, 0.9);
+
+  // A lamp head: a warm bulb with a soft halo.
+  Image head(24, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) {
+      double d = std::hypot(x + 0.5 - 12, y + 0.5 - 12) / 12;
+      double a = std::max(0.0, 1 - d);
+      a = a * a;
+      double core = std::max(0.0, 1 - d * 3.5);
+      head.set(x, y, rgb(255, int(214 + 41 * core), int(140 + 110 * core), int(std::min(1.0, a * 0.8 + core) * 255)));
+    }
+  head.save(out, "map/time_multiplayer/lights/lamp_head.png");
+  // Lit glass: a warm pane with a soft edge, small enough for either wall face.
+  Image glass(20, 18);
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 20; ++x) {
+      double dx = std::abs(x + 0.5 - 10) / 10, dy = std::abs(y + 0.5 - 9) / 9;
+      double edge = std::max(dx, dy);
+      double a = edge < 0.55 ? 0.85 : std::max(0.0, 0.85 * (1 - (edge - 0.55) / 0.45));
+      glass.set(x, y, rgb(255, 206, 120, int(a * 255)));
+    }
+  glass.save(out, "map/time_multiplayer/lights/window_glow.png");
+}
+
 }  // namespace
 
 void generate_effects(Output& out) {
+  time_of_day(out);
   write_sprite_set(out, "zombie/gore_effects/blood_splash/blood_splash", 64, 64, 32, 32, {blood_anim()});
   fire_sets(out);
   fly_set(out);

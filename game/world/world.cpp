@@ -5,6 +5,8 @@
 #include "engine/io/content.h"
 #include "engine/io/json.h"
 #include "game/core/game_mode.h"
+#include "game/environment/environment_scene.h"
+#include "game/environment/music_manager.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
 #include "game/world/world_scene.h"
@@ -30,6 +32,7 @@ void World::_bind_members(ClassInfo& info) {
 World::World() : Node2D("World") { add_to_group("world"); }
 
 void World::register_scene() {
+  EnvironmentScene::register_scenes(content());
   content().register_scene(SCENE, [] {
     auto w = std::make_unique<World>();
     // Bodies, items and the chunks' standing art sort together by y.
@@ -37,6 +40,7 @@ void World::register_scene() {
     for (const char* child : {"player_container", "item_container", "ItemSpawner"})
       w->create_child<Node2D>(child)->set_y_sort_enabled(true);
     WorldScene::populate(w.get(), content());
+    EnvironmentScene::populate(w.get(), content());
     return w;
   });
 }
@@ -96,6 +100,19 @@ void World::_ready() {
     players_ready[own_id()] = true;
     player_sync_completed.emit(own_id());
   }
+  start_music().is_valid();
+}
+
+Routine<> World::start_music() {
+  co_await get_tree()->wait(0.5);
+  if (auto* music = get_node<MusicManager>("MusicManager")) music->tocar_musica().is_valid();
+}
+
+void World::send_weather_to(int64_t peer_id) {
+  Node* time = get_node_or_null("time_manager");
+  Node* weather = time ? time->get_node_or_null("WeatherSystem") : nullptr;
+  if (weather && weather->has_method("send_weather_to_peer"))
+    weather->call("send_weather_to_peer", {Variant(peer_id)});
 }
 
 void World::_exit_tree() {}
@@ -127,7 +144,9 @@ void World::add_player_to_game(int64_t id) {
     print("[World] add_player_to_game: não sou autoridade, não sincronizo peer {}.", id);
     return;
   }
-  // The late-join exchange brings the peer up to date here once its categories exist.
+  // The peer sees the host's weather at once; the rest of the late-join
+  // exchange brings it up to date here once its categories exist.
+  if (id != own_id()) send_weather_to(id);
 }
 
 Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {
@@ -232,7 +251,7 @@ Routine<> World::on_lobby_changed() {
   print("[World] weather_system.is_weather_authority = {}", host_flag ? "true" : "false");
   if (host_flag) {
     co_await get_tree()->wait(0.5);
-    // The weather category goes to every peer here once the weather exists.
+    for (int peer : get_multiplayer()->get_peers()) send_weather_to(peer);
   }
   int64_t authority = host ? host : own_id();
   if (host_flag) {
