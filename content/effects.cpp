@@ -289,14 +289,16 @@ void time_of_day(Output& out) {
       head.set(x, y, rgb(255, int(214 + 41 * core), int(140 + 110 * core), int(std::min(1.0, a * 0.8 + core) * 255)));
     }
   head.save(out, "map/time_multiplayer/lights/lamp_head.png");
-  // Lit glass: a warm pane with a soft edge, small enough for either wall face.
-  Image glass(20, 18);
-  for (int y = 0; y < 18; ++y)
-    for (int x = 0; x < 20; ++x) {
-      double dx = std::abs(x + 0.5 - 10) / 10, dy = std::abs(y + 0.5 - 9) / 9;
-      double edge = std::max(dx, dy);
-      double a = edge < 0.55 ? 0.85 : std::max(0.0, 0.85 * (1 - (edge - 0.55) / 0.45));
-      glass.set(x, y, rgb(255, 206, 120, int(a * 255)));
+  // Lit glass: the window's pane on a north-edge wall (mirrored for a west
+  // edge), warm and slightly haloed; it slopes half a pixel down per pixel.
+  Image glass(12, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 12; ++x) {
+      double dx = x + 0.5 - 6, dy = y + 0.5 - 15 - dx * 0.5;
+      double out = std::max(std::abs(dx) - 3.7, std::abs(dy) - 10.0);
+      double a = out <= 0 ? 0.9 : std::max(0.0, 0.9 - out * 0.45);
+      bool mullion = std::abs(dx) < 0.5 || std::abs(dy) < 0.5;
+      glass.set(x, y, mullion && out <= 0 ? rgb(255, 236, 190, 235) : rgb(255, 198, 110, int(a * 255)));
     }
   glass.save(out, "map/time_multiplayer/lights/window_glow.png");
 }

@@ -461,7 +461,8 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     // One buffer per light mask among the lit items.
     std::vector<uint32_t> masks;
     for (const DrawItem& d : items)
-      if (!d.unshaded && !d.material && std::find(masks.begin(), masks.end(), d.light_mask) == masks.end())
+      if (!d.unshaded && (!d.material || shaders_.takes_light(d.material->get_shader())) &&
+          std::find(masks.begin(), masks.end(), d.light_mask) == masks.end())
         masks.push_back(d.light_mask);
     for (uint32_t m : masks) draw_lights(target, m, tint, view);
   }
@@ -471,9 +472,13 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     const sf::Texture* light = nullptr;
     Color color = d.modulate;
     sf::Shader* mat = d.material ? shaders_.get(d.material->get_shader()) : nullptr;
+    const sf::Texture* mat_light = nullptr;
     if (mat) {
       shader = mat;
-      if (world) color = color * tint;
+      if (lights && !d.unshaded && shaders_.takes_light(d.material->get_shader()))
+        if (auto it = light_buffers_.find(d.light_mask); it != light_buffers_.end() && it->second)
+          mat_light = &it->second->getTexture();
+      if (world && !mat_light) color = color * tint;
     } else if (lights && !d.unshaded) {
       auto it = light_buffers_.find(d.light_mask);
       if (it != light_buffers_.end() && it->second) {
@@ -495,6 +500,14 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
         draw_pending(target);
         mat->setUniform("texture", sf::Shader::CurrentTexture);
         for (const auto& [name, value] : d.material->get_parameters()) mat->setUniform(name, float(value));
+        if (shaders_.takes_light(d.material->get_shader())) {
+          mat->setUniform("lit", mat_light ? 1.0f : 0.0f);
+          if (mat_light) {
+            mat->setUniform("light", *mat_light);
+            sf::Vector2u ts = target.getSize();
+            mat->setUniform("target_size", sf::Glsl::Vec2(float(ts.x), float(ts.y)));
+          }
+        }
       }
     }
     if (!mat && world && draw_floor_pages(target, d, color, view)) continue;

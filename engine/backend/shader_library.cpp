@@ -46,16 +46,22 @@ void main() {
   gl_FragColor = texture2D(texture, uv) * gl_Color;
 }
 )";
-// Floor rain: streaks darkening the floor by density.
+// Floor rain: streaks darkening the floor by density. A wet street still
+// takes the lamps: when lit, the light buffer (tint plus lights) colours it.
 const char* RAIN = R"(
 uniform sampler2D texture;
+uniform sampler2D light;
+uniform vec2 target_size;
+uniform float lit;
 uniform float density;
 uniform float time;
 void main() {
   vec2 uv = gl_TexCoord[0].xy;
   vec4 c = texture2D(texture, uv) * gl_Color;
   float streak = step(0.97, fract(sin(floor(uv.x * 200.0) * 12.9898) * 43758.5453 + uv.y * 3.0 - time));
-  gl_FragColor = vec4(mix(c.rgb, c.rgb * 0.8 + 0.2, streak * density), c.a);
+  vec3 rgb = mix(c.rgb, c.rgb * 0.8 + 0.2, streak * density);
+  if (lit > 0.5) rgb *= texture2D(light, gl_FragCoord.xy / target_size).rgb;
+  gl_FragColor = vec4(rgb, c.a);
 }
 )";
 // Fog: blends towards grey by density.
@@ -78,6 +84,11 @@ ShaderLibrary::ShaderLibrary() {
 }
 
 ShaderLibrary::~ShaderLibrary() = default;
+
+bool ShaderLibrary::takes_light(const std::string& name) const {
+  auto src = sources_.find(name);
+  return src != sources_.end() && src->second.find("uniform sampler2D light;") != std::string::npos;
+}
 
 void ShaderLibrary::set_fragment_source(const std::string& name, std::string glsl) {
   sources_[name] = std::move(glsl);

@@ -26,7 +26,7 @@ std::unique_ptr<Node> LampBuilder::build(const LampSpec& spec) {
   auto light = std::make_unique<PointLight2D>(spec.name);
   light->set_enabled(false);
   light->set_energy(0);
-  Color c = spec.color * spec.energy;
+  Color c = spec.color * (spec.energy * COLOUR_SCALE);
   c.a = 1;
   light->set_color(c);
   light->set_item_cull_mask(spec.cull_mask ? spec.cull_mask : 1);
@@ -46,7 +46,7 @@ std::unique_ptr<Node> LampBuilder::build(const LampSpec& spec) {
   if (has("light")) {
     auto* head = light->create_child<Sprite2D>("lamp_head");
     if (content().exists(LAMP_HEAD)) head->set_texture(content().load_texture(LAMP_HEAD));
-    head->set_position(Vector2(0, -spec.height));
+    head->set_position(Vector2(spec.head_x, -spec.height - SORT_NUDGE));
     head->set_light_mask(glow_mask);
     head->set_visible(false);
     head->add_to_group("light");
@@ -54,7 +54,8 @@ std::unique_ptr<Node> LampBuilder::build(const LampSpec& spec) {
   if (has("light_glass")) {
     auto* glow = light->create_child<Sprite2D>("window_glow");
     if (content().exists(WINDOW_GLOW)) glow->set_texture(content().load_texture(WINDOW_GLOW));
-    glow->set_position(Vector2(0, -WINDOW_HEIGHT));
+    glow->set_position(Vector2(spec.glass_west ? -GLASS_X : GLASS_X, GLASS_Y - SORT_NUDGE));
+    glow->set_flip_h(spec.glass_west);
     glow->set_light_mask(glow_mask);
     glow->set_visible(false);
     glow->add_to_group("light_glass");

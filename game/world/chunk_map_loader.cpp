@@ -76,7 +76,9 @@ std::unique_ptr<Node> make_lamp(const Json& o, const std::string& name) {
   spec.energy = float(prop_number(o, "energy", 1));
   spec.range = float(prop_number(o, "range", 128));
   spec.height = float(prop_number(o, "height", 0));
+  spec.head_x = float(prop_number(o, "head_x", 0));
   spec.cull_mask = LampBuilder::mask_from_bits(prop_string(o, "light_mask_bits"));
+  if (const Json* west = property(o, "glass_west"); west && west->is_boolean()) spec.glass_west = west->get<bool>();
   return LampBuilder::build(spec);
 }
 
@@ -130,7 +132,10 @@ void build_objects(Node* holder, const Json& layer) {
     // A part whose scene exists is that scene; the others stay as markers
     // for the parts that are built later.
     if (!scene.empty() && content().has_scene(scene)) node = content().instantiate(scene);
-    if (!node && json_string(o, "type") == "light") node = make_lamp(o, name);
+    if (!node && json_string(o, "type") == "light") {
+      node = make_lamp(o, name);
+      pos.y += LampBuilder::SORT_NUDGE;
+    }
     if (!node) node = std::make_unique<Node2D>();
     node->set_name(name);
     if (auto* n2 = dynamic_cast<Node2D*>(node.get())) n2->set_position(pos);
