@@ -211,6 +211,12 @@ void TimeManager::send_time_to_peer(int64_t peer_id) {
 
 void TimeManager::sync_time(int64_t total_minutes) {
   if (dedicated_server() || is_time_authority_) return;
+  // Only the host's clock counts, also when a client runs its own call here.
+  int sender = get_multiplayer()->get_remote_sender_id();
+  if (sender != 0 && sender != get_multiplayer()->get_host_id()) {
+    print_warning("[TimeManager] sync_time recusado: peer {} não é o host", sender);
+    return;
+  }
   if (total_minutes < 0 || total_minutes > MAX_SYNC_MINUTES) {
     print_warning("[TimeManager] sync_time recusado: {} minutos fora de 0..{}", total_minutes, MAX_SYNC_MINUTES);
     return;

@@ -289,6 +289,11 @@ void WeatherSystem::apply_rain_shader_to_chunks(double level) {
 }
 
 void WeatherSystem::sync_weather(int64_t weather_type, int64_t day, int64_t rng_seed) {
+  int sender = get_multiplayer()->get_remote_sender_id();
+  if (sender != 0 && sender != get_multiplayer()->get_host_id()) {
+    print_warning("[WeatherSystem] sync_weather recusado: peer {} não é o host", sender);
+    return;
+  }
   auto t = WeatherTable::from_int(weather_type);
   if (!t) {
     print_warning("[WeatherSystem] sync_weather recusado: tipo {} fora de 0..{}", weather_type,
