@@ -237,10 +237,11 @@ void small_things(Output& out) {
         double a = std::max(0.0, 1 - d);
         a = a * a * (3 - 2 * a);
         if (cone) {
-          // Cone pointing right from the centre, 70 degrees wide.
-          double ang = std::atan2(dy, dx);
+          // Cone pointing up from the centre, 70 degrees wide: a light turned
+          // by the travel's angle plus a quarter turn points along it.
+          double ang = std::atan2(dx, -dy);
           double edge = std::max(0.0, 1 - std::abs(ang) / 0.61);
-          a *= std::min(1.0, edge * 3) * (dx > 0 ? 1 : 0);
+          a *= std::min(1.0, edge * 3) * (dy < 0 ? 1 : 0);
           a = std::max(a, std::max(0.0, 1 - d * 8) * 0.8);
         }
         l.set(x, y, rgb(255, 255, 255, int(a * 255)));

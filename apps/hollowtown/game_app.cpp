@@ -47,6 +47,13 @@ bool is_dedicated_server(SceneTree& tree) {
   return mode && mode->is_server;
 }
 
+void apply_window_config(GameWindow& window, uint64_t& seen) {
+  const os::WindowConfig& wc = os::get_window_config();
+  if (wc.revision == seen) return;
+  seen = wc.revision;
+  window.apply_resolution_preset(wc.content_size.x >= 1920 ? "1920x1080" : "1280x720");
+}
+
 int run_frames(SceneTree& tree, GameWindow* window, long max_frames, const std::function<void()>& after_frame) {
   using clock = std::chrono::steady_clock;
   const auto frame = std::chrono::microseconds(1000000 / SceneTree::PHYSICS_TICKS_PER_SECOND);
@@ -60,12 +67,7 @@ int run_frames(SceneTree& tree, GameWindow* window, long max_frames, const std::
     double delta = std::chrono::duration<double>(now - last).count();
     last = now;
     if (window) {
-      // The settings' resolution preset, applied when it changes.
-      const os::WindowConfig& wc = os::get_window_config();
-      if (wc.revision != window_config_seen) {
-        window_config_seen = wc.revision;
-        window->apply_resolution_preset(wc.content_size.x >= 1920 ? "1920x1080" : "1280x720");
-      }
+      apply_window_config(*window, window_config_seen);
       window->poll_events();
     }
     tree.iteration(delta);

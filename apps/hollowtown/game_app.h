@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace engine {
@@ -19,6 +20,10 @@ void set_up_game(engine::SceneTree& tree);
 
 // Whether the tree's GameMode made this process a dedicated server.
 bool is_dedicated_server(engine::SceneTree& tree);
+
+// Gives the window the settings' resolution preset when it has changed
+// since `seen` (the revision last applied, updated here).
+void apply_window_config(engine::GameWindow& window, uint64_t& seen);
 
 // Runs frames at 60 per second of real time until the tree quits, the window
 // (when there is one) closes, or `max_frames` have run (negative: no limit).

@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <cstdlib>
 
+#include "apps/hollowtown/command_line.h"
 #include "apps/hollowtown/game_app.h"
 #include "engine/audio/audio_server.h"
 #include "engine/backend/game_window.h"
@@ -9,31 +11,32 @@
 #include "engine/io/os.h"
 
 using namespace engine;
-
-namespace {
-void usage() {
-  print("usage: hollowtown [--headless] [--server] [--data-dir DIR] [--frames N] [--version]");
-}
-}  // namespace
+using hollowtown::CommandLine;
 
 int run(bool headless, long max_frames);
 
 int main(int argc, char** argv) {
+  CommandLine cl;
+  std::string error;
+  if (!CommandLine::parse(argc, argv, cl, error)) {
+    std::fprintf(stderr, "hollowtown: %s\n%s", error.c_str(), CommandLine::usage().c_str());
+    return 2;
+  }
+  if (cl.help) {
+    std::fputs(CommandLine::usage().c_str(), stdout);
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("hollowtown %s\n", hollowtown::VERSION);
+    return 0;
+  }
   os::set_cmdline(argc, argv);
-  if (os::has_arg("--help") || os::has_arg("-h")) {
-    usage();
-    return 0;
-  }
-  if (os::has_arg("--version")) {
-    print("hollowtown {}", hollowtown::VERSION);
-    return 0;
-  }
+  if (!cl.data_dir.empty()) os::set_user_data_dir(cl.data_dir);
   const char* display = std::getenv("DISPLAY");
-  bool headless = os::has_arg("--headless") || os::has_arg("--server") || !display || !*display;
+  bool headless = cl.headless || cl.server || !display || !*display;
   // Without a window the game runs as a dedicated server.
   os::set_display_server_name(headless ? "headless" : "x11");
-  long max_frames = -1;
-  if (std::string f = os::get_arg_value("--frames"); !f.empty()) max_frames = std::strtol(f.c_str(), nullptr, 10);
+  long max_frames = cl.frames;
 
   os::install_quit_signal_handlers();
   int exit_code = run(headless, max_frames);

@@ -530,7 +530,9 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   auto t0 = Clock::now();
   build_canvas_frame(tree, frame_);
   auto t1 = Clock::now();
-  target.setView(target.getDefaultView());
+  // The target's own pixels: a window keeps the default view of the size it
+  // opened at, which would squeeze a resized window's picture into a corner.
+  target.setView(sf::View(sf::FloatRect(0, 0, float(size.x), float(size.y))));
   target.clear(sf::Color::Black);
   float scale = vp->get_content_scale_factor();
   sf::Transform screen;

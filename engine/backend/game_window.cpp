@@ -7,6 +7,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/input/input_events.h"
+#include "engine/io/image.h"
 
 namespace engine {
 
@@ -80,6 +81,23 @@ void GameWindow::draw() {
   if (!window_.isOpen()) return;
   renderer_.render(tree_, window_);
   window_.display();
+}
+
+std::shared_ptr<Image> GameWindow::draw_and_capture() {
+  if (!window_.isOpen()) return nullptr;
+  renderer_.render(tree_, window_);
+  // The frame still in the back buffer, before it is shown.
+  sf::Vector2u size = window_.getSize();
+  sf::Texture shot;
+  std::shared_ptr<Image> img;
+  if (shot.create(size.x, size.y)) {
+    shot.update(window_);
+    sf::Image pixels = shot.copyToImage();
+    img = Image::create(int(size.x), int(size.y));
+    std::copy(pixels.getPixelsPtr(), pixels.getPixelsPtr() + img->data().size(), img->data().begin());
+  }
+  window_.display();
+  return img;
 }
 
 }  // namespace engine

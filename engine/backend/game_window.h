@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class Image;
 class SceneTree;
 
 // The game's window: opens at 1920x1080 (resizable), turns SFML events into
@@ -31,6 +32,9 @@ class GameWindow {
   // Delivers pending window events (the frame's first step).
   void poll_events();
   void draw();
+  // Draws a frame as draw() does and returns a copy of its pixels, as the
+  // window shows them (screenshots; null when the window is closed).
+  std::shared_ptr<Image> draw_and_capture();
   CanvasRenderer& renderer() { return renderer_; }
   sf::RenderWindow& window() { return window_; }
 

@@ -24,6 +24,8 @@ double fposmod(double a, double b) {
   return r;
 }
 
+double angle_difference(double from, double to) { return PI - fposmod(PI - (to - from), TAU); }
+
 int64_t posmod(int64_t a, int64_t b) {
   int64_t r = a % b;
   if ((r < 0 && b > 0) || (r > 0 && b < 0)) r += b;

@@ -33,6 +33,9 @@ double wrapf(double value, double min, double max);
 int64_t wrapi(int64_t value, int64_t min, int64_t max);
 // Positive modulo for floats (result has the sign of b).
 double fposmod(double a, double b);
+// The turn from angle `from` to angle `to` the short way, in (-PI, PI],
+// however many whole turns either has made.
+double angle_difference(double from, double to);
 int64_t posmod(int64_t a, int64_t b);
 // Integer division rounding toward minus infinity.
 int64_t floor_div(int64_t a, int64_t b);

@@ -64,9 +64,10 @@ std::optional<std::vector<uint8_t>> MessageJoiner::push(std::span<const uint8_t>
   if (it == partial_.end()) {
     if (partial_.size() >= MAX_PARTIAL) {
       // Give up the oldest incomplete message: its missing piece was lost.
-      partial_.erase(
-          std::min_element(partial_.begin(), partial_.end(),
-                           [](const Partial& a, const Partial& b) { return a.started < b.started; }));
+      auto oldest = std::min_element(partial_.begin(), partial_.end(),
+                                     [](const Partial& a, const Partial& b) { return a.started < b.started; });
+      for (const auto& piece : oldest->pieces) pending_ -= piece.size();
+      partial_.erase(oldest);
     }
     Partial& p = partial_.emplace_back();
     p.number = number;
@@ -81,12 +82,14 @@ std::optional<std::vector<uint8_t>> MessageJoiner::push(std::span<const uint8_t>
     return std::nullopt;
   }
   p.pieces[index].assign(frame.begin() + MessageSplitter::PIECE_HEADER, frame.end());
+  pending_ += p.pieces[index].size();
   if (++p.received < p.count) return std::nullopt;
   std::vector<uint8_t> message;
   size_t total = 0;
   for (const auto& piece : p.pieces) total += piece.size();
   message.reserve(total);
   for (const auto& piece : p.pieces) message.insert(message.end(), piece.begin(), piece.end());
+  pending_ -= total;
   partial_.erase(it);
   return message;
 }

@@ -38,6 +38,8 @@ class MessageJoiner {
   // dropped.
   std::optional<std::vector<uint8_t>> push(std::span<const uint8_t> frame);
   uint64_t malformed_count() const { return malformed_; }
+  // Payload bytes of the pieces held for messages not complete yet.
+  size_t pending_bytes() const { return pending_; }
 
  private:
   struct Partial {
@@ -50,6 +52,7 @@ class MessageJoiner {
   std::vector<Partial> partial_;
   uint64_t started_ = 0;
   uint64_t malformed_ = 0;
+  size_t pending_ = 0;
 };
 
 }  // namespace engine

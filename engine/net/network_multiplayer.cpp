@@ -1,5 +1,7 @@
 #include "engine/net/network_multiplayer.h"
 
+#include <chrono>
+
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
@@ -101,6 +103,7 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
 }
 
 void NetworkMultiplayer::poll() {
+  if (!refusal_logs_.empty()) report_held_refusals();
   if (!peer_) return;
   std::vector<NetEvent> events;
   events.swap(events_);
@@ -149,11 +152,32 @@ void NetworkMultiplayer::flush() {
   }
 }
 
+double NetworkMultiplayer::log_clock() const {
+  if (SceneTree* tree = get_tree()) return tree->get_time();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void NetworkMultiplayer::drop_call(const std::string& path, const std::string& method, int sender,
                                    const char* rule, const std::string& why) {
   ++calls_dropped_;
-  print_warning("rpc dropped: node \"{}\" method \"{}\" from peer {} (rule: {}): {}", path, method, sender,
-                rule, why);
+  // Path and method are the sender's own text: a peer that floods refused
+  // calls, or names them at length, must not fill the log.
+  const double now = log_clock();
+  LogThrottle& throttle = refusal_logs_[sender];
+  if (uint64_t held = throttle.take_held_back(now))
+    print_warning("rpc dropped: {} more calls from peer {} refused, not logged one by one", held, sender);
+  if (!throttle.allow(now)) return;
+  print_warning("rpc dropped: node \"{}\" method \"{}\" from peer {} (rule: {}): {}", clip_for_log(path),
+                clip_for_log(method), sender, rule, why);
+}
+
+void NetworkMultiplayer::report_held_refusals() {
+  const double now = log_clock();
+  for (auto it = refusal_logs_.begin(); it != refusal_logs_.end();) {
+    if (uint64_t held = it->second.take_held_back(now))
+      print_warning("rpc dropped: {} more calls from peer {} refused, not logged one by one", held, it->first);
+    it = it->second.idle(now) ? refusal_logs_.erase(it) : std::next(it);
+  }
 }
 
 void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,

@@ -9,6 +9,7 @@
 
 #include "engine/core/multiplayer.h"
 #include "engine/net/multiplayer_peer.h"
+#include "engine/net/net_log.h"
 #include "engine/net/rpc_batch_writer.h"
 
 namespace engine {
@@ -65,8 +66,12 @@ class NetworkMultiplayer : public MultiplayerApi {
   struct PeerState {
     std::array<Outgoing, TRANSFER_CLASS_COUNT> out;
   };
+  // Counts a refused call and logs it, a few lines a second per sender.
   void drop_call(const std::string& path, const std::string& method, int sender, const char* rule,
                  const std::string& why);
+  // Reports the refusals each sender had held back in seconds now over.
+  void report_held_refusals();
+  double log_clock() const;
   void forget_peers();
 
   std::shared_ptr<MultiplayerPeer> peer_;
@@ -76,6 +81,7 @@ class NetworkMultiplayer : public MultiplayerApi {
   std::vector<uint8_t> scratch_;
   std::vector<Ref<Node>> node_cache_;
   std::vector<uint8_t> node_cached_;
+  std::map<int, LogThrottle> refusal_logs_;  // senders with refusals lately
   uint64_t calls_sent_ = 0, calls_received_ = 0, calls_dropped_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 
 #include "engine/net/message_splitter.h"
 #include "engine/net/net_log.h"
@@ -186,6 +187,8 @@ struct WebRtcConnection::Impl : RtcEventSink {
                                                               MessageSplitter(CHANNEL_FRAME_LIMIT),
                                                               MessageSplitter(CHANNEL_FRAME_LIMIT)};
   std::array<MessageJoiner, TRANSFER_CLASS_COUNT> joiners{};
+  size_t max_pending = MAX_PENDING_BYTES;
+  LogThrottle malformed_log;
   State state = State::NEW;
   bool failed = false;
   bool closed = false;
@@ -381,7 +384,8 @@ struct WebRtcConnection::Impl : RtcEventSink {
       g_object_get(channels[c], "buffered-amount", &buffered, nullptr);
       if (buffered > UNRELIABLE_BUFFER_CAP) return true;  // dropped, as the class allows
     }
-    std::vector<std::vector<uint8_t>> frames = splitters[c].split(message);
+    std::vector<std::vector<uint8_t>> frames;
+    if (message.size() <= MAX_MESSAGE_BYTES) frames = splitters[c].split(message);
     if (frames.empty()) {
       net_log_warning("WebRTC: message of " + std::to_string(message.size()) + " bytes is too large to send");
       return false;
@@ -428,10 +432,21 @@ struct WebRtcConnection::Impl : RtcEventSink {
       case Kind::MESSAGE: {
         MessageJoiner& joiner = joiners[e.channel];
         uint64_t before = joiner.malformed_count();
-        if (auto message = joiner.push(e.bytes))
+        if (auto message = joiner.push(e.bytes)) {
           received.push_back({static_cast<TransferClass>(e.channel), std::move(*message)});
-        else if (joiner.malformed_count() != before)
-          net_log_warning("WebRTC link " + std::to_string(link) + ": malformed frame dropped");
+        } else if (joiner.malformed_count() != before) {
+          const double now =
+              std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+          if (uint64_t held = malformed_log.take_held_back(now))
+            net_log_warning("WebRTC link " + std::to_string(link) + ": " + std::to_string(held) +
+                            " more malformed frames dropped");
+          if (malformed_log.allow(now))
+            net_log_warning("WebRTC link " + std::to_string(link) + ": malformed frame dropped");
+        }
+        size_t pending = 0;
+        for (const MessageJoiner& j : joiners) pending += j.pending_bytes();
+        if (pending > max_pending)
+          fail("over " + std::to_string(max_pending) + " bytes of split messages left unfinished; link dropped");
         break;
       }
       case Kind::CONNECTION_STATE:
@@ -525,9 +540,10 @@ bool WebRtcConnection::has_failed() const { return impl_->failed; }
 bool WebRtcConnection::send(TransferClass channel, std::span<const uint8_t> message) {
   return impl_->send(channel, message);
 }
-size_t WebRtcConnection::max_message_size() {
-  return MessageSplitter::MAX_PIECES * (CHANNEL_FRAME_LIMIT - MessageSplitter::PIECE_HEADER);
-}
+static_assert(WebRtcConnection::MAX_MESSAGE_BYTES <=
+                  MessageSplitter::MAX_PIECES * (CHANNEL_FRAME_LIMIT - MessageSplitter::PIECE_HEADER),
+              "the largest message fits the splitter's pieces");
+void WebRtcConnection::set_max_pending_bytes(size_t bytes) { impl_->max_pending = bytes; }
 uint64_t WebRtcConnection::bytes_sent() const { return impl_->bytes_sent; }
 std::deque<WebRtcConnection::Received>& WebRtcConnection::received() { return impl_->received; }
 void WebRtcConnection::close() { impl_->close(); }

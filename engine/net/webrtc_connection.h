@@ -49,7 +49,14 @@ class WebRtcConnection : public MeshLink {
   // channel limit. False when the channel is not open or the message is over
   // the largest size a message may have.
   bool send(TransferClass channel, std::span<const uint8_t> message);
-  static size_t max_message_size();
+  static size_t max_message_size() { return MAX_MESSAGE_BYTES; }
+  static constexpr size_t MAX_MESSAGE_BYTES = 2 << 20;
+  // Pieces of split messages held on one link, all channels together. Our
+  // own peers never come near it (one unfinished message per channel at
+  // most); pieces past it are from a peer that sends parts and never the
+  // whole, and the link is dropped. Settable for tests.
+  static constexpr size_t MAX_PENDING_BYTES = 3 * MAX_MESSAGE_BYTES;
+  void set_max_pending_bytes(size_t bytes);
   // Bytes handed to the channels so far, frame headers included.
   uint64_t bytes_sent() const;
 

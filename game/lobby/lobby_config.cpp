@@ -1,7 +1,9 @@
 #include "game/lobby/lobby_config.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "engine/io/os.h"
 #include "game/core/settings_data.h"
@@ -16,6 +18,25 @@ std::string read_key_file(const std::string& path) {
   size_t e = line.find_last_not_of(" \t\r\n");
   return b == std::string::npos ? std::string() : line.substr(b, e - b + 1);
 }
+
+namespace {
+// A number from the settings or the environment, kept only within [low, high].
+bool read_number(const engine::Variant& v, double low, double high, double& out) {
+  double d = 0;
+  if (v.is(engine::VariantType::INT) || v.is(engine::VariantType::FLOAT)) {
+    d = v.as_float();
+  } else if (v.is(engine::VariantType::STRING)) {
+    std::string_view t = v.string_ref();
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (ec != std::errc() || end != t.data() + t.size()) return false;
+  } else {
+    return false;
+  }
+  if (!(d >= low && d <= high)) return false;
+  out = d;
+  return true;
+}
+}  // namespace
 
 LobbyConfig LobbyConfig::load(const SettingsData* settings) {
   LobbyConfig c;
@@ -51,6 +72,16 @@ LobbyConfig LobbyConfig::load(const SettingsData* settings) {
   env("HOLLOWTOWN_OFFICIAL_CREDENTIAL_FILE", credential_file);
   env("HOLLOWTOWN_STUN_SERVER", c.stun_server);
   if (const char* v = std::getenv("HOLLOWTOWN_ICE_ADDRESS")) c.ice_address = v;
+  double grace = c.grace_ms, timeout = c.connect_timeout;
+  if (settings) {
+    read_number(settings->load_setting("lobby", "grace_ms", engine::Variant()), 0, 600000, grace);
+    read_number(settings->load_setting("lobby", "connect_timeout", engine::Variant()), 1, 600, timeout);
+  }
+  if (const char* v = std::getenv("HOLLOWTOWN_LOBBY_GRACE_MS")) read_number(engine::Variant(std::string(v)), 0, 600000, grace);
+  if (const char* v = std::getenv("HOLLOWTOWN_LOBBY_CONNECT_TIMEOUT"))
+    read_number(engine::Variant(std::string(v)), 1, 600, timeout);
+  c.grace_ms = int(grace);
+  c.connect_timeout = timeout;
   c.secret_key = read_key_file(secret_file);
   c.official_credential = read_key_file(credential_file);
   if (c.official_key.empty()) c.official_key = read_key_file(official_key_file);

@@ -30,6 +30,14 @@ struct LobbyConfig {
   // play and tests on this machine); empty gathers every interface, which
   // play across the internet needs.
   std::string ice_address = "127.0.0.1";
+  // How long the lobby server keeps a user whose connection dropped in its
+  // lobby, waiting for a reconnect (the stand-in's --grace-ms, same default).
+  // A host that vanished is only taken as gone by an answer given after it.
+  int grace_ms = 5000;
+  // Seconds a connection attempt may take from the first packet to the
+  // Confirm answer; a server that takes the connection and never answers is
+  // given up after it, like one that cannot be reached.
+  double connect_timeout = 15.0;
 
   // Settings file "lobby" section, then HOLLOWTOWN_LOBBY_* environment
   // variables; key files default to the ones scripts/lobby-cert writes in the

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/json.h"
@@ -167,37 +169,63 @@ void LobbySystem::on_peer_disconnected(int64_t peer_id) {
     confirm_host_disconnect_before_redirect(peer_id).is_valid();
 }
 
+namespace {
+// The id of a lobby answer's first player: the host it names.
+std::optional<int64_t> first_player_id(const Array& players) {
+  const Dictionary* first = players.empty() ? nullptr : players[0].dictionary_ptr();
+  if (!first) return std::nullopt;
+  const Variant& id = first->get_ref("id");
+  return id.is(VariantType::INT) ? std::optional<int64_t>(id.as_int()) : parse_int(id.as_string());
+}
+}  // namespace
+
 Routine<> LobbySystem::confirm_host_disconnect_before_redirect(int64_t suspected) {
   if (!_is_web_socket_connected()) {
     print("[LobbySystem] Suspeita de host desconectado, sem WS pra confirmar. Indo para connection_lost.");
     go_to_connection_lost_screen();
     co_return;
   }
-  lobby_get_own();
-  auto answer = co_await wait_signal_or_timeout(get_tree(), signal_lobby_own_info, 4.0);
-  const Dictionary* lobby = answer ? answer->dictionary_ptr() : nullptr;
-  const Array* players = lobby ? lobby->get_ref("players").array_ptr() : nullptr;
-  if (!players || players->empty()) {
-    print("[LobbySystem] Não foi possível confirmar a lobby atual. Indo para connection_lost.");
-    go_to_connection_lost_screen();
-    co_return;
+  // The lobby server keeps a user whose connection dropped in its lobby for
+  // its grace, waiting for a reconnect: a host whose process died is still
+  // first in every answer until then. It saw the drop no later than this
+  // peer saw the links go, so only an answer asked for once that grace has
+  // run from now can confirm the host is gone; until then, ask again.
+  const double settled = get_tree()->get_time() + config_.grace_ms / 1000.0 + HOST_CHECK_MARGIN;
+  while (true) {
+    const double asked = get_tree()->get_time();
+    lobby_get_own();
+    auto answer = co_await wait_signal_or_timeout(get_tree(), signal_lobby_own_info, 4.0);
+    const Dictionary* lobby = answer ? answer->dictionary_ptr() : nullptr;
+    const Array* players = lobby ? lobby->get_ref("players").array_ptr() : nullptr;
+    if (!players || players->empty()) {
+      print("[LobbySystem] Não foi possível confirmar a lobby atual. Indo para connection_lost.");
+      go_to_connection_lost_screen();
+      co_return;
+    }
+    std::optional<int64_t> first_id = first_player_id(*players);
+    if (first_id != suspected) {
+      print("[LobbySystem] Falso alarme: {} não é mais o host atual ({}). Corrigindo host_peer_id e continuando.",
+            suspected, first_id.value_or(0));
+      current_lobby = *lobby;
+      host_peer_id = first_id.value_or(0);
+      if (NetworkMultiplayer* net = network()) net->set_host_id(int(host_peer_id));
+      co_return;
+    }
+    if (asked >= settled) {
+      print("[LobbySystem] Confirmado: o host realmente saiu. Indo para connection_lost.");
+      go_to_connection_lost_screen();
+      co_return;
+    }
+    print("[LobbySystem] Host {} ainda consta na lobby; o servidor pode estar guardando a vaga dele. Perguntando "
+          "de novo.",
+          suspected);
+    co_await get_tree()->wait(std::clamp(settled - get_tree()->get_time(), 0.0, 1.0));
+    if (!_is_web_socket_connected()) {
+      print("[LobbySystem] Suspeita de host desconectado, sem WS pra confirmar. Indo para connection_lost.");
+      go_to_connection_lost_screen();
+      co_return;
+    }
   }
-  const Dictionary* first = (*players)[0].dictionary_ptr();
-  std::optional<int64_t> first_id;
-  if (first) {
-    const Variant& id = first->get_ref("id");
-    first_id = id.is(VariantType::INT) ? std::optional<int64_t>(id.as_int()) : parse_int(id.as_string());
-  }
-  if (first_id == suspected) {
-    print("[LobbySystem] Confirmado: o host realmente saiu. Indo para connection_lost.");
-    go_to_connection_lost_screen();
-    co_return;
-  }
-  print("[LobbySystem] Falso alarme: {} não é mais o host atual ({}). Corrigindo host_peer_id e continuando.",
-        suspected, first_id.value_or(0));
-  current_lobby = *lobby;
-  host_peer_id = first_id.value_or(0);
-  if (NetworkMultiplayer* net = network()) net->set_host_id(int(host_peer_id));
 }
 
 }  // namespace game

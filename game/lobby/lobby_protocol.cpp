@@ -94,6 +94,7 @@ void LobbySystem::_ws_parse_packet(const std::string& text) {
 void LobbySystem::handle_confirm(const Dictionary& p) {
   const Variant web_id = p.get("webId");
   if (!web_id.is(VariantType::STRING) || web_id.string_ref().empty() || !parse_int(web_id.string_ref())) {
+    note_connect_failure(ConnectFailure::REFUSED, "Couldn't authenticate");
     if (ws_peer_) {
       ws_peer_->close(1000, "Couldn't authenticate");
       ws_peer_->poll();
@@ -115,6 +116,8 @@ void LobbySystem::handle_confirm(const Dictionary& p) {
     change_scene_deferred(UPDATE_GAME_SCENE);
     return;
   }
+  socket_confirmed_ = true;
+  connect_error_ = {};
   signal_client_connection_confirmed.emit(web_id.string_ref());
 }
 

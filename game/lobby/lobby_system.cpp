@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -90,8 +91,12 @@ bool LobbySystem::start_socket(const char* failure_log) {
   ws_peer_ = std::make_unique<WebSocketClient>();
   ws_peer_->set_max_message_size(MAX_FRAME_BYTES);
   if (!config_.ca_file.empty()) ws_peer_->set_trusted_certificates(config_.ca_file);
+  socket_opened_ = false;
+  socket_confirmed_ = false;
+  confirm_deadline_ = get_tree()->get_time() + config_.connect_timeout;
   if (!ws_peer_->connect_to_url(config_.url())) {
     print_error(fmt::runtime(failure_log), ws_peer_->get_error());
+    note_connect_failure(ConnectFailure::UNREACHABLE, ws_peer_->get_error());
     ws_peer_.reset();
     return false;
   }
@@ -99,6 +104,14 @@ bool LobbySystem::start_socket(const char* failure_log) {
   set_process(true);
   return true;
 }
+
+void LobbySystem::note_connect_failure(ConnectFailure kind, std::string detail) {
+  // Only a game that was never let in: once confirmed, a loss is a loss.
+  if (!ws_peer_id.empty()) return;
+  connect_error_ = {kind, config_.server, std::move(detail)};
+}
+
+LobbySystem::ConnectError LobbySystem::take_connect_error() { return std::exchange(connect_error_, {}); }
 
 void LobbySystem::user_connect(const std::string& username) {
   if (_is_web_socket_connected()) return;
@@ -108,6 +121,7 @@ void LobbySystem::user_connect(const std::string& username) {
   ws_peer_id.clear();
   host_peer_id = 0;
   ws_connection_validated = false;
+  connect_error_ = {};
   if (!start_socket("[LobbySystem] Falha ao iniciar conexão WebSocket: {}")) {
     if (is_dedicated_server()) {
       quit_server(1);
@@ -139,10 +153,21 @@ void LobbySystem::_process(double) {
     return;
   }
   ws_peer_->poll();
-  switch (ws_peer_->get_ready_state()) {
+  const WebSocketClient::State state = ws_peer_->get_ready_state();
+  if (state != WebSocketClient::State::CLOSED && !socket_confirmed_ && get_tree()->get_time() >= confirm_deadline_) {
+    // It took the connection but never finished the handshake or never
+    // answered Confirm: give it up as if it could not be reached.
+    print_error("[LobbySystem] O servidor de lobby não respondeu em {} s ({}). Desistindo da conexão.",
+                config_.connect_timeout, socket_opened_ ? "sem resposta ao Confirm" : "handshake incompleto");
+    note_connect_failure(ConnectFailure::NO_ANSWER, socket_opened_ ? "no answer to Confirm" : "handshake unfinished");
+    on_socket_ended();
+    return;
+  }
+  switch (state) {
     case WebSocketClient::State::CONNECTING:
     case WebSocketClient::State::CLOSING: return;
     case WebSocketClient::State::OPEN:
+      socket_opened_ = true;
       if (!ws_connection_validated) {
         user_confirm_connection();
         return;
@@ -161,14 +186,27 @@ void LobbySystem::_process(double) {
       int code = ws_peer_->get_close_code();
       print("WebSocket closed with code: {}, reason {}. Clean: {}", code, ws_peer_->get_close_reason(),
             code != -1 ? "true" : "false");
-      ws_peer_.reset();
-      polling_ = false;
-      set_process(false);
-      signal_client_disconnected.emit();
-      handle_signaling_lost();
+      if (!socket_confirmed_) {
+        if (!socket_opened_) {
+          note_connect_failure(ConnectFailure::UNREACHABLE, ws_peer_->get_error());
+        } else if (connect_error_.kind == ConnectFailure::NONE) {
+          // The server closed it before answering Confirm.
+          std::string reason = ws_peer_->get_close_reason();
+          note_connect_failure(ConnectFailure::REFUSED, reason.empty() ? ws_peer_->get_error() : reason);
+        }
+      }
+      on_socket_ended();
       return;
     }
   }
+}
+
+void LobbySystem::on_socket_ended() {
+  ws_peer_.reset();
+  polling_ = false;
+  set_process(false);
+  signal_client_disconnected.emit();
+  handle_signaling_lost();
 }
 
 void LobbySystem::_ws_close_connection(int code, const std::string& reason) {

@@ -30,6 +30,9 @@ class LobbySystem : public engine::Node {
  public:
   static constexpr const char* CLIENT_VERSION = "0.5.0";
   static constexpr int PING_TIMEOUT_MS = 6000;
+  // Past the lobby server's grace, the time its own tick may take to drop
+  // the user, in seconds.
+  static constexpr double HOST_CHECK_MARGIN = 1.0;
   // Longest frame taken from the lobby server; a longer one is skipped as a
   // bad frame, the connection kept. Lists of thousands of users fit.
   static constexpr std::size_t MAX_FRAME_BYTES = 8 * 1024 * 1024;
@@ -58,6 +61,20 @@ class LobbySystem : public engine::Node {
   void _ws_close_connection(int code = 1000, const std::string& reason = "Reason: N/A");
   bool _is_web_socket_connected() const;
   bool is_reconnecting() const { return is_reconnecting_; }
+
+  // Why the first connection to the lobby server ended before it was
+  // confirmed, so the connection-lost screen can say so: it could not be
+  // made, the server never answered (connect_timeout), or the server turned
+  // the game away. Losses of a confirmed connection leave NONE.
+  enum class ConnectFailure { NONE, UNREACHABLE, NO_ANSWER, REFUSED };
+  struct ConnectError {
+    ConnectFailure kind = ConnectFailure::NONE;
+    std::string server;  // host:port as configured
+    std::string detail;  // the transport's error or the close reason
+  };
+  const ConnectError& get_connect_error() const { return connect_error_; }
+  // The error, forgotten once taken.
+  ConnectError take_connect_error();
 
   // --- sending ---
   void lobby_create();
@@ -165,6 +182,9 @@ class LobbySystem : public engine::Node {
   void go_to_connection_lost_screen();
   void change_scene_deferred(const char* path);
   bool start_socket(const char* failure_log);
+  // The socket closed, or was given up: drop it and handle the loss.
+  void on_socket_ended();
+  void note_connect_failure(ConnectFailure kind, std::string detail);
   void on_packet_parsed_merge(const engine::Dictionary& msg);
   void emit_global_chat_line(const std::string& user, const std::string& text);
   void clear_tables();
@@ -195,6 +215,12 @@ class LobbySystem : public engine::Node {
   bool intentional_disconnect_ = false;
   bool is_reconnecting_ = false;
   bool polling_ = false;
+  // The current socket: reached the open state; had its Confirm answered;
+  // the tree time by which that answer must have come.
+  bool socket_opened_ = false;
+  bool socket_confirmed_ = false;
+  double confirm_deadline_ = 0;
+  ConnectError connect_error_;
   std::optional<uint64_t> keepalive_sent_ms_;
   int64_t signaling_ping_ms_ = -1;
   bool notices_connected_ = false;

@@ -6,6 +6,7 @@
 #include "engine/core/tween.h"
 #include "engine/ui/base_button.h"
 #include "engine/ui/control.h"
+#include "engine/ui/text_label.h"
 #include "game/lobby/lobby_system.h"
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
@@ -26,6 +27,7 @@ ErrorScreen::ErrorScreen(std::string name) : MenuScreen(std::move(name)) {
 
 void ErrorScreen::_ready() {
   MenuScreen::_ready();
+  explain_connect_failure();
   end_connection();
   Control* panel = get_panel();
   BaseButton* close = get_close_button();
@@ -47,6 +49,42 @@ void ErrorScreen::end_connection() {
   if (!lobby) return;
   print("[ErrorScreen] Encerrando conexão restante ({}).", get_name());
   lobby->user_disconnect();
+}
+
+void ErrorScreen::explain_connect_failure() {
+  LobbySystem* lobby = get_lobby_system(this);
+  if (!lobby || get_name() != "connection_lost") return;
+  const LobbySystem::ConnectError error = lobby->take_connect_error();
+  const std::string& server = error.server;
+  std::string title, detail, hint;
+  switch (error.kind) {
+    case LobbySystem::ConnectFailure::NONE:
+      return;
+    case LobbySystem::ConnectFailure::UNREACHABLE:
+      title = "Could not reach the lobby server.";
+      detail = error.detail.empty() ? "No connection to " + server + "."
+                                    : "No connection to " + server + " (" + error.detail + ").";
+      hint = "Check that it is running and its address in the settings, then connect again.";
+      break;
+    case LobbySystem::ConnectFailure::NO_ANSWER:
+      title = "The lobby server did not answer.";
+      detail = fmt::format("{} took the connection but gave no answer within {:g} second{}.", server,
+                           lobby->get_config().connect_timeout, lobby->get_config().connect_timeout == 1 ? "" : "s");
+      hint = "It may be busy or not a lobby server: check its address, then connect again.";
+      break;
+    case LobbySystem::ConnectFailure::REFUSED:
+      title = "The lobby server turned this game away.";
+      detail = error.detail.empty() ? server + " closed the connection before letting it in."
+                                    : server + " closed the connection before letting it in (" + error.detail + ").";
+      hint = "Check the lobby key in the settings, then connect again.";
+      break;
+  }
+  auto set = [this](const char* name, const std::string& text) {
+    if (auto* label = dynamic_cast<TextLabel*>(find_child(name))) label->set_text(text);
+  };
+  set("message", title);
+  set("detail", detail);
+  set("hint", hint);
 }
 
 void ErrorScreen::show_close_button() {

@@ -34,6 +34,9 @@ class ErrorScreen : public MenuScreen {
   // outlive a scene change: close them so the other peers drop this player
   // and the next connect starts clean.
   void end_connection();
+  // A connection that was never made is not "lost": the connection-lost
+  // screen then says what went wrong instead.
+  void explain_connect_failure();
 };
 
 }  // namespace game

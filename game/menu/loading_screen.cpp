@@ -30,7 +30,17 @@ void LoadingScreen::_ready() {
   rng_.set_seed(get_tree()->rng().randi() | (uint64_t(get_tree()->rng().randi()) << 32));
 }
 
+void LoadingScreen::stop_earlier_run() {
+  completing_.cancel();
+  fading_.cancel();
+  for (auto* tw : {&fill_tween_, &fade_tween_}) {
+    if (*tw) (*tw)->kill();
+    tw->reset();
+  }
+}
+
 void LoadingScreen::start_loading() {
+  stop_earlier_run();
   set_visible(true);
   if (Control* panel = get_panel()) {
     Color c = panel->get_modulate();
@@ -95,32 +105,36 @@ void LoadingScreen::finish_loading() {
   _finished = true;
   is_waiting_chunks = false;
   fake_active = false;
-  complete_bar().is_valid();
+  completing_ = complete_bar();
 }
 
 Routine<> LoadingScreen::complete_bar() {
   if (Range* bar = get_bar()) {
-    auto tw = create_tween();
+    fill_tween_ = create_tween();
+    auto tw = fill_tween_;
     tw->tween_property(bar, "value", 100.0, 0.6).set_trans(TransitionType::SINE).set_ease(EaseType::OUT);
     co_await tw->finished;
   }
+  fill_tween_.reset();
   fade_out();
 }
 
 void LoadingScreen::fade_out() {
   if (_is_fading_out || !is_visible()) return;
-  run_fade().is_valid();
+  fading_ = run_fade();
 }
 
 Routine<> LoadingScreen::run_fade() {
   _is_fading_out = true;
   if (Control* panel = get_panel()) {
-    auto tw = create_tween();
+    fade_tween_ = create_tween();
+    auto tw = fade_tween_;
     tw->tween_property(panel, "modulate:a", 0.0, 2.0)
         .set_trans(TransitionType::SINE)
         .set_ease(EaseType::IN_OUT);
     co_await tw->finished;
   }
+  fade_tween_.reset();
   set_visible(false);
   _is_fading_out = false;
   if (Control* panel = get_panel()) {

@@ -52,7 +52,12 @@ class LoadingScreen : public engine::CanvasLayer {
   void hide_main_menu();
   engine::Routine<> complete_bar();
   engine::Routine<> run_fade();
+  // Ends the completion and fade of an earlier run, so a new start is not
+  // finished or hidden by them.
+  void stop_earlier_run();
   engine::RandomNumberGenerator rng_;
+  engine::Routine<> completing_, fading_;
+  std::shared_ptr<engine::Tween> fill_tween_, fade_tween_;
   // The running scene the loading covers: a menu that replaced it meanwhile
   // (after an error screen) is not the one to hide.
   engine::Ref<engine::Node> covered_scene_;

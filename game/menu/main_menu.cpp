@@ -195,6 +195,8 @@ Routine<> MainMenu::_animation_explode_out() {
   move(places[4], 2, 0.35);
   co_await tw->finished;
   _entry_tween.reset();
+  // A resize during the entry: its tweens ran to the places of the old size.
+  if (place_position(mid, Vector2()) != base) _position_buttons();
   is_initial_entry = false;
   can_interact = true;
 }

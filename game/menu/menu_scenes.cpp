@@ -155,6 +155,10 @@ std::unique_ptr<Node> make_loading_screen() {
 
 // --- error screens ---
 
+// A screen's shade: the 1920x1080 design area and far past it, so the bands
+// beside the fitted area are shaded (and their clicks held) as well.
+constexpr Rect2 BEYOND_BANDS(-7680, -4320, 17280, 9720);
+
 struct ErrorText {
   const char* path;
   const char* name;
@@ -180,7 +184,7 @@ std::unique_ptr<Node> make_error_screen(const ErrorText& t) {
   auto screen = std::make_unique<ErrorScreen>(t.name);
   auto* panel = place<Control>(screen.get(), Rect2(0, 0, 1920, 1080), "panel");
   panel->set_mouse_filter(Control::MouseFilter::IGNORE);
-  place<ColorRect>(panel, Rect2(0, 0, 1920, 1080), "shade", Color(0.06f, 0.06f, 0.07f, 1))
+  place<ColorRect>(panel, BEYOND_BANDS, "shade", Color(0.06f, 0.06f, 0.07f, 1))
       ->set_mouse_filter(Control::MouseFilter::IGNORE);
   Panel* d = dialog(panel, Rect2(460, 290, 1000, 500));
   place<ColorRect>(d, Rect2(40, 24, 920, 4), "stripe", Color(0.72f, 0.2f, 0.17f, 1))
@@ -188,9 +192,10 @@ std::unique_ptr<Node> make_error_screen(const ErrorText& t) {
   text(d, "mark", Rect2(0, 40, 1000, 90), "!", 80, Color(0.86f, 0.3f, 0.24f, 1));
   auto* title = text(d, "message", Rect2(60, 140, 880, 110), t.title, 40, INK);
   title->set_autowrap(true);
-  auto* detail = text(d, "detail", Rect2(60, 250, 880, 50), t.message, 26, MUTED);
+  // Room for two lines: a connection error names the server and the cause.
+  auto* detail = text(d, "detail", Rect2(60, 245, 880, 70), t.message, 26, MUTED);
   detail->set_autowrap(true);
-  text(d, "hint", Rect2(60, 300, 880, 40), t.hint, 22, MUTED);
+  text(d, "hint", Rect2(60, 318, 880, 40), t.hint, 22, MUTED);
   close_button(d, Rect2(320, 380, 360, 80), "Main menu", screen.get());
   add_sfx(screen.get());
   return screen;
@@ -247,7 +252,7 @@ std::unique_ptr<Node> make_info_screen(const char* title, const char* markup) {
   auto* panel = place<Control>(screen.get(), Rect2(0, 0, 1920, 1080), "panel");
   panel->set_mouse_filter(Control::MouseFilter::IGNORE);
   // Dims the menu behind and keeps its clicks off it.
-  place<ColorRect>(panel, Rect2(0, 0, 1920, 1080), "shade", Color(0, 0, 0, 0.72f));
+  place<ColorRect>(panel, BEYOND_BANDS, "shade", Color(0, 0, 0, 0.72f));
   Panel* d = dialog(panel, Rect2(360, 110, 1200, 860));
   text(d, "title", Rect2(0, 30, 1200, 70), title, 48, AMBER);
   auto* body = place<DragScrollLabel>(d, Rect2(70, 120, 1060, 580), "text");

@@ -19,6 +19,8 @@
 #include "game/lobby/lobby_system.h"
 #include "game/player/placeholder_slot.h"
 #include "game/player/player_body.h"
+#include "game/player/tile_vision_system.h"
+#include "game/player/vision_system.h"
 
 namespace game {
 using namespace engine;
@@ -211,6 +213,8 @@ void Player::_ready() {
     name_tag_ = body->get_node<Label>("progress_bar/name_tag_label");
     texture_progress_bar_ = body->get_node<TextureProgressBar>("progress_bar/bar");
   }
+  vision_system = get_node<VisionSystem>("scripts2D/vision_system");
+  tile_vision_system = get_node<TileVisionSystem>("scripts/tile_vision_system");
   if (is_dedicated_server())
     _ready_server();
   else
@@ -275,6 +279,14 @@ void Player::_ready_client() {
       bar->set_min(0);
       bar->set_max(100);
       bar->set_value(health);
+    }
+    // What this survivor sees: only the owner's copy looks.
+    if (fov_de_visao) fov_de_visao->set_enabled(true);
+    if (TileVisionSystem* tiles = tile_vision_system.get()) tiles->setup(this);
+    if (VisionSystem* vision = vision_system.get()) {
+      vision->setup(this);
+      if (!vision->zombies_detected.is_connected(this, &Player::_on_zombies_detected))
+        vision->zombies_detected.connect(this, &Player::_on_zombies_detected);
     }
   }
   // 11.
@@ -439,6 +451,22 @@ void Player::_exit_tree() {
     if (auto* t = child<Timer>(path)) t->stop();
   if (Timer* t = short_press_timer_.get()) t->stop();
   if (Timer* t = long_charge_timer_.get()) t->stop();
+  if (VisionSystem* vision = vision_system.get()) vision->cleanup();
+}
+
+// --- vision ---
+
+void Player::_on_zombies_detected(const Array& targets) { zombies_detected.emit(targets); }
+
+void Player::toggle_player_state(bool state) {
+  if (!is_owner()) return;
+  player_in_area = state;
+  if (TileVisionSystem* tiles = tile_vision_system.get()) tiles->toggle_player_state(state);
+}
+
+void Player::debug_darkness_tiles() {
+  if (!is_owner()) return;
+  if (TileVisionSystem* tiles = tile_vision_system.get()) tiles->debug_darkness_tiles();
 }
 
 }  // namespace game

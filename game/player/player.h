@@ -24,6 +24,8 @@ namespace game {
 
 class PlayerBody;
 class PlaceholderSlot;
+class TileVisionSystem;
+class VisionSystem;
 
 // The survivor: one node per peer of a match, named after the peer id and
 // owned by that peer. Every peer holds a copy of every survivor; only the
@@ -132,6 +134,14 @@ class Player : public engine::Node2D {
   engine::Camera2D* player_camera = nullptr;
   engine::PointLight2D* fov_de_visao = nullptr;
   PlaceholderSlot* hand_slot = nullptr;
+  // What the local survivor sees ("scripts2D/vision_system") and its cone
+  // over the walls ("scripts/tile_vision_system"); set up on the owner only.
+  engine::Ref<VisionSystem> vision_system;
+  engine::Ref<TileVisionSystem> tile_vision_system;
+  void _on_zombies_detected(const engine::Array& targets);
+  // Forwards to the tile vision (owner only).
+  void toggle_player_state(bool state);
+  void debug_darkness_tiles();
 
   // --- name tag ---
   const std::string& get_player_name() const { return player_name_; }
@@ -203,6 +213,10 @@ class Player : public engine::Node2D {
   void remote_restore_thirst(float amount);
   // The largest amount a peer may send in one restore.
   static constexpr double MAX_REMOTE_RESTORE = 200.0;
+  // Largest coordinate (and speed) a streamed body state may carry: the maps
+  // span a few tens of thousands of units, so anything past this is as
+  // meaningless as a non-finite value and would only fling the copy away.
+  static constexpr float MAX_STREAMED_COORDINATE = 1.0e6f;
 
   // --- movement (fixed-rate step, owner only) ---
   void _physics_client(double delta);
@@ -259,7 +273,8 @@ class Player : public engine::Node2D {
   void rpc_set_legs_sprite(std::string path, engine::Color tint);
   void rpc_set_shoes_sprite(std::string path, engine::Color tint);
   // The owner's position, velocity, animations, speed and flip, sent to the
-  // other peers every few steps.
+  // other peers every few steps. A position or velocity past
+  // MAX_STREAMED_COORDINATE on either axis is dropped with a log line.
   void _sync_body_state(engine::Vector2 position, engine::Vector2 velocity, std::string animation,
                         std::string body_animation, double speed_scale, bool flip);
   void send_body_state();

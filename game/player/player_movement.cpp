@@ -154,8 +154,7 @@ void Player::player_movement(double delta, float movement_speed) {
     // Turn the field of view a little toward the travel each step.
     double target = double(velocity.angle()) + PI / 2;
     double current = fov_de_visao->get_rotation();
-    double diff = std::fmod(target - current + 3 * PI, TAU) - PI;
-    fov_de_visao->set_rotation(float(current + diff * 0.15));
+    fov_de_visao->set_rotation(float(current + angle_difference(current, target) * 0.15));
   }
   _update_camera_smoothing(delta);
 }

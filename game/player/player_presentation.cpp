@@ -147,6 +147,15 @@ void Player::_sync_body_state(Vector2 position, Vector2 velocity, std::string an
   // Only the remote copies follow the stream; the engine already checked
   // that the owner sent it.
   if (is_owner() || !player_body || !from_owner("_sync_body_state")) return;
+  auto inside = [](Vector2 v) {
+    return std::abs(v.x) <= MAX_STREAMED_COORDINATE && std::abs(v.y) <= MAX_STREAMED_COORDINATE;
+  };
+  if (!inside(position) || !inside(velocity)) {
+    MultiplayerApi* mp = get_multiplayer();
+    print_warning("[Player] _sync_body_state de {} descartado: posição ou velocidade fora do mundo",
+                  mp ? mp->get_remote_sender_id() : 0);
+    return;
+  }
   player_body->set_global_position(position);
   player_body->set_velocity(velocity);
   if (is_dedicated_server()) return;

@@ -12,11 +12,14 @@
 #include "engine/physics/area_2d.h"
 #include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_shape_2d.h"
+#include "engine/physics/ray_cast_2d.h"
 #include "engine/ui/progress_bar.h"
 #include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_camera.h"
+#include "game/player/tile_vision_system.h"
+#include "game/player/vision_system.h"
 
 namespace game {
 using namespace engine;
@@ -82,9 +85,28 @@ std::unique_ptr<Player> build_player_scene() {
   auto* fire = body->create_child<PointLight2D>("fire_light");
   fire->set_enabled(false);
   fire->set_color(Color(1, 0.7f, 0.3f, 1));
-  // The field of view belongs to the vision step, which switches it on.
+  // The field of view: a cone that the movement turns toward the travel;
+  // only the owner's copy switches it on. It lights the world (bit 0) and
+  // the upper floor's layers (bits 17 to 19).
   auto* fov = body->create_child<PointLight2D>("view_fov");
   fov->set_enabled(false);
+  fov->set_texture(content().load_texture("ui/lights/cone.png"));
+  fov->set_texture_scale(2.0f);
+  fov->set_item_cull_mask(1u | (1u << 17) | (1u << 18) | (1u << 19));
+  // Until the first step turns it, it points where the sight starts: up the keys.
+  fov->set_rotation(VisionSystem::_apply_isometric_transform(Vector2(0, -1)).angle() + float(PI / 2));
+  // Sight over creatures: bodies on players, zombies, chickens and solid tiles.
+  auto* sight = body->create_child<RayCast2D>("vision_raycast");
+  sight->set_enabled(false);
+  sight->set_collide_with_areas(false);
+  sight->set_collide_with_bodies(true);
+  sight->set_collision_mask(layer_bit(1) | layer_bit(2) | layer_bit(3) | layer_bit(8));
+  // Sight over walls: solid tiles only.
+  auto* tiles = body->create_child<RayCast2D>("tile_raycast");
+  tiles->set_enabled(false);
+  tiles->set_collide_with_areas(false);
+  tiles->set_collide_with_bodies(true);
+  tiles->set_collision_mask(layer_bit(8));
   auto* bars = body->create_child<Node2D>("progress_bar");
   bars->set_position(Vector2(0, -40));
   auto* tag = bars->create_child<Label>("name_tag_label");
@@ -132,6 +154,8 @@ std::unique_ptr<Player> build_player_scene() {
   add_timer(timers, "pre_sick", 10.0, true, false);
   add_timer(timers, "faint_sleep_try", 5.0, false, false);
   player->create_child<Node>("sounds");
+  player->create_child<Node>("scripts")->create_child<TileVisionSystem>()->ray_count = 12;
+  player->create_child<Node2D>("scripts2D")->create_child<VisionSystem>();
 
   // Every copy knows its own parts, so hits on other survivors find them.
   player->player_body = body;

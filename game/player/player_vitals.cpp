@@ -149,10 +149,9 @@ void Player::_on_fast_update_timeout() {
 
 void Player::_debug_print_status() const {
   print(
-      "[Player] health {:.2f} hunger {:.2f} thirst {:.2f} stamina {:.2f} immunity {:.2f} panic {:.2f} damage "
-      "{:.2f} bleed {:.2f} tired {:.2f} blood {:.2f} pain {:.2f} weight {:.2f} sick {:.2f} wet {:.2f} "
-      "medicated "
-      "{:.2f}",
+      "Health: {:.2f} | Hunger: {:.2f} | Thirst: {:.2f} | Stamina: {:.2f} | Immunity: {:.2f} | Panic: {:.2f} | "
+      "Damage: {:.2f} | Bleed: {:.2f} | Tired: {:.2f} | Blood: {:.2f} | Pain: {:.2f} | Weight: {:.2f} | "
+      "Sick: {:.2f} | Wet: {:.2f} | Medicated: {:.2f}",
       health, hunger, thirst, stamina, immunity, panic, damage, bleed, tired, blood_, pain, weight, sick, wet,
       medicated);
 }

@@ -1,6 +1,7 @@
 #include "game/lobby/ui/lobby_menu.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/screen_scaler.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/texture_rect.h"
+#include "engine/ui/ui_painter.h"
 #include "game/core/settings_data.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/ui/lobby_ui_kit.h"
@@ -310,7 +312,10 @@ std::unique_ptr<Control> LobbyMenu::_new_lobby_item(const Dictionary& lobby_reco
     limit = data->get("max_players").as_int(4);
   std::string id = lobby_record.get("id").to_string();
 
-  auto entry = std::make_unique<VBoxContainer>("LobbyItem");
+  // Named after its lobby, so entries never clash with each other.
+  std::string node_name = "LobbyItem_";
+  for (char c : id) node_name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+  auto entry = std::make_unique<VBoxContainer>(node_name);
   entry->set_meta("lobby_id", Variant(id));
   entry->add_theme_constant_override("separation", 8);
   auto* header = entry->create_child<HBoxContainer>("Header");
@@ -378,9 +383,10 @@ void LobbyMenu::_on_lobby_changed(const Variant& v) {
     int at = old->get_index();
     LobbySystem* l = lobby();
     if (l && l->is_official_lobby(*d)) at = 0;
-    Control* fresh = list->add_child(_new_lobby_item(*d));
-    list->move_child(fresh, at);
+    // The old entry goes first: the new one takes its name.
     list->remove_child(old);
+    Control* fresh = list->add_child(_new_lobby_item(*d));
+    list->move_child(fresh, std::min(at, list->get_child_count() - 1));
     it->second = fresh;
   }
   _render_current_lobby_view(v);
@@ -412,6 +418,17 @@ void LobbyMenu::_update_scaled_values() {
   GuiManager* g = get_gui();
   Vector2 window = g ? g->get_viewport_size() : reference_resolution;
   current_scale_factor = ScreenScaler::apply(this, window, reference_resolution);
+}
+
+void LobbyMenu::_draw_ui(UiPainter& p) const {
+  // The background reaches over the bands beside the fitted layout too, so
+  // the menu behind never shows through as a strip.
+  Rect2 area(Vector2(), get_size());
+  GuiManager* g = GuiManager::of(this);
+  Vector2 scale = get_scale();
+  if (g && scale.x > 0 && scale.y > 0)
+    area = Rect2(-get_position() / scale, g->get_viewport_size() / scale).merge(area);
+  p.style_box(*get_theme_stylebox("panel"), area);
 }
 
 std::shared_ptr<Tween> LobbyMenu::fade(double to, bool ease_out) {

@@ -62,6 +62,7 @@ class LobbyMenu : public engine::Panel {
   engine::Signal<> multiplayer_closed_1;
 
   void _ready() override;
+  void _draw_ui(engine::UiPainter& p) const override;
   void show_with_fade();
   void _on_button_close_button_down();
   void _on_button_close_button_up();

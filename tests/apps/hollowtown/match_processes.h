@@ -48,7 +48,22 @@ struct ClientReport {
   std::string host;
   bool in_match = false;
   std::optional<int64_t> start, started, join, playable, uncovered;
+  // The other survivors the local one saw last ("sees A,B zombies Z animals C").
+  std::set<std::string> sees;
+  bool sight_reported = false;
 };
+
+// The comma-separated names of "A,B" (none for an empty text).
+inline std::set<std::string> split_names(const std::string& list) {
+  std::set<std::string> out;
+  for (size_t at = 0; at < list.size();) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    if (comma > at) out.insert(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return out;
+}
 
 inline ClientReport read_client(const ChildProcess& p) {
   ClientReport r;
@@ -71,15 +86,13 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")
       r.in_match = true;
-      r.players.clear();
-      std::string list = value.substr(0, value.find(" host "));
-      for (size_t at = 0; at < list.size();) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        if (comma > at) r.players.insert(list.substr(at, comma - at));
-        at = comma + 1;
-      }
+      r.players = split_names(value.substr(0, value.find(" host ")));
       r.host = value.substr(value.find(" host ") + 6);
+    }
+    if (word == "sees") {
+      // "sees A,B zombies Z animals C" (nobody: "sees  zombies Z ...")
+      r.sight_reported = true;
+      r.sees = split_names(value.substr(0, value.find(" zombies ")));
     }
   }
   return r;

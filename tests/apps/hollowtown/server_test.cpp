@@ -22,7 +22,9 @@
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
+#include "tests/engine/net/tls_test_server.h"
 #include "tests/game/lobby/harness_config.h"
+#include "tests/support/silent_listener.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 
 extern char** environ;
@@ -44,15 +46,15 @@ std::string write_file(const fs::path& dir, const std::string& name, const std::
 // A `hollowtown --server` process pointed at a lobby server on 127.0.0.1,
 // its output in dir/server.log. An empty official key gives it none at all.
 pid_t start_server(int lobby_port, const fs::path& dir, const std::string& credential_file,
-                   const std::string& official_key = OFFICIAL_KEY) {
-  std::vector<std::string> env = {
+                   const std::string& official_key = OFFICIAL_KEY, std::vector<std::string> env = {}) {
+  env.insert(env.end(), {
       "HOLLOWTOWN_LOBBY_SERVER=127.0.0.1:" + std::to_string(lobby_port),
       "HOLLOWTOWN_LOBBY_CA_FILE=" + game::lobby_server::testing::TestCertificate::shared().cert_file,
       "HOLLOWTOWN_LOBBY_SECRET_KEY_FILE=" + write_file(dir, "secret.txt", Harness::kSecret),
       "HOLLOWTOWN_OFFICIAL_CREDENTIAL_FILE=" + credential_file,
       "HOLLOWTOWN_OFFICIAL_KEY=" + official_key,
       "HOLLOWTOWN_OFFICIAL_KEY_FILE=" + (dir / "no-official-key.txt").string(),
-      "HOLLOWTOWN_DATA_DIR=" + dir.string()};
+      "HOLLOWTOWN_DATA_DIR=" + dir.string()});
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -202,8 +204,17 @@ TEST(DedicatedServer, ExitsOneWhenTheLobbyServerIsUnreachableOrGoneForGood) {
   auto lobby_server = std::make_unique<Harness>();
   ASSERT_TRUE(lobby_server->ok());
   std::string credential = write_file(dir, "credential.txt", Harness::kOfficial);
-  // Both run side by side: the reconnect's waits make them slow.
+  // A lobby server that takes the connection and then hangs, before TLS or
+  // before the web-socket upgrade, counts as unreachable after the connect
+  // time-out (shortened here).
+  ::test::SilentListener silent;
+  const auto& cert = game::lobby_server::testing::TestCertificate::shared();
+  engine::test::TlsTestServer tls_only(cert.cert_file, cert.key_file, {}, false);
+  const std::vector<std::string> short_timeout = {"HOLLOWTOWN_LOBBY_CONNECT_TIMEOUT=1"};
+  // All run side by side: the reconnect's waits make them slow.
   pid_t unreachable = start_server(closed_port(), dir / "unreachable", credential);
+  pid_t hangs = start_server(silent.port(), dir / "hangs", credential, OFFICIAL_KEY, short_timeout);
+  pid_t stalls = start_server(tls_only.port(), dir / "stalls", credential, OFFICIAL_KEY, short_timeout);
   pid_t gone = start_server(lobby_server->port(), dir / "gone", credential);
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (!lobby_server->logged("as the official server") && std::chrono::steady_clock::now() < end)
@@ -211,7 +222,11 @@ TEST(DedicatedServer, ExitsOneWhenTheLobbyServerIsUnreachableOrGoneForGood) {
   ASSERT_TRUE(lobby_server->logged("as the official server"));
   lobby_server.reset();  // gone for good
   EXPECT_EQ(wait_exit(unreachable, 40), 1);
+  EXPECT_EQ(wait_exit(hangs, 40), 1);
+  EXPECT_EQ(wait_exit(stalls, 40), 1);
   EXPECT_EQ(wait_exit(gone, 40), 1);
+  EXPECT_GE(tls_only.tls_handshakes(), 1);
+  EXPECT_NE(read_file(dir / "hangs" / "server.log").find("não respondeu em 1 s"), std::string::npos);
 }
 
 TEST(DedicatedServer, WithoutAnOfficialKeyItSaysSoAndHostsNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -83,6 +84,47 @@ TEST(MessageSplitterTest, MalformedFramesAreDropped) {
   joiner.push(piece);
   joiner.push(piece);
   EXPECT_EQ(joiner.malformed_count(), 1u);
+}
+
+TEST(MessageSplitterTest, PendingBytesCountWhatIsHeldForUnfinishedMessages) {
+  // Frame limit 32: 25 payload bytes a piece.
+  MessageSplitter splitter(32);
+  auto frames_of = [&](size_t n) { return splitter.split(pattern(n)); };
+  struct Case {
+    const char* what;
+    std::function<void(MessageJoiner&)> feed;
+    size_t pending;
+  };
+  const std::vector<Case> cases = {
+      {"all but the last piece", [&](MessageJoiner& j) {
+         auto f = frames_of(100);
+         for (size_t i = 0; i + 1 < f.size(); ++i) j.push(f[i]);
+       }, 75},
+      {"a finished message holds nothing", [&](MessageJoiner& j) {
+         for (auto& f : frames_of(100)) j.push(f);
+       }, 0},
+      {"a duplicate piece counts once", [&](MessageJoiner& j) {
+         auto f = frames_of(100);
+         j.push(f[1]);
+         j.push(f[1]);
+       }, 25},
+      {"a piece with another count is not kept", [&](MessageJoiner& j) {
+         auto f = frames_of(100);
+         j.push(f[0]);
+         std::vector<uint8_t> other = f[1];
+         other[5] = 9;  // piece count 9 for the same message
+         j.push(other);
+       }, 25},
+      {"first pieces of many messages, the oldest given up", [&](MessageJoiner& j) {
+         for (size_t k = 0; k < MessageJoiner::MAX_PARTIAL + 5; ++k) j.push(frames_of(100)[0]);
+       }, MessageJoiner::MAX_PARTIAL * 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageJoiner joiner;
+    c.feed(joiner);
+    EXPECT_EQ(joiner.pending_bytes(), c.pending);
+  }
 }
 
 TEST(MessageSplitterTest, MessagesNeedingTooManyPiecesAreRefused) {

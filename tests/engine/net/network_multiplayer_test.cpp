@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -182,6 +183,7 @@ TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    cluster_->frame(61);  // a second apart: one sender gets only a few lines a second
     LogCapture log;
     uint64_t dropped = cluster_->api(1).calls_dropped();
     cluster_->api(1).dispatch_message(c.sender, TransferClass::RELIABLE, c.message);
@@ -201,6 +203,57 @@ TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
                                     raw_call("/root/Probe", "rpc_host", {int64_t(1)}));
   EXPECT_EQ(runs(1).size(), 1u);
   EXPECT_EQ(runs(3).size(), 1u);
+}
+
+TEST_F(NetworkMultiplayerTest, AHostilePeerCannotFillTheLog) {
+  make_cluster();
+  const std::string forged = "\n[World] a line the peer made up";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> message;
+    int copies;
+    std::string shown;  // how the line names the call
+  };
+  const std::vector<Case> cases = {
+      {"a long path", raw_call("/root/" + std::string(500, 'x') + forged, "rpc_any", {int64_t(1)}), 1,
+       "node \"/root/" + std::string(114, 'x') + "...\" method \"rpc_any\""},
+      {"control characters", raw_call("/root/Pro\tbe", "rpc\nany\r", {}), 1, "\"/root/Pro?be\" method \"rpc?any?\""},
+      {"a long method name", raw_call("/root/Probe", std::string(119, 'm') + "\u00e9\u00e9" + forged, {}), 1,
+       "method \"" + std::string(119, 'm') + "\u00e9...\""},
+      {"a flood of refused calls", raw_call("/root/Probe", "rpc_host", {int64_t(1)}), 1000,
+       "method \"rpc_host\""},
+      {"a flood of malformed messages", {9, 1, 0}, 300, "malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cluster_->frame(61);
+    LogCapture log;
+    const uint64_t dropped = cluster_->api(1).calls_dropped();
+    for (int i = 0; i < c.copies; ++i) cluster_->peer(3).send(1, TransferClass::RELIABLE, c.message);
+    // Another peer's refusal in the same second has its own allowance.
+    cluster_->peer(2).send(1, TransferClass::RELIABLE, raw_call("/root/Nobody", "rpc_any", {int64_t(1)}));
+    cluster_->frame();
+    EXPECT_EQ(cluster_->api(1).calls_dropped(), dropped + uint64_t(c.copies) + 1);
+    EXPECT_TRUE(runs(1).empty());
+    const size_t shown_lines = std::min(c.copies, LogThrottle::LINES_PER_SECOND);
+    EXPECT_EQ(log.count("from peer 3 (rule"), shown_lines);
+    EXPECT_EQ(log.count(c.shown), shown_lines);
+    EXPECT_EQ(log.count("from peer 2 (rule"), 1u);
+    for (const LogEntry& e : log.entries()) {
+      EXPECT_EQ(e.text.find('\n'), std::string::npos) << e.text;
+      EXPECT_EQ(e.text.find("made up"), std::string::npos) << e.text;
+      EXPECT_LT(e.text.size(), 400u);
+    }
+    // Once the second is over, one line counts the rest.
+    log.clear();
+    cluster_->frame(61);
+    const size_t rest = size_t(c.copies) - shown_lines;
+    EXPECT_EQ(log.count("more calls from peer 3 refused"), rest ? 1u : 0u);
+    if (rest) {
+      EXPECT_TRUE(log.contains(std::to_string(rest) + " more calls from peer 3 refused"));
+    }
+    EXPECT_EQ(log.entries().size(), rest ? 1u : 0u);
+  }
 }
 
 TEST_F(NetworkMultiplayerTest, ReliableCallsKeepSendOrderAcrossNodesInOneMessagePerPeerAndClass) {

@@ -23,18 +23,27 @@ using error_code = beast::error_code;
 namespace {
 
 struct Session : std::enable_shared_from_this<Session> {
-  Session(tcp::socket socket, asio::ssl::context& tls, std::atomic<int>& opened, const TlsTestServer::Script& script)
-      : stream(std::move(socket), tls), opened(opened), script(script) {}
+  Session(tcp::socket socket, asio::ssl::context& tls, std::atomic<int>& handshakes, std::atomic<int>& opened,
+          const TlsTestServer::Script& script, bool upgrade)
+      : stream(std::move(socket), tls), handshakes(handshakes), opened(opened), script(script), upgrade(upgrade) {}
   ws::stream<asio::ssl::stream<tcp::socket>, false> stream;
   beast::flat_buffer in;
   std::deque<std::string> out;
+  std::atomic<int>& handshakes;
   std::atomic<int>& opened;
   const TlsTestServer::Script& script;
+  bool upgrade;
+  std::shared_ptr<Session> kept;  // a stalled session stays open until the server stops
 
   void start() {
     auto self = shared_from_this();
     stream.next_layer().async_handshake(asio::ssl::stream_base::server, [self](error_code ec) {
       if (ec) return;
+      ++self->handshakes;
+      if (!self->upgrade) {
+        self->kept = self;
+        return;
+      }
       self->stream.async_accept([self](error_code ec) {
         if (ec) return;
         ++self->opened;
@@ -79,22 +88,29 @@ struct TlsTestServer::Impl {
   asio::io_context ioc{1};
   asio::ssl::context tls{asio::ssl::context::tls_server};
   tcp::acceptor acceptor{ioc};
+  std::atomic<int> handshakes{0};
   std::atomic<int> opened{0};
   TlsTestServer::Script script;
+  bool upgrade = true;
+  std::vector<std::weak_ptr<Session>> sessions;
   std::thread thread;
 
   void accept() {
     acceptor.async_accept([this](error_code ec, tcp::socket socket) {
       if (ec) return;
-      std::make_shared<Session>(std::move(socket), tls, opened, script)->start();
+      auto session = std::make_shared<Session>(std::move(socket), tls, handshakes, opened, script, upgrade);
+      sessions.push_back(session);
+      session->start();
       accept();
     });
   }
 };
 
-TlsTestServer::TlsTestServer(const std::string& cert_file, const std::string& key_file, Script script)
+TlsTestServer::TlsTestServer(const std::string& cert_file, const std::string& key_file, Script script,
+                             bool upgrade)
     : impl_(std::make_unique<Impl>()) {
   impl_->script = std::move(script);
+  impl_->upgrade = upgrade;
   impl_->tls.use_certificate_chain_file(cert_file);
   impl_->tls.use_private_key_file(key_file, asio::ssl::context::pem);
   tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
@@ -108,9 +124,13 @@ TlsTestServer::TlsTestServer(const std::string& cert_file, const std::string& ke
 TlsTestServer::~TlsTestServer() {
   impl_->ioc.stop();
   impl_->thread.join();
+  // Stalled sessions hold themselves; let them go with the server.
+  for (auto& weak : impl_->sessions)
+    if (auto session = weak.lock()) session->kept.reset();
 }
 
 int TlsTestServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+int TlsTestServer::tls_handshakes() const { return impl_->handshakes.load(); }
 int TlsTestServer::sessions_opened() const { return impl_->opened.load(); }
 
 bool make_self_signed_certificate(const std::string& dir, const std::string& name,

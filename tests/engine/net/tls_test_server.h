@@ -18,10 +18,14 @@ class TlsTestServer {
  public:
   using Script = std::function<std::vector<std::string>(const std::string& frame)>;
   static constexpr const char* CLOSE = "\x01close";
-  TlsTestServer(const std::string& cert_file, const std::string& key_file, Script script = {});
+  // With `upgrade` false it completes TLS and then never answers the
+  // web-socket upgrade (a server that stalls half way).
+  TlsTestServer(const std::string& cert_file, const std::string& key_file, Script script = {},
+                bool upgrade = true);
   ~TlsTestServer();
   int port() const;
-  // Connections that completed the web-socket handshake so far.
+  // Connections that completed the TLS handshake, and the web-socket one, so far.
+  int tls_handshakes() const;
   int sessions_opened() const;
 
  private:

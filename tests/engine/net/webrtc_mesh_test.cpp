@@ -9,6 +9,7 @@
 
 #include <csignal>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/net/network_multiplayer.h"
 #include "tests/engine/net/pipe_signalling.h"
@@ -78,6 +79,26 @@ TEST(WebRtcMeshTest, PairCarriesEveryClassAndSplitsLargeMessages) {
   // Sending to an unknown or the own id fails without a link.
   EXPECT_FALSE(a.mesh->send(99, TransferClass::RELIABLE, bytes_of("x")));
   EXPECT_FALSE(a.mesh->send(17, TransferClass::RELIABLE, bytes_of("x")));
+}
+
+TEST(WebRtcMeshTest, ALinkHoldingTooManyUnfinishedPiecesIsDropped) {
+  MeshPeer a(17), b(42);
+  ASSERT_TRUE(test::link_meshes(*a.mesh, *b.mesh));
+  ASSERT_TRUE(
+      poll_until({&a, &b}, [&] { return a.mesh->is_peer_connected(42) && b.mesh->is_peer_connected(17); }));
+  // Nothing over the largest message leaves, so our own peers never reach
+  // the bound: lowered here, an ordinary split message plays the peer that
+  // sends pieces and never finishes.
+  EXPECT_FALSE(b.mesh->send(17, TransferClass::RELIABLE,
+                            std::vector<uint8_t>(WebRtcConnection::MAX_MESSAGE_BYTES + 1)));
+  a.mesh->get_peer(42)->set_max_pending_bytes(100000);
+  a.events.clear();
+  LogCapture log;
+  ASSERT_TRUE(b.mesh->send(17, TransferClass::RELIABLE, std::vector<uint8_t>(300000, 7)));
+  ASSERT_TRUE(poll_until({&a}, [&] { return has_event(a, Kind::DISCONNECTED, 42); }));
+  EXPECT_TRUE(packets(a).empty());
+  EXPECT_TRUE(log.contains("bytes of split messages left unfinished; link dropped"));
+  EXPECT_FALSE(a.mesh->has_peer(42));
 }
 
 TEST(WebRtcMeshTest, LocalDisconnectIsImmediateAndTheOtherSideDetectsIt) {

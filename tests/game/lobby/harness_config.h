@@ -16,6 +16,8 @@ inline LobbyConfig harness_config(const game::lobby_server::testing::LobbyServer
   c.secret_key = game::lobby_server::testing::LobbyServerHarness::kSecret;
   c.ca_file = game::lobby_server::testing::TestCertificate::shared().cert_file;
   c.official_key = std::move(official_key);
+  // The same grace on both sides, as a deployment sets it.
+  c.grace_ms = int(h.config().grace.count());
   return c;
 }
 

@@ -21,6 +21,7 @@
 #include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 #include "tests/engine/net/tls_test_server.h"
+#include "tests/support/silent_listener.h"
 
 using namespace engine;
 using namespace game;
@@ -247,13 +248,92 @@ TEST_F(LobbyTest, VersionMismatchShowsTheUpdateScreen) {
   EXPECT_EQ(a.tree.get_current_scene()->get_name(), "UpdateGamePlaceholder");
 }
 
-TEST_F(LobbyTest, WrongKeyEndsOnTheConnectionLostScreen) {
-  Peer a(server, "wrong", "00000000-0000-0000-0000-000000000000");
-  a.lobby->user_connect("Ana");
-  ASSERT_TRUE(pump({&a}, [&] {
-    return a.tree.get_current_scene() && a.tree.get_current_scene()->get_name() == "ConnectionLostPlaceholder";
-  }));
-  EXPECT_TRUE(a.lobby->ws_peer_id.empty());
+bool on_connection_lost(const Peer& p) {
+  return p.tree.get_current_scene() && p.tree.get_current_scene()->get_name() == "ConnectionLostPlaceholder";
+}
+
+TEST_F(LobbyTest, AConnectionNeverMadeEndsOnTheConnectionLostScreenSayingWhy) {
+  using Failure = LobbySystem::ConnectFailure;
+  LobbyConfig nobody = Peer::config(server, Harness::kSecret);
+  {
+    ::test::SilentListener closed;  // bound, then closed: nothing listens there
+    nobody.server = "127.0.0.1:" + std::to_string(closed.port());
+  }
+  struct Case {
+    const char* what;
+    LobbyConfig config;
+    Failure kind;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"nothing listens", nobody, Failure::UNREACHABLE, "refused"},
+      {"wrong key", Peer::config(server, "00000000-0000-0000-0000-000000000000"), Failure::REFUSED,
+       "Couldn't authenticate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Peer a(c.config, std::string("never_") + c.what);
+    a.lobby->user_connect("Ana");
+    ASSERT_TRUE(pump({&a}, [&] { return on_connection_lost(a); }));
+    EXPECT_TRUE(a.lobby->ws_peer_id.empty());
+    EXPECT_EQ(a.lobby->get_connect_error().kind, c.kind);
+    EXPECT_NE(a.lobby->get_connect_error().detail.find(c.detail), std::string::npos)
+        << a.lobby->get_connect_error().detail;
+    EXPECT_EQ(a.lobby->get_connect_error().server, c.config.server);
+  }
+}
+
+TEST_F(LobbyTest, AServerThatNeverAnswersIsGivenUpAfter15sAndTheGameCanConnectAgain) {
+  const auto& cert = ScriptedServer::cert();
+  ::test::SilentListener silent;
+  engine::test::TlsTestServer tls_only(cert.cert_file, cert.key_file, {}, false);
+  engine::test::TlsTestServer mute(cert.cert_file, cert.key_file,
+                                   [](const std::string&) { return std::vector<std::string>{}; });
+  struct Case {
+    const char* what;
+    int port;
+  };
+  const Case cases[] = {{"silent TCP", silent.port()}, {"TLS, no upgrade", tls_only.port()}, {"no Confirm answer", mute.port()}};
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (const Case& c : cases) {
+    LobbyConfig config = Peer::config(server, Harness::kSecret);
+    config.server = "127.0.0.1:" + std::to_string(c.port);
+    peers.push_back(std::make_unique<Peer>(config, std::string("mute_") + std::to_string(c.port)));
+    peers.back()->lobby->user_connect("Ana");
+  }
+  std::vector<Peer*> all;
+  for (auto& p : peers) all.push_back(p.get());
+  // All three wait side by side, each on its own simulated clock.
+  auto run_to = [&](double t) {
+    while (all[0]->tree.get_time() < t) {
+      for (Peer* p : all) p->tree.iteration(SceneTree::PHYSICS_STEP);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  };
+  LogCapture logs;
+  run_to(14.9);
+  EXPECT_GE(tls_only.tls_handshakes(), 1);
+  EXPECT_EQ(tls_only.sessions_opened(), 0);
+  EXPECT_TRUE(peers[2]->lobby->ws_connection_validated);  // its Confirm went out
+  for (size_t i = 0; i < peers.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(peers[i]->tree.get_current_scene(), nullptr);
+  }
+  run_to(15.1);
+  EXPECT_EQ(logs.count("não respondeu em 15 s"), 3u);
+  for (size_t i = 0; i < peers.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    Peer& p = *peers[i];
+    EXPECT_TRUE(on_connection_lost(p));
+    EXPECT_EQ(p.lobby->get_connect_error().kind, LobbySystem::ConnectFailure::NO_ANSWER);
+    EXPECT_FALSE(p.lobby->_is_web_socket_connected());
+    EXPECT_FALSE(p.lobby->is_reconnecting());
+    // The player connects again, to a server that works.
+    p.lobby->set_config(Peer::config(server, Harness::kSecret));
+    p.lobby->user_connect("Ana");
+    EXPECT_EQ(p.lobby->get_connect_error().kind, LobbySystem::ConnectFailure::NONE);
+    ASSERT_TRUE(pump({&p}, [&] { return !p.lobby->ws_peer_id.empty(); }));
+  }
 }
 
 TEST_F(LobbyTest, DedicatedServerReconnectsUnderTheSameId) {
@@ -351,6 +431,35 @@ TEST(LobbyConfigTest, TheOfficialKeyComesOnlyFromTheEnvironmentOrItsFile) {
   for (const char* v : {"HOLLOWTOWN_OFFICIAL_KEY", "HOLLOWTOWN_OFFICIAL_KEY_FILE"}) ::unsetenv(v);
   engine::os::set_user_data_dir({});
   fs::remove_all(dir);
+}
+
+TEST(LobbyConfigTest, GraceAndConnectTimeoutMatchTheLobbyServerAndAreRead) {
+  // The game waits out the grace the lobby server keeps: one default for both.
+  EXPECT_EQ(LobbyConfig{}.grace_ms, game::lobby_server::ServerConfig{}.grace.count());
+  EXPECT_EQ(LobbyConfig{}.connect_timeout, 15.0);
+  struct Case {
+    const char* grace;
+    const char* timeout;
+    int grace_ms;
+    double connect_timeout;
+  };
+  const Case cases[] = {
+      {"1200", "4.5", 1200, 4.5},
+      {"0", "1", 0, 1.0},
+      {"-5", "0.2", 5000, 15.0},  // out of range: the defaults stay
+      {"12a", "", 5000, 15.0},
+      {"9999999", "nan", 5000, 15.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grace);
+    ::setenv("HOLLOWTOWN_LOBBY_GRACE_MS", c.grace, 1);
+    ::setenv("HOLLOWTOWN_LOBBY_CONNECT_TIMEOUT", c.timeout, 1);
+    LobbyConfig loaded = LobbyConfig::load(nullptr);
+    EXPECT_EQ(loaded.grace_ms, c.grace_ms);
+    EXPECT_EQ(loaded.connect_timeout, c.connect_timeout);
+  }
+  ::unsetenv("HOLLOWTOWN_LOBBY_GRACE_MS");
+  ::unsetenv("HOLLOWTOWN_LOBBY_CONNECT_TIMEOUT");
 }
 
 TEST_F(LobbyTest, UserDisconnectIsQuiet) {

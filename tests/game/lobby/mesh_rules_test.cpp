@@ -42,11 +42,12 @@ struct LoopbackMatch : ::testing::Test {
   std::unique_ptr<MatchPeer> player(const std::string& tag) {
     return player(tag, game::testing::harness_config(server));
   }
-  std::unique_ptr<MatchPeer> player(const std::string& tag, const LobbyConfig& config) {
+  std::unique_ptr<MatchPeer> player(const std::string& tag, const LobbyConfig& config, bool real_clock = false) {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     auto hub = this->hub;
-    return std::make_unique<MatchPeer>(config, name + "_" + tag,
-                                       [hub](int32_t id) { return std::make_shared<LoopbackMesh>(hub, id); });
+    return std::make_unique<MatchPeer>(
+        config, name + "_" + tag, [hub](int32_t id) { return std::make_shared<LoopbackMesh>(hub, id); },
+        real_clock);
   }
   static LoopbackMesh* mesh(const MatchPeer& p) {
     return dynamic_cast<LoopbackMesh*>(p.lobby->web_rtc_peer.get());
@@ -286,8 +287,10 @@ TEST_F(LoopbackMatch, AVanishedHostEndsTheMatchUnlessTheLobbyNamesAnotherHost) {
           [&] {
             return b->scene() == "ConnectionLostPlaceholder" && x->scene() == "ConnectionLostPlaceholder";
           },
-          8));
+          15));
       EXPECT_EQ(logs.count("Confirmado: o host realmente saiu"), 2u);
+      // Not on the first answer: only once the lobby server's grace was over.
+      EXPECT_GE(logs.count("ainda consta na lobby"), 2u);
       EXPECT_EQ(b->lobby->web_rtc_peer, nullptr);
       EXPECT_TRUE(b->lobby->current_lobby.empty());
     } else {
@@ -304,6 +307,49 @@ TEST_F(LoopbackMatch, AVanishedHostEndsTheMatchUnlessTheLobbyNamesAnotherHost) {
       EXPECT_EQ(b->scene(), "main_menu");
       EXPECT_EQ(x->scene(), "main_menu");
     }
+  }
+}
+
+TEST_F(LoopbackMatch, AHostKilledWhileTheLobbyServerStillHoldsItLeavesEveryoneWithOneNewHost) {
+  // The host's process dies: its lobby connection breaks without a goodbye,
+  // so the lobby server keeps it first in the lobby for its grace, and its
+  // links go at once. Every other player's check asks while it is held.
+  // Real clocks: the grace runs on the lobby server's.
+  auto config = Harness::test_config();
+  config.grace = std::chrono::milliseconds(1500);
+  Harness held(config);
+  test::TcpCutter cutter(held.port());
+  const LobbyConfig direct = game::testing::harness_config(held);
+  LobbyConfig through = direct;
+  through.server = "127.0.0.1:" + std::to_string(cutter.port());
+  auto a = player("a", through, true), b = player("b", direct, true), x = player("x", direct, true),
+       y = player("y", direct, true);
+  std::vector<MatchPeer*> all{a.get(), b.get(), x.get(), y.get()};
+  ASSERT_TRUE(meet(all));
+  a->lobby->lobby_start_game();
+  ASSERT_TRUE(run_until(
+      all, [&] { return full_mesh(all); }, 10));
+  const int64_t aid = a->id();
+
+  LogCapture logs;
+  cutter.cut();
+  mesh(*a)->close();
+  std::vector<MatchPeer*> left{b.get(), x.get(), y.get()};  // a runs no more
+  ASSERT_TRUE(run_until(
+      left, [&] { return logs.count("Falso alarme") == 3; }, 10));
+  run_until(
+      left, [] { return false; }, 0.5);
+  EXPECT_TRUE(held.logged("user " + std::to_string(aid) + " lost its connection"));
+  EXPECT_GE(logs.count("ainda consta na lobby"), 3u);
+  EXPECT_FALSE(logs.contains("Confirmado"));
+  for (MatchPeer* p : left) {
+    SCOPED_TRACE(p->lobby->current_username);
+    EXPECT_EQ(p->scene(), "main_menu");
+    EXPECT_EQ(p->lobby->get_host_id(), b->id());
+    EXPECT_EQ(p->lobby->is_local_player_host(), p == b.get());
+    EXPECT_FALSE(p->has_player(aid));
+    for (MatchPeer* q : left) EXPECT_TRUE(p->has_player(q->id()));
+    EXPECT_EQ(p->peers().size(), 2u);
   }
 }
 

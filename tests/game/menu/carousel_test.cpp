@@ -235,3 +235,19 @@ TEST(Carousel, ResizingScalesByTheSmallerRatioAndKeepsTheSwipeThreshold) {
     EXPECT_EQ(t.centre_name(), "PLAY");
   }
 }
+
+// A resize while the entry still runs: once it ends the buttons stand at
+// the places of the new size, not of the one the entry started from.
+TEST(Carousel, AResizeDuringTheEntryEndsAtTheNewPlaces) {
+  MenuTree t;
+  t.tree.advance(3.5);
+  ASSERT_TRUE(t.menu()->_entry_tween);
+  Viewport::of(&t.tree)->set_window_size({1024, 600});
+  t.until_interactive();
+  t.tree.advance(0.9);
+  const float f = 1024.0f / 1920;  // the smaller ratio
+  Vector2 centre(512, 300);
+  expect_place(t.button("PLAY"), centre + Vector2(0, 80 * f), 4.7f * f);
+  expect_place(t.button("COMMUNITY"), centre + Vector2(-500, -120) * f, 2.0f * f);
+  expect_place(t.button("CONF"), centre + Vector2(175, -250) * f, 1.2f * f);
+}

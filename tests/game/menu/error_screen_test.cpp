@@ -8,6 +8,7 @@
 
 #include "engine/canvas/canvas_layer.h"
 #include "engine/core/log.h"
+#include "engine/ui/text_label.h"
 #include "game/core/services.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
@@ -15,6 +16,7 @@
 #include "tests/game/lobby/harness_config.h"
 #include "tests/apps/hollowtown-lobby/support/test_certificate.h"
 #include "tests/game/menu/menu_fixture.h"
+#include "tests/support/silent_listener.h"
 
 using namespace engine;
 using namespace game;
@@ -24,10 +26,10 @@ using Harness = game::lobby_server::testing::LobbyServerHarness;
 namespace {
 // A game as the app starts it, talking to the harness's lobby server.
 struct Game {
-  Game(const Harness& h, const std::string& tag) {
+  Game(const Harness& h, const std::string& tag) : Game(game::testing::harness_config(h), tag) {}
+  Game(const LobbyConfig& c, const std::string& tag) {
     register_scenes();
     install_core_services(tree, {::testing::TempDir() + "ht_menu_" + tag + ".cfg"});
-    LobbyConfig c = game::testing::harness_config(h);
     install_lobby_services(tree, &c);
     install_menu_services(tree);
     content().install(tree);
@@ -56,6 +58,11 @@ bool pump(const std::vector<Game*>& games, const std::function<bool()>& done, do
 void frames(const std::vector<Game*>& games, int n) {
   for (int i = 0; i < n; ++i)
     for (Game* g : games) g->tree.iteration(SceneTree::PHYSICS_STEP);
+}
+
+std::string label_text(Node* screen, const char* name) {
+  auto* label = dynamic_cast<TextLabel*>(screen->find_child(name));
+  return label ? label->get_text() : "(no label)";
 }
 
 struct ErrorScreens : ::testing::TestWithParam<const char*> {
@@ -112,6 +119,10 @@ TEST_P(ErrorScreens, LeaveNoWorldMeshOrSocketAndLeadBackToAWorkingMenu) {
   ASSERT_TRUE(pump(
       both, [&] { return dynamic_cast<ErrorScreen*>(b.tree.get_current_scene()) != nullptr; }, 2));
   auto* screen = dynamic_cast<ErrorScreen*>(b.tree.get_current_scene());
+  if (std::string(GetParam()) == ErrorScreen::CONNECTION_LOST) {
+    // This connection was made, so it was lost.
+    EXPECT_EQ(label_text(screen, "message"), "Connection lost.");
+  }
   EXPECT_EQ(b.world(), nullptr);
   EXPECT_FALSE(b.lobby->_is_web_socket_connected());
   EXPECT_EQ(b.peers(), 0u);
@@ -149,3 +160,46 @@ INSTANTIATE_TEST_SUITE_P(Front, ErrorScreens,
                            std::string s = info.param;
                            return s.substr(s.rfind('/') + 1);
                          });
+
+TEST(ConnectionErrorScreen, SaysWhyAConnectionWasNeverMade) {
+  Harness server;
+  ASSERT_TRUE(server.ok());
+  LobbyConfig closed = game::testing::harness_config(server);
+  {
+    test::SilentListener gone;  // bound, then closed: nothing listens there
+    closed.server = "127.0.0.1:" + std::to_string(gone.port());
+  }
+  test::SilentListener silent;
+  LobbyConfig hangs = game::testing::harness_config(server);
+  hangs.server = "127.0.0.1:" + std::to_string(silent.port());
+  hangs.connect_timeout = 1;
+  LobbyConfig wrong_key = game::testing::harness_config(server);
+  wrong_key.secret_key = "00000000-0000-0000-0000-000000000000";
+  struct Case {
+    const char* what;
+    LobbyConfig config;
+    std::string title;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"nothing listens", closed, "Could not reach the lobby server.",
+       "No connection to " + closed.server + " (connect: Connection refused)."},
+      {"it never answers", hangs, "The lobby server did not answer.",
+       hangs.server + " took the connection but gave no answer within 1 second."},
+      {"it turns the game away", wrong_key, "The lobby server turned this game away.",
+       wrong_key.server + " closed the connection before letting it in (Couldn't authenticate)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game g(c.config, std::string("never_") + c.what);
+    ASSERT_TRUE(pump({&g}, [&] { return g.menu() && g.menu()->can_interact; }, 10));
+    g.menu()->_on_button_pressed(g.menu()->get_button(1));
+    g.lobby->user_connect("Ana");
+    ASSERT_TRUE(pump({&g}, [&] { return dynamic_cast<ErrorScreen*>(g.tree.get_current_scene()) != nullptr; }, 5));
+    Node* screen = g.tree.get_current_scene();
+    EXPECT_EQ(screen->get_name(), "connection_lost");
+    EXPECT_EQ(label_text(screen, "message"), c.title);
+    EXPECT_EQ(label_text(screen, "detail"), c.detail);
+    EXPECT_NE(label_text(screen, "hint").find("connect again"), std::string::npos);
+  }
+}

@@ -132,3 +132,33 @@ TEST(Loading, AMenuThatReplacedTheMatchIsNotHidden) {
   EXPECT_FALSE(t.screen()->is_visible());
   EXPECT_TRUE(t.menu_shown());
 }
+
+// A start during the last run's bar completion or its fade: that run's
+// timers no longer finish, fill or hide the new one, which runs to its own end.
+TEST(Loading, ARestartStopsTheEarlierRunsCompletionAndFade) {
+  struct Case {
+    const char* what;
+    double after_finish;  // seconds from the end of the progress to the restart
+  } cases[] = {{"during the fill", 0.3}, {"during the fade", 0.6 + 1.0}};
+  for (const Case& c : cases) {
+    LoadingTree t;
+    t.loading->start_loading();
+    t.loading->set_total_chunks(1);
+    t.loading->notify_chunk_loaded();
+    LoadingScreen* s = t.screen();
+    ASSERT_TRUE(s->_finished) << c.what;
+    t.tree.advance(c.after_finish);
+    t.loading->start_loading();
+    t.tree.advance(3.0);
+    EXPECT_TRUE(s->is_visible()) << c.what;
+    EXPECT_FALSE(s->_finished) << c.what;
+    EXPECT_FLOAT_EQ(s->get_panel()->get_modulate().a, 1.0f) << c.what;
+    EXPECT_NEAR(s->get_bar()->get_value(), s->fake_progress, 1e-9) << c.what;
+    EXPECT_LT(s->fake_progress, 100.0) << c.what;
+    // Its own end: about 5 s of progress, 0.6 s of bar, 2 s of fade.
+    double rest = t.run_until_hidden(10);
+    EXPECT_GT(3.0 + rest, 6.6) << c.what;
+    EXPECT_LT(3.0 + rest, 10.0) << c.what;
+    EXPECT_DOUBLE_EQ(s->get_bar()->get_value(), 100.0) << c.what;
+  }
+}

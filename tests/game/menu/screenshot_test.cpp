@@ -91,6 +91,21 @@ TEST(MenuScreenshot, ErrorScreenAtBothPresets) {
     EXPECT_TRUE(near(shot->get_pixel(stripe.x, stripe.y), Color(0.72f, 0.2f, 0.17f, 1), 0.06f)) << p.name;
     EXPECT_TRUE(near(shot->get_pixel(box.x, box.y), Color(0.1f, 0.1f, 0.1f, 1))) << p.name;
   }
+  // A window of another shape: the shade covers the bands beside the
+  // fitted design area as well (above and below, or left and right).
+  struct Band {
+    Vector2i size, in_band;
+  } bands[] = {{{1024, 600}, {512, 3}}, {{1600, 720}, {40, 360}}};
+  for (const Band& b : bands) {
+    MenuTree t;
+    Viewport::of(&t.tree)->set_window_size(b.size);
+    t.tree.change_scene_to_file(ErrorScreen::CONNECTION_LOST);
+    t.tree.advance(1.5);
+    auto shot = shoot(t.tree, b.size, "menu_error_" + std::to_string(b.size.x));
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(near(shot->get_pixel(b.in_band.x, b.in_band.y), Color(0.06f, 0.06f, 0.07f, 1), 0.01f))
+        << b.size.x << " " << shot->get_pixel(b.in_band.x, b.in_band.y).to_html();
+  }
 }
 
 TEST(MenuScreenshot, CreditsShowTheirTextAndScrollBar) {

@@ -1,7 +1,9 @@
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
 #include "engine/canvas/animated_sprite_2d.h"
+#include "engine/canvas/point_light_2d.h"
 #include "tests/game/player/player_fixture.h"
 
 using namespace game;
@@ -113,4 +115,23 @@ TEST(PlayerMovement, AsleepTheBodyStandsAndTheLifeCheckWaits) {
   p.sleeping = false;
   w.tree.advance(0.1);
   EXPECT_FALSE(p.player_alive);
+}
+
+// The field of view turns 0.15 of the short way toward the travel, whatever
+// whole turns its rotation has gathered in either direction.
+TEST(PlayerMovement, FieldOfViewTurnsTheShortWayAfterManyTurns) {
+  player_test::OfflinePlayer w;
+  Player& p = *w.player;
+  ASSERT_TRUE(p.fov_de_visao);
+  // Walking "move_right": travel angle atan2(1, 2), plus the quarter turn.
+  const double target = std::atan2(1.0, 2.0) + engine::PI / 2;
+  for (int turns : {0, 2, 5, -2, -5}) {
+    for (double off : {0.5, -0.5, 3.0, -3.0}) {
+      double start = target + off + turns * engine::TAU;
+      p.fov_de_visao->set_rotation(float(start));
+      step_with(w, {"move_right"});
+      double turned = double(p.fov_de_visao->get_rotation()) - double(float(start));
+      EXPECT_NEAR(turned, -0.15 * off, 1e-4) << turns << " turns, " << off << " off";
+    }
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/canvas/camera_2d.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "tests/game/player/player_fixture.h"
 #include "tests/support/loopback_cluster.h"
@@ -96,4 +97,37 @@ TEST(PlayerNetwork, OwnersMovementAndAnimationReachTheOtherPeer) {
   n.cluster.frame(70);
   EXPECT_LT(n.on_2->hunger, 100);
   EXPECT_FLOAT_EQ(n.on_1->hunger, 100);
+}
+
+TEST(PlayerNetwork, StreamedBodyStatesFarOutsideTheWorldAreDropped) {
+  TwoPeers n;
+  struct Case {
+    const char* what;
+    Vector2 position;
+    Vector2 velocity;
+    bool dropped;
+  };
+  const float huge = 3.4e38f;
+  const Case cases[] = {
+      {"position at the largest float", {huge, 0}, {}, true},
+      {"position far below", {0, -huge}, {}, true},
+      {"just past the bound", {Player::MAX_STREAMED_COORDINATE * 1.01f, 10}, {}, true},
+      {"velocity at the largest float", {10, 10}, {0, huge}, true},
+      {"not finite", {std::nanf(""), 0}, {}, true},
+      {"far across the map", {-19000, 600}, {40, -20}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::LogCapture log;
+    const uint64_t refused = n.cluster.api(1).calls_dropped();
+    // From the owner's tree, so the sender is the survivor's owner.
+    n.on_2->rpc("_sync_body_state", c.position, c.velocity, std::string(), std::string(), 1.0, false);
+    n.cluster.frame(2);
+    const size_t lines = log.count("fora do mundo") + (n.cluster.api(1).calls_dropped() - refused);
+    EXPECT_EQ(lines, c.dropped ? 1u : 0u);
+    Vector2 copy = n.on_1->player_body->get_global_position();
+    EXPECT_TRUE(copy.is_finite());
+    EXPECT_LT(std::abs(copy.x), Player::MAX_STREAMED_COORDINATE);
+    EXPECT_LT(std::abs(copy.y), Player::MAX_STREAMED_COORDINATE);
+  }
 }

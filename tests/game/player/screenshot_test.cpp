@@ -3,17 +3,43 @@
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/canvas/camera_2d.h"
+#include "engine/canvas/canvas_modulate.h"
 #include "engine/canvas/sprite_2d.h"
 #include "engine/io/content.h"
 #include "engine/io/image.h"
-#include "tests/game/player/player_fixture.h"
+#include "engine/tiles/tile_map_layer.h"
+#include "engine/tiles/tile_set_loader.h"
+#include "game/player/vision_system.h"
 #include "tests/engine/backend/xvfb_display.h"
+#include "tests/game/player/vision_fixture.h"
 
 using namespace engine;
 
 namespace {
 int ch(const Image& img, int x, int y, int c) {
   return int(img.data()[(size_t(y) * size_t(img.width()) + size_t(x)) * 4 + size_t(c)]);
+}
+
+// Grass cells (atlas (2, 1)) around the origin, in the isometric layout.
+void lay_grass(Node* world, int reach) {
+  auto floor = content().load_texture("map/tilesets/floor_0.png");
+  for (int i = -reach; i <= reach; ++i)
+    for (int j = -reach; j <= reach; ++j) {
+      auto* cell = world->create_child<Sprite2D>("cell");
+      cell->set_texture(floor);
+      cell->set_region_enabled(true);
+      cell->set_region_rect(Rect2(2 * 32, 1 * 16, 32, 16));
+      cell->set_position(Vector2(float((i - j) * 16), float((i + j) * 8)));
+      cell->set_z_index(-10);
+    }
+}
+
+// Pixels in a box darker than any grass or skin: a silhouette's.
+int dark_pixels(const Image& img, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += ch(img, x, y, 0) + ch(img, x, y, 1) + ch(img, x, y, 2) < 60 ? 1 : 0;
+  return n;
 }
 }  // namespace
 
@@ -28,15 +54,7 @@ TEST(PlayerScreenshot, SurvivorStandsInTheWorld) {
   SceneTree tree;
   game::install_core_services(tree, {player_test::temp_settings("shot")});
   Node* world = tree.get_root()->create_child<Node2D>("World");
-  // Grass cells (atlas (2, 1)) around the origin, in the isometric layout.
-  for (int i = -9; i <= 9; ++i)
-    for (int j = -9; j <= 9; ++j) {
-      auto* cell = world->create_child<Sprite2D>("cell");
-      cell->set_texture(floor);
-      cell->set_region_enabled(true);
-      cell->set_region_rect(Rect2(2 * 32, 1 * 16, 32, 16));
-      cell->set_position(Vector2(float((i - j) * 16), float((i + j) * 8)));
-    }
+  lay_grass(world, 9);
   auto p = game::build_player_scene();
   p->set_name("1");
   p->set_player_name("Alice");
@@ -61,4 +79,74 @@ TEST(PlayerScreenshot, SurvivorStandsInTheWorld) {
       figure += (rr >= gg) ? 1 : 0;
     }
   EXPECT_GT(figure, 80);
+}
+
+// What the local survivor (facing up the keys: up-right on screen) sees: a
+// zombie in plain sight, one that stepped out of the field and is a black
+// silhouette, and one behind a wall that is not drawn at all.
+TEST(PlayerScreenshot, VisionShowsTheSeenTheSilhouetteAndHidesTheOneBehindAWall) {
+  XvfbDisplay x;
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  auto walls_set = TileSetLoader::load(content(), "map/tilesets/walls.tileset.json");
+  ASSERT_TRUE(walls_set) << "generated content missing";
+
+  player_test::VisionWorld w("vision_shot");
+  w.walls->set_tile_set(walls_set);
+  w.walls->set_y_sort_enabled(true);
+  lay_grass(w.tree.get_root(), 14);
+  // A stand-in zombie with the zombie's three layers.
+  auto zombie = [&](Vector2 at) {
+    player_test::StandInZombie* z = w.zombie(at);
+    for (const char* part : {"skin/skin", "shirt/shirt", "legs/pants"}) {
+      auto* layer = z->create_child<AnimatedSprite2D>(std::string(part).substr(0, std::string(part).find('/')));
+      layer->set_sprite_frames(content().load_sprite_frames(std::string("zombie/sprites/") + part + ".sprites.json"));
+      layer->play("walk_down");
+    }
+    return z;
+  };
+  const Vector2 seen_at(80, -70), silhouette_at(-80, 30), hidden_at(30, -115);
+  auto* seen = zombie(seen_at);
+  auto* silhouette = zombie(Vector2(40, -40));
+  auto* hidden = zombie(hidden_at);
+  // A short wall across the line to the hidden one.
+  Vector2i mid = w.walls->local_to_map((Vector2(0, 23) + hidden_at + Vector2(0, 28)) * 0.5f);
+  for (int d = -1; d <= 1; ++d) w.walls->set_cell(mid + Vector2i(d, 0), 0, {0, 0});
+  w.ticks(4);
+  ASSERT_EQ(w.state(seen), game::VisionSystem::VISIBLE);
+  ASSERT_EQ(w.state(silhouette), game::VisionSystem::VISIBLE);
+  silhouette->set_position(silhouette_at);
+  w.tree.advance(0.5);
+  ASSERT_EQ(w.state(seen), game::VisionSystem::VISIBLE);
+  ASSERT_EQ(w.state(silhouette), game::VisionSystem::BLACK);
+  ASSERT_EQ(w.state(hidden), game::VisionSystem::TRANSPARENT);
+  w.player->player_camera->set_zoom(Vector2(2, 2));
+
+  CanvasRenderer r;
+  auto shot = r.render_to_image(w.tree, Vector2i(512, 512));
+  ASSERT_TRUE(shot);
+  const char* dir = std::getenv("HT_BUILD_DIR");
+  if (dir) shot->save_png(std::string(dir) + "/vision_screenshot.png");
+  // Screen = 256 + 2 * world; each zombie's figure stands above its feet.
+  auto box = [](Vector2 at) { return Rect2(256 + 2 * at.x - 20, 256 + 2 * at.y - 40, 40, 60); };
+  auto dark = [&](Vector2 at) {
+    Rect2 b = box(at);
+    return dark_pixels(*shot, int(b.position.x), int(b.position.y), int(b.position.x + b.size.x),
+                       int(b.position.y + b.size.y));
+  };
+  EXPECT_GT(dark(silhouette_at), 300);
+  EXPECT_LT(dark(seen_at), 150);
+  // Where the hidden one stands there is wall and grass, no figure.
+  EXPECT_EQ(hidden->get_modulate().a, 0);
+
+  // By night the field-of-view light shows where the survivor looks, and
+  // the debug view draws the triangle and the targets in it.
+  w.tree.get_root()->create_child<CanvasModulate>("night")->set_color(Color(0.25f, 0.25f, 0.4f, 1));
+  w.vision->debug_show_fov = true;
+  w.tree.advance_frames(2);
+  // A renderer of its own: one that drew into another target loses its
+  // light buffers' contents.
+  CanvasRenderer night_renderer;
+  auto night = night_renderer.render_to_image(w.tree, Vector2i(512, 512));
+  ASSERT_TRUE(night);
+  if (dir) night->save_png(std::string(dir) + "/vision_screenshot_night.png");
 }

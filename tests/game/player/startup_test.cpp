@@ -3,6 +3,8 @@
 #include "engine/core/timer.h"
 #include "game/core/game_mode.h"
 #include "game/lobby/lobby_system.h"
+#include "game/player/tile_vision_system.h"
+#include "game/player/vision_system.h"
 #include "tests/game/player/player_fixture.h"
 
 using namespace game;
@@ -28,6 +30,9 @@ TEST(PlayerStartup, DedicatedServerFreesOnlyTheHostsOwnCopy) {
     // A kept copy has no presentation of its own but runs its fast tick.
     if (kept) {
       EXPECT_FALSE(kept->get_node<engine::Timer>("timers/fast_update")->is_stopped());
+      // A server sees nothing: its copies' vision stays idle.
+      EXPECT_FALSE(kept->vision_system->is_set_up());
+      EXPECT_FALSE(kept->tile_vision_system->is_retrying());
     }
   }
 }

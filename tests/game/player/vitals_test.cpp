@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/ui/progress_bar.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -92,6 +93,37 @@ TEST(PlayerVitals, FastTickDrainsStaminaOnlyWhileSprintingAndMoving) {
   p.is_moving = true;
   p._on_fast_update_timeout();
   EXPECT_NEAR(p.stamina, 100 + 2.1f * 0.2f - 0.8f * 0.2f, 1e-4);
+}
+
+// While debug_status is set, every fast tick logs the survivor's status in one line.
+TEST(PlayerVitals, DebugStatusLineWhileAsked) {
+  player_test::OfflinePlayer w;
+  Player& p = *w.player;
+  p.health = 81.5f;
+  p.hunger = 150;
+  p.thirst = 12.345f;
+  p.stamina = 120;
+  p.immunity = 60;
+  p.panic = 7;
+  p.damage = 10;
+  p.bleed = 2.5f;
+  p.tired = 33;
+  p.set_blood(95);
+  p.pain = 4;
+  p.weight = 21;
+  p.sick = 1;
+  p.wet = 0.5f;
+  p.medicated = 3;
+  engine::LogCapture log;
+  p._on_fast_update_timeout();
+  EXPECT_EQ(log.entries().size(), 0u);
+  p.debug_status = true;
+  p._on_fast_update_timeout();
+  ASSERT_EQ(log.entries().size(), 1u);
+  EXPECT_EQ(log.entries()[0].text,
+            "Health: 81.50 | Hunger: 150.00 | Thirst: 12.35 | Stamina: 120.00 | Immunity: 60.00 | Panic: 7.00 | "
+            "Damage: 10.00 | Bleed: 2.50 | Tired: 33.00 | Blood: 95.00 | Pain: 4.00 | Weight: 21.00 | "
+            "Sick: 1.00 | Wet: 0.50 | Medicated: 3.00");
 }
 
 TEST(PlayerVitals, RestoresClampAndRemoteAmountsAreChecked) {

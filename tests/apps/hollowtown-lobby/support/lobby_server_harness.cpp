@@ -45,7 +45,7 @@ LobbyServerHarness::StalledReader LobbyServerHarness::join_stalled_reader() {
   return r;
 }
 
-LobbyServerHarness::LobbyServerHarness(ServerConfig config) {
+LobbyServerHarness::LobbyServerHarness(ServerConfig config) : config_(config) {
   server_ = std::make_unique<LobbyServer>(std::move(config), [this](std::string_view line) {
     std::lock_guard lock(log_mutex_);
     log_.emplace_back(line);

@@ -27,6 +27,7 @@ class LobbyServerHarness {
   ~LobbyServerHarness();
 
   bool ok() const { return started_; }
+  const ServerConfig& config() const { return config_; }
   std::uint16_t port() const { return port_; }
   std::unique_ptr<LobbyTestClient> connect();
 
@@ -53,6 +54,7 @@ class LobbyServerHarness {
   bool logged(const std::string& part) const;
 
  private:
+  ServerConfig config_;
   std::unique_ptr<LobbyServer> server_;
   std::thread thread_;
   bool started_ = false;

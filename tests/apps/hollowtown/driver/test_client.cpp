@@ -11,6 +11,8 @@
 //   --window             open the game's window (needs DISPLAY)
 //   --seconds S          quit after S seconds (default 120)
 //   --data-dir DIR       the per-user data folder, as for the game
+//   --approach           once playable, walk (sprinting) toward the nearest other survivor
+//                        and stop about 150 units from it, facing it
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -18,11 +20,14 @@
 //   playable T                     first frame at which the local survivor moved under input
 //   uncovered T                    the match's loading screen has gone
 //   players A,B host H             the Player nodes of the match root, whenever they change
+//   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
+//                                  and the number of zombies and animals, whenever it changes
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +48,7 @@
 #include "game/menu/main_menu.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
+#include "game/player/vision_system.h"
 #include "game/world/world.h"
 
 using namespace engine;
@@ -63,8 +69,8 @@ enum class Mode { JOIN_OFFICIAL, HOST, JOIN_OPEN };
 
 class Driver {
  public:
-  Driver(SceneTree& tree, Mode mode, std::string name, int wanted)
-      : tree_(tree), mode_(mode), name_(std::move(name)), wanted_(wanted) {}
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach)
+      : tree_(tree), mode_(mode), name_(std::move(name)), wanted_(wanted), approach_(approach) {}
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -138,8 +144,81 @@ class Driver {
       last_players_ = line;
       report(line);
     }
-    if (!playable_reported_) check_playable(world);
+    if (!playable_reported_)
+      check_playable(world);
+    else if (approach_)
+      approach(world);
+    report_sight(world);
     check_cover();
+  }
+
+  // What the local survivor's vision system sees, when it changes.
+  void report_sight(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    VisionSystem* vision = player ? player->vision_system.get() : nullptr;
+    if (!vision || !vision->is_set_up()) return;
+    std::vector<std::string> survivors;
+    int zombies = 0, animals = 0;
+    for (Node* n : vision->get_detected_targets()) {
+      if (n->is_in_group("player_body")) {
+        if (n->get_parent()) survivors.push_back(n->get_parent()->get_name());
+      } else if (n->is_in_group("animals")) {
+        ++animals;
+      } else {
+        ++zombies;
+      }
+    }
+    std::sort(survivors.begin(), survivors.end());
+    survivors.erase(std::unique(survivors.begin(), survivors.end()), survivors.end());
+    std::string line = "sees ";
+    for (size_t i = 0; i < survivors.size(); ++i) line += (i ? "," : "") + survivors[i];
+    line += " zombies " + std::to_string(zombies) + " animals " + std::to_string(animals);
+    if (line != last_sight_) {
+      last_sight_ = line;
+      report(line);
+    }
+  }
+
+  // Walks toward the nearest other survivor with the keys a player would
+  // hold, and lets go about 150 units from it: the last steps face it.
+  void approach(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    PlayerBody* body = player ? player->player_body : nullptr;
+    Node* container = world->get_node_or_null("player_container");
+    if (!body || !container) return;
+    PlayerBody* nearest = nullptr;
+    float best = 0;
+    for (Node* c : container->get_children()) {
+      auto* other = dynamic_cast<Player*>(c);
+      if (!other || other == player || !other->player_body || other->is_queued_for_deletion()) continue;
+      float d = other->player_body->get_global_position().distance_to(body->get_global_position());
+      if (!nearest || d < best) {
+        nearest = other->player_body;
+        best = d;
+      }
+    }
+    Input* input = Input::of(&tree_);
+    const char* keys[] = {"move_right", "move_left", "move_down", "move_up", "sprint"};
+    bool want[5] = {};
+    if (nearest && best > 150) {
+      // The keys' direction (x, y) walks along (x - y, (x + y) / 2).
+      Vector2 w = nearest->get_global_position() - body->get_global_position();
+      float x = (w.x + 2 * w.y) / 2, y = (2 * w.y - w.x) / 2;
+      float m = std::max(std::abs(x), std::abs(y));
+      want[0] = x > 0.4f * m;
+      want[1] = x < -0.4f * m;
+      want[2] = y > 0.4f * m;
+      want[3] = y < -0.4f * m;
+      want[4] = true;
+    }
+    for (int i = 0; i < 5; ++i) {
+      if (want[i] == held_[i]) continue;
+      held_[i] = want[i];
+      if (want[i])
+        input->action_press(keys[i]);
+      else
+        input->action_release(keys[i]);
+    }
   }
 
   // The loading screen covers the match for its own imitated progress.
@@ -181,9 +260,11 @@ class Driver {
   int wanted_;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
+  bool approach_ = false;
+  bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
-  std::string last_players_;
+  std::string last_players_, last_sight_;
 };
 }  // namespace
 
@@ -218,7 +299,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<GameWindow> window;
     if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
-    Driver driver(tree, mode, name, wanted);
+    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"));
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();

@@ -60,6 +60,9 @@ TEST(LobbyScreen, ServerListPutsOfficialLobbiesFirstAndRefusesFullOnes) {
       lobby_json("L4", {user("40", "Cy", R"("communication_mode": 2)")},
                  R"("official": true, "official_key": "a copied key", "max_players": 2)") +
       "]";
+  // Every refresh and replacement below names its entries without a clash.
+  LogCapture log;
+  s.receive(message("GetLobbies", R"({"lobbies": )" + lobbies + "}"));
   s.receive(message("GetLobbies", R"({"lobbies": )" + lobbies + "}"));
   Node* list = s.find("LobbyList");
   ASSERT_EQ(list->get_child_count(), 4);
@@ -108,6 +111,7 @@ TEST(LobbyScreen, ServerListPutsOfficialLobbiesFirstAndRefusesFullOnes) {
   EXPECT_TRUE(s.find<Control>("ColumnLobby")->is_visible());
   s.receive(message("LobbyChanged", "{}"));
   EXPECT_FALSE(s.find<Control>("ColumnLobby")->is_visible());
+  EXPECT_EQ(log.count("is taken"), 0u);
 }
 
 TEST(LobbyScreen, ARefusedJoinSaysSoOnScreen) {
