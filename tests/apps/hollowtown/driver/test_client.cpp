@@ -22,6 +22,8 @@
 //   players A,B host H             the Player nodes of the match root, whenever they change
 //   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
 //                                  and the number of zombies and animals, whenever it changes
+//   clock D HH:MM weather W period P   the clock (day from 1) and the weather type and period
+//                                  shown, at each in-game hour and whenever the weather changes
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -49,6 +51,8 @@
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
+#include "game/environment/time_manager.h"
+#include "game/environment/weather_system.h"
 #include "game/world/world.h"
 
 using namespace engine;
@@ -149,7 +153,27 @@ class Driver {
     else if (approach_)
       approach(world);
     report_sight(world);
+    report_clock(world);
     check_cover();
+  }
+
+  // The time and weather this player sees: each in-game hour, and when the
+  // weather shown changes.
+  void report_clock(World* world) {
+    auto* clock = world->get_node<TimeManager>("time_manager");
+    auto* weather = world->get_node<WeatherSystem>("time_manager/WeatherSystem");
+    if (!clock || !weather) return;
+    int64_t minutes = clock->get_total_minutes();
+    int64_t hour = minutes / 60;
+    std::string key = std::to_string(hour) + " " + std::to_string(int(weather->current_weather)) + " " +
+                      std::to_string(weather->current_day);
+    if (key == last_clock_) return;
+    last_clock_ = key;
+    char line[96];
+    std::snprintf(line, sizeof line, "clock %lld %02lld:%02lld weather %d period %lld",
+                  (long long)(minutes / 1440 + 1), (long long)(hour % 24), (long long)(minutes % 60),
+                  int(weather->current_weather), (long long)weather->current_day);
+    report(line);
   }
 
   // What the local survivor's vision system sees, when it changes.
@@ -264,7 +288,7 @@ class Driver {
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
-  std::string last_players_, last_sight_;
+  std::string last_players_, last_sight_, last_clock_;
 };
 }  // namespace
 
