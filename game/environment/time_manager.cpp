@@ -90,10 +90,7 @@ std::optional<Gradient> TimeManager::load_gradient(std::string_view path) {
 
 double TimeManager::now() const { return double(get_tree()->get_ticks_usec()) / 1e6; }
 
-bool TimeManager::dedicated_server() const {
-  auto* mode = get_tree()->get_root()->get_node<GameMode>("GameMode");
-  return mode && mode->is_server;
-}
+bool TimeManager::dedicated_server() const { return is_dedicated_server(this); }
 
 void TimeManager::_ready() {
   add_to_group("day_night");

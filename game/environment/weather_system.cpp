@@ -46,10 +46,7 @@ void WeatherSystem::_bind_members(ClassInfo& info) {
   info.bind_rpc("sync_weather", &WeatherSystem::sync_weather, {RpcCaller::HOST, true, RpcTransfer::RELIABLE});
 }
 
-bool WeatherSystem::dedicated_server() const {
-  auto* mode = get_tree()->get_root()->get_node<GameMode>("GameMode");
-  return mode && mode->is_server;
-}
+bool WeatherSystem::dedicated_server() const { return is_dedicated_server(this); }
 
 bool WeatherSystem::is_storming() const {
   return current_weather == WeatherType::THUNDERSTORM || current_weather == WeatherType::DARK_STORM_NIGHT;
