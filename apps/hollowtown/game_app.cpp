@@ -13,7 +13,7 @@
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/ui/lobby_ui_scenes.h"
 #include "game/menu/menu_scenes.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
 
@@ -28,7 +28,7 @@ void set_up_game(SceneTree& tree) {
   // Real scenes first; the lobby's placeholders fill only what is missing.
   game::WorldScene::register_content(lib);
   game::World::register_scene();
-  game::register_player_scene();
+  game::register_survivor_scene();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);

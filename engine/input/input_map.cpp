@@ -29,6 +29,7 @@ void InputMap::load_defaults() {
   bind("attack", {mouse(MouseButton::LEFT)});
   bind("interact", {key(Key::E)});
   bind("action", {key(Key::F), mouse(MouseButton::RIGHT)});
+  bind("inventory", {key(Key::I)});
   bind("ZoomIn", {mouse(MouseButton::WHEEL_UP), key(Key::EQUAL), key(Key::KP_ADD)});
   bind("ZoomOut", {mouse(MouseButton::WHEEL_DOWN), key(Key::MINUS), key(Key::KP_SUBTRACT)});
   bind("debug_toggle", {key(Key::F1)});

@@ -133,12 +133,14 @@ Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
 // --- hit testing ---
 
 void GuiManager::collect(Node* node, int layer, std::vector<Hit>& out, int& order) const {
-  if (auto* ci = dynamic_cast<CanvasItem*>(node); ci && !ci->is_visible()) return;
-  if (auto* cl = dynamic_cast<CanvasLayer*>(node)) {
+  // Canvas items and canvas layers are apart: one cast tells most nodes.
+  auto* ci = dynamic_cast<CanvasItem*>(node);
+  if (ci && !ci->is_visible()) return;
+  if (auto* cl = ci ? nullptr : dynamic_cast<CanvasLayer*>(node)) {
     if (!cl->is_visible()) return;
     layer = cl->get_layer();
   }
-  if (auto* c = dynamic_cast<Control*>(node)) {
+  if (auto* c = ci ? dynamic_cast<Control*>(ci) : nullptr) {
     for (size_t i = 0; i < popups_.size(); ++i)
       if (popups_[i].get() == c) layer = POPUP_LAYER + int(i);
     if (c->get_mouse_filter() != Control::MouseFilter::IGNORE)
@@ -650,7 +652,7 @@ void GuiManager::layout_subtree(Control* c) {
   bool sorted = c->_sorts_children();
   for (int i = 0; i < c->get_child_count(); ++i) {
     auto* child = dynamic_cast<Control*>(c->get_child(i));
-    if (!child) continue;
+    if (!child || !child->is_visible()) continue;
     if (child->is_top_level()) continue;  // a layout root of its own
     if (!sorted) child->_layout_from_anchors();
     layout_subtree(child);
@@ -660,23 +662,23 @@ void GuiManager::layout_subtree(Control* c) {
 void GuiManager::layout() {
   if (!is_inside_tree()) return;
   Node* root = get_tree()->get_root();
-  // Minimum sizes bottom-up: a container's minimum reads its children's.
-  std::function<void(Node*)> mins = [&](Node* n) {
-    for (int i = 0; i < n->get_child_count(); ++i) mins(n->get_child(i));
-    if (auto* c = dynamic_cast<Control*>(n)) c->_cache_minimum_size(c->get_minimum_size());
-  };
-  mins(root);
-  // Then rects top-down from every control without a parent control.
+  // Hidden items and everything under them wait: nothing is drawn or hit
+  // there, and the first pass after they show lays them out before the
+  // frame is drawn. (A world full of closed containers costs nothing then.)
+  // One walk: minimum sizes bottom-up (a container's reads its children's),
+  // and the controls without a parent control, whose rects go top-down.
+  // Top-level controls deep inside others (popups) are roots of their own,
+  // so the whole tree is searched.
   std::vector<Ref<Control>> roots;
-  std::function<void(Node*)> find_roots = [&](Node* n) {
-    if (auto* c = dynamic_cast<Control*>(n); c && !c->get_parent_control()) {
-      roots.emplace_back(c);
-    }
-    // Top-level controls deep inside others (popups) are roots of their own,
-    // so the whole tree is searched.
-    for (int i = 0; i < n->get_child_count(); ++i) find_roots(n->get_child(i));
+  std::function<void(Node*, bool)> walk = [&](Node* n, bool parent_is_control) {
+    auto* ci = dynamic_cast<CanvasItem*>(n);
+    if (ci && !ci->is_visible()) return;
+    auto* c = ci ? dynamic_cast<Control*>(ci) : nullptr;
+    if (c && (!parent_is_control || c->is_top_level())) roots.emplace_back(c);
+    for (int i = 0, count = n->get_child_count(); i < count; ++i) walk(n->get_child(i), c != nullptr);
+    if (c) c->_cache_minimum_size(c->get_minimum_size());
   };
-  find_roots(root);
+  walk(root, false);
   for (auto& r : roots) {
     if (!r) continue;
     r->_layout_from_anchors();

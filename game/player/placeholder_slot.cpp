@@ -17,10 +17,10 @@ void PlaceholderSlot::_bind_members(ClassInfo& info) {
   info.bind_method("update_from_network", &PlaceholderSlot::update_from_network,
                    {Variant(int64_t(0)), Variant(true), Variant(Color(1, 1, 1, 1))});
   info.bind_method("set_empty_slot", &PlaceholderSlot::set_empty_slot);
-  info.bind_signal("on_hammer_hand", &PlaceholderSlot::on_hammer_hand);
-  info.bind_signal("off_hammer_hand", &PlaceholderSlot::off_hammer_hand);
-  info.bind_signal("on_shotgun_hand", &PlaceholderSlot::on_shotgun_hand);
-  info.bind_signal("off_shotgun_hand", &PlaceholderSlot::off_shotgun_hand);
+  info.bind_signal<PlaceholderSlot, Signal<>>("on_hammer_hand", &PlaceholderSlot::on_hammer_hand);
+  info.bind_signal<PlaceholderSlot, Signal<>>("off_hammer_hand", &PlaceholderSlot::off_hammer_hand);
+  info.bind_signal<PlaceholderSlot, Signal<>>("on_shotgun_hand", &PlaceholderSlot::on_shotgun_hand);
+  info.bind_signal<PlaceholderSlot, Signal<>>("off_shotgun_hand", &PlaceholderSlot::off_shotgun_hand);
 }
 
 Sprite2D* PlaceholderSlot::sprite() const { return get_node<Sprite2D>("sprite"); }
@@ -37,7 +37,7 @@ std::string PlaceholderSlot::item_path() const {
 
 void PlaceholderSlot::update_from_network(std::string texture_path, int64_t new_amount, int64_t new_id,
                                           int64_t ammo, bool cocked, Color color) {
-  std::string old_type = get_weapon_effects(item_path()).get("weapon_type", "").as_string();
+  std::string old_type = weapon_effects(item_path()).get("weapon_type", "").as_string();
   Sprite2D* s = sprite();
   if (!s) return;
   if (texture_path.empty()) {
@@ -56,16 +56,20 @@ void PlaceholderSlot::update_from_network(std::string texture_path, int64_t new_
       shotgun_cocked = cocked;
     }
   }
-  std::string new_type = get_weapon_effects(item_path()).get("weapon_type", "").as_string();
+  std::string new_type = weapon_effects(item_path()).get("weapon_type", "").as_string();
   report_weapon_change(old_type, new_type);
 }
 
 void PlaceholderSlot::set_empty_slot() {
-  std::string old_type = get_weapon_effects(item_path()).get("weapon_type", "").as_string();
+  std::string old_type = weapon_effects(item_path()).get("weapon_type", "").as_string();
   if (Sprite2D* s = sprite()) s->set_texture(nullptr);
   amount = 0;
   item_id = -1;
   report_weapon_change(old_type, "");
+}
+
+void PlaceholderSlot::set_durability_text(std::string text) {
+  if (auto* label = get_node<Label>("durability")) label->set_text(std::move(text));
 }
 
 void PlaceholderSlot::report_weapon_change(const std::string& old_type, const std::string& new_type) {
@@ -77,11 +81,11 @@ void PlaceholderSlot::report_weapon_change(const std::string& old_type, const st
   if (new_type == "Shotgun") on_shotgun_hand.emit();
 }
 
-bool PlaceholderSlot::is_weapon_item(const std::string& path) {
+bool PlaceholderSlot::weapon_item(const std::string& path) {
   return path == SHOTGUN_TEXTURE || path == HAMMER_TEXTURE || path == AXE_TEXTURE;
 }
 
-Dictionary PlaceholderSlot::get_weapon_effects(const std::string& path) {
+Dictionary PlaceholderSlot::weapon_effects(const std::string& path) {
   Dictionary d;
   auto fill = [&](bool is_weapon, double dmg, int64_t durability, const char* type) {
     d["is_weapon"] = is_weapon;

@@ -17,7 +17,7 @@
 #include "game/core/global.h"
 #include "game/core/settings_data.h"
 #include "game/lobby/lobby_system.h"
-#include "game/player/placeholder_slot.h"
+#include "game/player/held_item_slot.h"
 #include "game/player/player_body.h"
 #include "game/player/tile_vision_system.h"
 #include "game/player/vision_system.h"
@@ -101,6 +101,7 @@ void Player::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_set_head_sprite", &Player::rpc_set_head_sprite, OWNER_LOCAL, white);
   info.bind_rpc("rpc_set_legs_sprite", &Player::rpc_set_legs_sprite, OWNER_LOCAL, white);
   info.bind_rpc("rpc_set_shoes_sprite", &Player::rpc_set_shoes_sprite, OWNER_LOCAL, white);
+  _bind_clothing(info);
   // The owner's movement and animation, many times a second.
   info.bind_rpc("_sync_body_state", &Player::_sync_body_state, OWNER_STREAM);
 }
@@ -407,8 +408,8 @@ Routine<> Player::_connect_to_weather_system() {
 // --- hand slots ---
 
 void Player::_connect_hand_signals() {
-  hand_slot = dynamic_cast<PlaceholderSlot*>(first_in_group("slot_hand_1"));
-  auto connect_slot = [this](PlaceholderSlot* slot) {
+  hand_slot = dynamic_cast<HeldItemSlot*>(first_in_group("slot_hand_1"));
+  auto connect_slot = [this](HeldItemSlot* slot) {
     if (!slot) return;
     if (!slot->on_hammer_hand.is_connected(this, &Player::_on_hammer_equipped))
       slot->on_hammer_hand.connect(this, &Player::_on_hammer_equipped);
@@ -418,14 +419,14 @@ void Player::_connect_hand_signals() {
       slot->on_shotgun_hand.connect(this, &Player::_on_shotgun_equipped);
     if (!slot->off_shotgun_hand.is_connected(this, &Player::_on_shotgun_unequipped))
       slot->off_shotgun_hand.connect(this, &Player::_on_shotgun_unequipped);
-    std::string path = slot->item_path();
-    if (!PlaceholderSlot::is_weapon_item(path)) return;
-    std::string type = PlaceholderSlot::get_weapon_effects(path).get("weapon_type", "").as_string();
+    std::string path = slot->get_item_path();
+    if (!slot->is_weapon_item(path)) return;
+    std::string type = slot->get_weapon_effects(path).get("weapon_type", "").as_string();
     if (type == "Hammer") _on_hammer_equipped();
     if (type == "Shotgun") _on_shotgun_equipped();
   };
   connect_slot(hand_slot);
-  connect_slot(dynamic_cast<PlaceholderSlot*>(first_in_group("slot_hand_2")));
+  connect_slot(dynamic_cast<HeldItemSlot*>(first_in_group("slot_hand_2")));
 }
 
 void Player::_on_hammer_equipped() {

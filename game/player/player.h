@@ -23,7 +23,7 @@ class TextureProgressBar;
 namespace game {
 
 class PlayerBody;
-class PlaceholderSlot;
+class HeldItemSlot;
 class TileVisionSystem;
 class VisionSystem;
 
@@ -133,7 +133,7 @@ class Player : public engine::Node2D {
   PlayerBody* player_body = nullptr;
   engine::Camera2D* player_camera = nullptr;
   engine::PointLight2D* fov_de_visao = nullptr;
-  PlaceholderSlot* hand_slot = nullptr;
+  HeldItemSlot* hand_slot = nullptr;
   // What the local survivor sees ("scripts2D/vision_system") and its cone
   // over the walls ("scripts/tile_vision_system"); set up on the owner only.
   engine::Ref<VisionSystem> vision_system;
@@ -272,6 +272,20 @@ class Player : public engine::Node2D {
   void rpc_set_head_sprite(std::string path, engine::Color tint);
   void rpc_set_legs_sprite(std::string path, engine::Color tint);
   void rpc_set_shoes_sprite(std::string path, engine::Color tint);
+  // --- worn clothing (player_clothing.cpp) ---
+  // Owner only: each sends its layer's sprite call to every peer, this one
+  // included; an empty path brings the layer's default back (or hides it).
+  void equip_clothing(std::string sprite_equipped_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_clothing();
+  void equip_head_clothing(std::string sprite_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_head_clothing();
+  void equip_legs_clothing(std::string sprite_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_legs_clothing();
+  void equip_backpack_clothing(std::string sprite_equipped_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_backpack_clothing();
+  void rpc_set_head_overlay_sprite(std::string path, engine::Color tint);
+  void rpc_set_backpack_sprite(std::string path, engine::Color tint);
+  static void _bind_clothing(engine::ClassInfo& info);
   // The owner's position, velocity, animations, speed and flip, sent to the
   // other peers every few steps. A position or velocity past
   // MAX_STREAMED_COORDINATE on either axis is dropped with a log line.
@@ -282,6 +296,9 @@ class Player : public engine::Node2D {
   // the player's kind.
   static std::shared_ptr<engine::SpriteFrames> load_peer_sprite_set(const std::string& path);
   bool apply_layer_sprite(int layer, const std::string& path, engine::Color tint);
+  // For layers without a set of their own (head overlay, backpack): shown
+  // while they wear one, hidden when the path is empty.
+  bool apply_worn_layer(int layer, const std::string& path, engine::Color tint);
   // Whether the running call came from this survivor's owner (or is a direct call).
   bool from_owner(const char* what) const;
 

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include "engine/canvas/label.h"
-#include "engine/canvas/sprite_2d.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_events.h"
 #include "engine/io/texture.h"
 #include "game/core/global.h"
+#include "game/player/item_slot.h"
 #include "game/player/player.h"
 
 namespace game {
@@ -71,15 +71,15 @@ void PlayerBody::_input(InputEvent& event) {
 }
 
 bool PlayerBody::slot_is_free(Node* slot) {
-  if (!slot || !slot->has_method("update_from_network")) return false;
-  auto* sprite = slot->get_node<Sprite2D>("sprite");
-  return sprite && !sprite->get_texture();
+  auto* s = dynamic_cast<ItemSlot*>(slot);
+  return s && !s->has_item();
 }
 
 bool PlayerBody::fill_slot(Node* slot, const std::string& path, const PickupRecord& r) {
-  slot->call("update_from_network", {Variant(path), Variant(int64_t(r.amount)), Variant(int64_t(r.item_id)),
-                                     Variant(int64_t(r.ammo)), Variant(r.cocked), Variant(r.item_color)});
-  if (auto* label = slot->get_node<Label>("durability")) label->set_text(std::to_string(r.durability));
+  auto* s = dynamic_cast<ItemSlot*>(slot);
+  if (!s) return false;
+  s->update_from_network(path, r.amount, r.item_id, r.ammo, r.cocked, r.item_color);
+  s->set_durability_text(std::to_string(r.durability));
   return true;
 }
 

@@ -130,18 +130,6 @@ std::unique_ptr<Player> build_player_scene() {
   hand_1->create_child<PlaceholderSlot>("slot_hand_1", SlotType::Hand)->add_to_group("slot_hand_1");
   auto* hand_2 = hands->create_child<Node2D>("hand_2");
   hand_2->create_child<PlaceholderSlot>("slot_hand_2", SlotType::Hand2)->add_to_group("slot_hand_2");
-  auto* inventory = ui->create_child<Node2D>("inventory_container")->create_child<Node2D>("inventory");
-  auto* node = inventory->create_child<Node2D>("inventory_node");
-  auto* grid = node->create_child<Node2D>("GridContainer");
-  grid->create_child<PlaceholderSlot>("slot");
-  for (int i = 2; i <= 6; ++i) grid->create_child<PlaceholderSlot>("slot" + std::to_string(i));
-  // The backpack's slots show only once a backpack is worn.
-  for (int i = 7; i <= 9; ++i)
-    grid->create_child<PlaceholderSlot>("slot" + std::to_string(i) + "_backpack", SlotType::BACKPACK_SLOT)
-        ->set_visible(false);
-  node->create_child<Node2D>("GridContainer4")
-      ->create_child<PlaceholderSlot>("slot_gun_slot", SlotType::GUN_SLOT)
-      ->add_to_group("slot_gun_slot");
   auto* life = ui->create_child<TextureProgressBar>("life_bar");
   life->set_step(0);
   life->add_to_group("life_bar");
@@ -162,10 +150,6 @@ std::unique_ptr<Player> build_player_scene() {
   player->player_camera = player->get_node<PlayerCamera>("camera");
   player->fov_de_visao = fov;
   return player;
-}
-
-void register_player_scene() {
-  content().register_scene(Player::SCENE_PATH, [] { return std::unique_ptr<Node>(build_player_scene()); });
 }
 
 }  // namespace game

@@ -208,6 +208,9 @@ void World::update_slots_host_id(int64_t host) {
   for (Node* slot : get_tree()->get_nodes_in_group("slot_group")) {
     if (slot->has_method("update_host_id")) {
       slot->call("update_host_id", {Variant(host)});
+    } else if (slot->is_in_group("hud_slot_group")) {
+      // The inventory's own slots and holders keep no host.
+      print_debug("Slot não possui método update_host_id: {}", slot->get_name());
     } else {
       print_warning("Slot não possui método update_host_id: {}", slot->get_name());
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "game/items/item_catalogue.h"
 #include "tests/content/content_helpers.h"
 
 namespace {
@@ -111,6 +112,21 @@ TEST(ContentManifest, EveryPathTheGameLoadsExists) {
   for (const std::string& p : expected_paths()) {
     std::error_code ec;
     EXPECT_GT(fs::file_size(content_dir() / p, ec), 0u) << p;
+  }
+}
+
+// An item is its icon's path: every row of the item tables has its picture,
+// and every piece of clothing the sprite set its wearer shows.
+TEST(ContentManifest, EveryCatalogueItemHasItsIconAndWornSet) {
+  const game::ItemCatalogue& cat = game::ItemCatalogue::get();
+  for (const std::string& path : cat.paths()) {
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(content_dir() / path, ec), 0u) << path;
+    const std::string& worn = cat.get_sprite_equipped(path);
+    EXPECT_EQ(worn.empty(), !cat.is_clothing_item(path)) << path;
+    if (worn.empty()) continue;
+    EXPECT_GT(fs::file_size(content_dir() / (worn + ".sprites.json"), ec), 0u) << worn;
+    EXPECT_GT(fs::file_size(content_dir() / (worn + ".png"), ec), 0u) << worn;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,6 +52,11 @@ struct ClientReport {
   // The other survivors the local one saw last ("sees A,B zombies Z animals C").
   std::set<std::string> sees;
   bool sight_reported = false;
+  // The last reports: own inventory ("S=PxN;... weight W"), the panel shown,
+  // and each other survivor's looks ("body=S#C legs=...").
+  std::string inventory;
+  bool open = false;
+  std::map<std::string, std::string> looks;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -83,6 +89,12 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "join") time(r.join);
     if (word == "playable") time(r.playable);
     if (word == "uncovered") time(r.uncovered);
+    if (word == "inventory") r.inventory = value;
+    if (word == "open") r.open = value == "1";
+    if (word == "looks") {
+      size_t space = value.find(' ');
+      r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")
       r.in_match = true;

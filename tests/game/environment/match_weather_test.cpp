@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "game/core/game_mode.h"
 #include "game/lobby/lobby_system.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "game/world/world.h"
 #include "tests/game/environment/environment_fixture.h"
 #include "tests/support/loopback_cluster.h"
@@ -29,7 +29,7 @@ struct Match {
   std::vector<int> lobby_ids;
 
   explicit Match(std::vector<int> ids) : cluster(ids), lobby_ids(ids) {
-    static bool registered = (register_player_scene(), register_environment(), true);
+    static bool registered = (register_survivor_scene(), register_environment(), true);
     (void)registered;
     for (int id : ids) add_world(id);
     cluster.frame(3);

@@ -6,7 +6,7 @@
 #include "engine/io/image.h"
 #include "game/environment/rain_particles.h"
 #include "game/player/player.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "game/world/chunk.h"
 #include "game/world/world_scene.h"
 #include "tests/engine/backend/xvfb_display.h"
@@ -33,7 +33,7 @@ TEST_F(EnvironmentFixture, ScreenshotTownStreetAtElevenAtNightInTheRain) {
   if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
   static bool registered = WorldScene::register_content(content());
   ASSERT_TRUE(registered);
-  static bool player_scene = (register_player_scene(), true);
+  static bool player_scene = (register_survivor_scene(), true);
   (void)player_scene;
   // The high-quality lamps on (the settings' default is off: then only the
   // glass and the lamp heads glow).
@@ -58,7 +58,7 @@ TEST_F(EnvironmentFixture, ScreenshotTownStreetAtElevenAtNightInTheRain) {
   };
   Vector2 street = cell_point(21, 31);
   camera->queue_free();
-  auto p = build_player_scene();
+  auto p = build_survivor_scene();
   p->set_name("1");
   p->set_player_name("Alice");
   p->set_position(street);

@@ -8,7 +8,7 @@
 #include "game/core/services.h"
 #include "game/lobby/lobby_services.h"
 #include "game/player/player.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
 #include "tests/engine/backend/xvfb_display.h"
@@ -22,7 +22,7 @@ struct MatchTest : ::testing::Test {
     ContentLibrary& lib = content();
     WorldScene::register_content(lib);
     World::register_scene();
-    register_player_scene();
+    register_survivor_scene();
     register_lobby_scenes(lib);
     lib.install(tree);
     install_core_services(tree, {::testing::TempDir() + "ht_match.cfg"});

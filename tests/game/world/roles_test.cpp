@@ -10,7 +10,7 @@
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "game/world/world.h"
 #include "tests/support/loopback_cluster.h"
 
@@ -69,7 +69,7 @@ struct Match {
   std::map<int, World*> world;
 
   Match(std::vector<int> ids, bool dedicated, const Variant& record) : cluster(ids) {
-    static bool registered = (register_player_scene(), true);
+    static bool registered = (register_survivor_scene(), true);
     (void)registered;
     for (int id : ids) {
       SceneTree& t = cluster.tree(id);
@@ -128,7 +128,7 @@ TEST(WorldRoles, OnePlayerPerPeerOwnedByItAndNoneForTheOfficialServer) {
       {"peer 4 hosting two others", {4, 2, 3}, false, lobby_of({user(4, "Ana"), user(2, "Bo"), user(3, nullptr)}),
        {"4", "2", "3"}, 4},
   };
-  const Vector2 scene_default = build_player_scene()->get_position();
+  const Vector2 scene_default = build_survivor_scene()->get_position();
   for (const RolesCase& c : cases) {
     SCOPED_TRACE(c.what);
     Match m(c.ids, c.dedicated, c.record);
@@ -160,7 +160,7 @@ TEST(WorldRoles, OnePlayerPerPeerOwnedByItAndNoneForTheOfficialServer) {
 }
 
 TEST(WorldRoles, SpawnAtAMarkerElseAtTheGivenPointElseWhereTheSceneSays) {
-  const Vector2 scene_default = build_player_scene()->get_position();
+  const Vector2 scene_default = build_survivor_scene()->get_position();
   const struct {
     bool marker;
     Vector2 given;

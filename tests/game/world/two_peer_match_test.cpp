@@ -12,7 +12,7 @@
 #include "game/lobby/multiplayer_overlay.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
-#include "game/player/player_scene.h"
+#include "game/items/inventory_scene.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
 #include "tests/apps/hollowtown-lobby/support/lobby_server_harness.h"
@@ -63,7 +63,7 @@ TEST(TwoPeerMatch, BothSurvivorsSeeEachOtherMove) {
   ContentLibrary& lib = content();
   WorldScene::register_content(lib);
   World::register_scene();
-  register_player_scene();
+  register_survivor_scene();
   register_lobby_scenes(lib);
   Harness server;
   ASSERT_TRUE(server.ok());

@@ -13,6 +13,12 @@
 //   --data-dir DIR       the per-user data folder, as for the game
 //   --approach           once playable, walk (sprinting) toward the nearest other survivor
 //                        and stop about 150 units from it, facing it
+//   --give P:N,P:N       once the survivor is up, put N of item P (a texture path) in
+//                        the first free general slots (a stand-in for finding them)
+//   --wear P             then drop item P from its general slot onto its clothing slot,
+//                        as the mouse would
+//   --open-inventory     then press the inventory button
+//   --await-players N    hold those steps until the match shows N survivors
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -22,6 +28,12 @@
 //   players A,B host H             the Player nodes of the match root, whenever they change
 //   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
 //                                  and the number of zombies and animals, whenever it changes
+//   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
+//                                  the carried weight, whenever they change
+//   open 0|1                       whether the inventory panel shows, whenever it changes
+//   looks ID body=S#C legs=S#C head=S#C backpack=S#C
+//                                  another survivor's worn sprite sets and tints (head and
+//                                  backpack only while shown), whenever they change
 //   clock D HH:MM weather W period P   the clock (day from 1) and the weather type and period
 //                                  shown, at each in-game hour and whenever the weather changes
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
@@ -31,6 +43,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,6 +56,11 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/io/os.h"
+#include "engine/canvas/animated_sprite_2d.h"
+#include "engine/io/sprite_frames.h"
+#include "game/items/inventory_button.h"
+#include "game/items/inventory_slot.h"
+#include "game/items/item_catalogue.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
 #include "game/menu/global_loading.h"
@@ -73,8 +91,19 @@ enum class Mode { JOIN_OFFICIAL, HOST, JOIN_OPEN };
 
 class Driver {
  public:
-  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach)
-      : tree_(tree), mode_(mode), name_(std::move(name)), wanted_(wanted), approach_(approach) {}
+  struct Inventory {
+    std::vector<std::pair<std::string, int>> give;
+    std::string wear;
+    bool open = false;
+    size_t await_players = 1;
+  };
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
+      : tree_(tree),
+        mode_(mode),
+        name_(std::move(name)),
+        wanted_(wanted),
+        inventory_(std::move(inventory)),
+        approach_(approach) {}
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -155,6 +184,104 @@ class Driver {
     report_sight(world);
     report_clock(world);
     check_cover();
+    watch_inventory(world);
+    watch_looks(world);
+  }
+
+  static std::vector<InventorySlot*> own_slots(Player* player) {
+    std::vector<InventorySlot*> out;
+    Node* panel = player->get_node_or_null("ui/inventory_container/inventory/inventory_node");
+    if (!panel) return out;
+    for (Node* holder : panel->get_children())
+      for (Node* c : holder->get_children())
+        if (auto* s = dynamic_cast<InventorySlot*>(c)) out.push_back(s);
+    return out;
+  }
+
+  // The scripted inventory steps, once, then what the inventory holds.
+  void watch_inventory(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !player->has_node("ui")) return;
+    std::vector<InventorySlot*> slots = own_slots(player);
+    if (slots.empty()) return;
+    size_t survivors = 0;
+    if (Node* container = world->get_node_or_null("player_container"))
+      for (Node* c : container->get_children()) survivors += dynamic_cast<Player*>(c) ? 1 : 0;
+    if (!inventory_done_ && survivors >= inventory_.await_players) {
+      inventory_done_ = true;
+      for (auto& [path, amount] : inventory_.give)
+        for (InventorySlot* s : slots)
+          if (s->slot_type == SlotType::Inventory && !s->has_item()) {
+            s->update_from_network(path, amount, int64_t(tree_.rng().randi_range(1, 999999)));
+            break;
+          }
+      if (!inventory_.wear.empty()) wear(slots, inventory_.wear);
+      if (inventory_.open)
+        if (auto* b = player->get_node<InventoryButton>("ui/button_container/inventory_button")) b->_on_pressed();
+    }
+    std::string line = "inventory ";
+    bool first = true;
+    for (InventorySlot* s : slots) {
+      if (!s->has_item()) continue;
+      line += (first ? "" : ";") + s->get_name() + "=" + s->get_item_path() + "x" + std::to_string(s->get_amount());
+      first = false;
+    }
+    char weight[32];
+    std::snprintf(weight, sizeof weight, " weight %.1f", double(player->weight));
+    line += weight;
+    if (line != last_inventory_) {
+      last_inventory_ = line;
+      report(line);
+    }
+    auto* box = player->get_node<CanvasItem>("ui/inventory_container");
+    int open = box && box->is_visible() ? 1 : 0;
+    if (open != last_open_) {
+      last_open_ = open;
+      report("open " + std::to_string(open));
+    }
+  }
+
+  // The item goes from its general slot onto the clothing slot that takes it,
+  // by the same drop a mouse release makes.
+  static void wear(const std::vector<InventorySlot*>& slots, const std::string& path) {
+    InventorySlot* from = nullptr;
+    for (InventorySlot* s : slots)
+      if (s->slot_type == SlotType::Inventory && s->get_item_path() == path) from = s;
+    if (!from) return;
+    for (InventorySlot* s : slots) {
+      bool worn = s->slot_type == SlotType::HEAD || s->slot_type == SlotType::BODY ||
+                  s->slot_type == SlotType::LEGS || s->slot_type == SlotType::BACKPACK;
+      if (worn && s->accepts(path)) {
+        s->_drop_data({}, from->make_drag_payload());
+        return;
+      }
+    }
+  }
+
+  void watch_looks(World* world) {
+    Node* container = world->get_node_or_null("player_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* p = dynamic_cast<Player*>(c);
+      if (!p || p->is_owner() || p->is_queued_for_deletion()) continue;
+      std::string line = "looks " + p->get_name();
+      auto part = [&](const char* name, int layer, bool only_shown) {
+        AnimatedSprite2D* l = p->layer(layer);
+        if (!l || (only_shown && !l->is_visible())) return;
+        auto frames = l->get_sprite_frames();
+        line += std::string(" ") + name + "=" + (frames ? frames->get_path() : std::string("-")) + "#" +
+                l->get_modulate().to_html();
+      };
+      part("body", Player::BODY, false);
+      part("legs", Player::LEGS, false);
+      part("head", Player::HEAD_OVERLAY, true);
+      part("backpack", Player::BACKPACK, true);
+      std::string& last = last_looks_[p->get_name()];
+      if (line != last) {
+        last = line;
+        report(line);
+      }
+    }
   }
 
   // The time and weather this player sees: each in-game hour, and when the
@@ -282,6 +409,11 @@ class Driver {
   Mode mode_;
   std::string name_;
   int wanted_;
+  Inventory inventory_;
+  bool inventory_done_ = false;
+  std::string last_inventory_;
+  int last_open_ = -1;
+  std::map<std::string, std::string> last_looks_;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
   bool approach_ = false;
@@ -307,6 +439,26 @@ int main(int argc, char** argv) {
   if (name.empty()) name = "Tester";
   double seconds = 120;
   if (std::string s = os::get_arg_value("--seconds"); !s.empty()) seconds = std::atof(s.c_str());
+  Driver::Inventory inventory;
+  std::string give = os::get_arg_value("--give");
+  for (size_t at = 0; at < give.size();) {
+    size_t comma = give.find(',', at);
+    if (comma == std::string::npos) comma = give.size();
+    std::string item = give.substr(at, comma - at);
+    size_t colon = item.rfind(':');
+    int amount = colon == std::string::npos ? 1 : std::max(1, std::atoi(item.c_str() + colon + 1));
+    std::string path = item.substr(0, colon);
+    if (ItemCatalogue::get().is_known(path)) {
+      inventory.give.emplace_back(path, std::min(amount, ItemCatalogue::get().get_max_stack(path)));
+    } else {
+      print_error("--give: item desconhecido \"{}\"", path);
+    }
+    at = comma + 1;
+  }
+  inventory.wear = os::get_arg_value("--wear");
+  inventory.open = os::has_arg("--open-inventory");
+  if (std::string n = os::get_arg_value("--await-players"); !n.empty())
+    inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   const char* display = std::getenv("DISPLAY");
   bool window_wanted = os::has_arg("--window") && display && *display;
   // Any display name but "headless" keeps the game a client.
@@ -323,7 +475,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<GameWindow> window;
     if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
-    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"));
+    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();

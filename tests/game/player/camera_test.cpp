@@ -1,60 +1,10 @@
 #include <memory>
 
-#include "engine/canvas/label.h"
 #include "engine/input/input_events.h"
-#include "engine/io/image.h"
-#include "engine/io/texture.h"
 #include "game/player/player_camera.h"
 #include "tests/game/player/player_fixture.h"
 
 using namespace game;
-
-namespace {
-PickupRecord item(const char* path) {
-  PickupRecord r;
-  r.texture = engine::Texture::from_image(engine::Image::create(1, 1), path);
-  return r;
-}
-PlaceholderSlot* slot(player_test::OfflinePlayer& w, const char* path) {
-  return w.player->get_node<PlaceholderSlot>(std::string("ui/") + path);
-}
-const char* HAND = "hand_container/hand_1/slot_hand_1";
-const char* GUN = "inventory_container/inventory/inventory_node/GridContainer4/slot_gun_slot";
-const char* GRID = "inventory_container/inventory/inventory_node/GridContainer/";
-}  // namespace
-
-TEST(PlayerPickup, ShotgunGoesToTheHandThenTheGunSlotNeverTheGrid) {
-  player_test::OfflinePlayer w;
-  PlayerBody* b = w.body();
-  ASSERT_TRUE(b->add_item_inventory(item(PlaceholderSlot::SHOTGUN_TEXTURE)));
-  EXPECT_EQ(slot(w, HAND)->item_path(), PlaceholderSlot::SHOTGUN_TEXTURE);
-  ASSERT_TRUE(b->add_item_inventory(item(PlaceholderSlot::SHOTGUN_TEXTURE)));
-  EXPECT_FALSE(slot(w, GUN)->is_empty());
-  EXPECT_FALSE(b->add_item_inventory(item(PlaceholderSlot::SHOTGUN_TEXTURE)));
-  EXPECT_TRUE(slot(w, (std::string(GRID) + "slot").c_str())->is_empty());
-}
-
-TEST(PlayerPickup, OtherItemsTakeTheFirstVisibleEmptySlotWithDefaults) {
-  player_test::OfflinePlayer w;
-  PlayerBody* b = w.body();
-  ASSERT_TRUE(b->add_item_inventory(item("itens/textures/food/chips.png")));  // the hand
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(b->add_item_inventory(item("itens/textures/food/chips.png")));
-  PlaceholderSlot* first = slot(w, (std::string(GRID) + "slot").c_str());
-  EXPECT_EQ(first->amount, 1);
-  EXPECT_EQ(first->item_id, -1);
-  EXPECT_EQ(first->get_node<engine::Label>("durability")->get_text(), "0");
-  // The backpack slots are hidden: no room left.
-  EXPECT_FALSE(b->add_item_inventory(item("itens/textures/food/chips.png")));
-}
-
-TEST(PlayerPickup, FaintedSleepingOrDeadSurvivorsPickNothingUp) {
-  for (int which = 0; which < 3; ++which) {
-    player_test::OfflinePlayer w;
-    Player& p = *w.player;
-    (which == 0 ? p.is_fainted : which == 1 ? p.sleeping : p.is_dead) = true;
-    EXPECT_FALSE(w.body()->add_item_inventory(item("itens/textures/food/chips.png")));
-  }
-}
 
 TEST(PlayerCameraZoom, StepsLockAndReturn) {
   player_test::OfflinePlayer w;

@@ -1,0 +1,70 @@
+#include <cstdlib>
+
+#include "engine/backend/canvas_renderer.h"
+#include "engine/canvas/sprite_2d.h"
+#include "engine/canvas/viewport.h"
+#include "engine/io/content.h"
+#include "engine/io/image.h"
+#include "engine/ui/text_label.h"
+#include "game/player/player_camera.h"
+#include "tests/engine/backend/xvfb_display.h"
+#include "tests/game/items/items_fixture.h"
+
+using namespace engine;
+using namespace items_test;
+
+// The survivor on grass with its inventory open: a backpack worn, food,
+// a weapon, shells and the shotgun in their slots, the weight below.
+TEST(InventoryScreenshot, TheOpenInventoryOverTheWorld) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  auto floor = content().load_texture("map/tilesets/floor_0.png");
+  ASSERT_TRUE(floor) << "generated content missing";
+  const Vector2i size(1280, 720);
+  Inventory inv;
+  Viewport::of(&inv.tree)->set_window_size(size);
+  for (int i = -30; i <= 30; ++i)
+    for (int j = -30; j <= 30; ++j) {
+      auto* cell = inv.world->create_child<Sprite2D>("cell");
+      cell->set_texture(floor);
+      cell->set_region_enabled(true);
+      cell->set_region_rect(Rect2(2 * 32, 1 * 16, 32, 16));
+      cell->set_position(Vector2(float((i - j) * 16), float((i + j) * 8)));
+      cell->set_z_index(-10);
+    }
+  inv.backpack()->update_from_network(BACKPACK, 1, 1, 0, true, Color(0.55f, 0.45f, 0.3f, 1));
+  inv.body_slot()->update_from_network(SHIRT, 1, 2, 0, true, Color(0.3f, 0.5f, 0.8f, 1));
+  inv.head()->update_from_network(BANDANA, 1, 3, 0, true, Color(0.8f, 0.2f, 0.2f, 1));
+  inv.grid(1)->update_from_network(APPLE, 3, 4);
+  inv.grid(2)->update_from_network(AXE, 1, 5);
+  inv.grid(3)->update_from_network(SHELLS, 6, 6);
+  inv.grid(4)->update_from_network("itens/textures/food/soda.png", 2, 7);
+  inv.slot("slot7_backpack")->update_from_network("itens/textures/health/rag.png", 1, 8);
+  inv.gun()->update_from_network(SHOTGUN, 1, 9, 5, true);
+  inv.button()->_on_pressed();
+  inv.tree.advance(1.2);
+  ASSERT_TRUE(inv.container()->is_visible());
+  EXPECT_EQ(inv.player->get_node<engine::TextLabel>(std::string(PANEL) + "weight")->get_text(),
+            "Weight: 42.0");
+
+  CanvasRenderer r;
+  auto shot = r.render_to_image(inv.tree, size);
+  ASSERT_TRUE(shot);
+  if (const char* dir = std::getenv("HT_BUILD_DIR"))
+    shot->save_png(std::string(dir) + "/inventory_screenshot.png");
+  // The panel is dark and the grass beside it is green.
+  Rect2 panel = inv.window()->panel()->get_screen_rect();
+  Color inside = shot->get_pixel(int(panel.position.x) + 6, int(panel.position.y + panel.size.y) - 6);
+  EXPECT_LT(inside.r + inside.g + inside.b, 1.0f) << inside.to_html();
+  Color grass = shot->get_pixel(size.x - 300, 40);
+  EXPECT_GT(grass.g, grass.r) << grass.to_html();
+  // The apple's slot shows more than its frame: the icon's colours.
+  Rect2 apple = inv.grid(1)->get_screen_rect();
+  int coloured = 0;
+  for (int yy = int(apple.position.y) + 16; yy < int(apple.position.y) + 48; ++yy)
+    for (int xx = int(apple.position.x) + 16; xx < int(apple.position.x) + 48; ++xx) {
+      Color c = shot->get_pixel(xx, yy);
+      coloured += (c.r - c.b) > 0.2f ? 1 : 0;
+    }
+  EXPECT_GT(coloured, 60);
+}
