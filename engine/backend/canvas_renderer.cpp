@@ -298,8 +298,11 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       use_texture(&white_);
       Rect2 r = c.rect;
       if (c.filled) {
-        push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y), w0,
-                  w1, w1, w0);
+        // Corner to corner of the white texture: the colour is the same,
+        // and a material's shader reads 0 to 1 across the rectangle.
+        float tw = float(white_.getSize().x), th = float(white_.getSize().y);
+        push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y),
+                  {0, 0}, {tw, 0}, {tw, th}, {0, th});
       } else {
         float w = c.width;
         Vector2 a = r.position, e = r.end();

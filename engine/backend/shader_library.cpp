@@ -64,13 +64,25 @@ void main() {
   gl_FragColor = vec4(rgb, c.a);
 }
 )";
-// Fog: blends towards grey by density.
+// Fog: drifting banks of the item's colour, as thick as density (0 clear,
+// 1 nearly opaque). The noise repeats across the item's own rectangle (its
+// texture coordinates run 0 to 1), so copies laid side by side join up.
 const char* FOG = R"(
 uniform sampler2D texture;
 uniform float density;
+const vec2 CELLS = vec2(16.0, 8.0);
+float hash(vec2 p) { return fract(sin(dot(mod(p, CELLS), vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
 void main() {
+  vec2 uv = fract(gl_TexCoord[0].xy);
   vec4 c = texture2D(texture, gl_TexCoord[0].xy) * gl_Color;
-  gl_FragColor = vec4(mix(c.rgb, vec3(0.7, 0.72, 0.75), clamp(density, 0.0, 1.0)), c.a);
+  float n = noise(uv * CELLS) * 0.6 + noise(uv * CELLS * 2.0 + 7.0) * 0.3 + noise(uv * CELLS * 4.0 + 3.0) * 0.1;
+  float d = clamp(density, 0.0, 1.0);
+  gl_FragColor = vec4(c.rgb, c.a * clamp(d * (0.55 + 0.7 * n), 0.0, 0.92));
 }
 )";
 }  // namespace

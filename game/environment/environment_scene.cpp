@@ -6,11 +6,15 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/audio/audio_stream_player_2d.h"
 #include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/shader_material.h"
 #include "engine/core/timer.h"
 #include "engine/io/content.h"
 #include "engine/io/json.h"
 #include "engine/ui/color_rect.h"
 #include "game/environment/music_manager.h"
+#include "game/environment/parallax_fog.h"
+#include "game/environment/rain_controller.h"
+#include "game/environment/rain_manager.h"
 #include "game/environment/rain_particles.h"
 #include "game/environment/time_manager.h"
 #include "game/environment/weather_system.h"
@@ -83,19 +87,45 @@ void EnvironmentScene::populate(Node* world, ContentLibrary& lib) {
   add_player<AudioStreamPlayer>(music, MusicManager::TRACK, ix, lib, "audio/music/music_track.wav", -26);
 }
 
+namespace {
+// Screen-wide streaks: the look both kinds of rain share.
+void set_rain_look(CPUParticles2D& rain, ContentLibrary& lib) {
+  rain.set_amount(600);
+  rain.set_lifetime(0.9);
+  rain.set_emission_box_extents(Vector2(1100, 650));
+  rain.set_direction(Vector2(-0.25f, 1));
+  rain.set_spread(3);
+  rain.set_initial_velocity(900, 1100);
+  rain.set_gravity(Vector2(0, 300));
+  rain.set_particle_size(Vector2(2, 16));
+  if (lib.exists("ui/particles/rain_streak.png")) rain.set_texture(lib.load_texture("ui/particles/rain_streak.png"));
+}
+}  // namespace
+
 void EnvironmentScene::register_scenes(ContentLibrary& lib) {
   lib.register_scene(RainParticles::SCENE, [&lib]() -> std::unique_ptr<Node> {
     auto rain = std::make_unique<RainParticles>();
-    rain->set_amount(600);
-    rain->set_lifetime(0.9);
-    rain->set_emission_box_extents(Vector2(1100, 650));
-    rain->set_direction(Vector2(-0.25f, 1));
-    rain->set_spread(3);
-    rain->set_initial_velocity(900, 1100);
-    rain->set_gravity(Vector2(0, 300));
-    rain->set_particle_size(Vector2(2, 16));
-    if (lib.exists("ui/particles/rain_streak.png")) rain->set_texture(lib.load_texture("ui/particles/rain_streak.png"));
+    set_rain_look(*rain, lib);
     return rain;
+  });
+  lib.register_scene(RainController::SCENE, [&lib]() -> std::unique_ptr<Node> {
+    auto rain = std::make_unique<RainController>();
+    set_rain_look(*rain, lib);
+    // Centred on a 1920 by 1080 screen when placed in a canvas layer.
+    rain->set_position(Vector2(960, 540));
+    return rain;
+  });
+  lib.register_scene(RainManager::SCENE, []() -> std::unique_ptr<Node> { return std::make_unique<RainManager>(); });
+  lib.register_scene(ParallaxFog::SCENE, []() -> std::unique_ptr<Node> {
+    auto fog = std::make_unique<ParallaxFog>();
+    fog->set_layer(0);
+    auto* rect = fog->create_child<ColorRect>("fog", Color(0.82f, 0.84f, 0.88f, 1));
+    rect->set_size(fog->mirror_size);
+    // The renderer knows its shaders by their last path part.
+    auto material = std::make_shared<ShaderMaterial>("fog");
+    material->set_shader_parameter("density", 0.0);
+    rect->set_material(material);
+    return fog;
   });
 }
 
