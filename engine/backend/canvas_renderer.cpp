@@ -418,10 +418,12 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
 
 void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint,
                                  const sf::Transform& view) {
-  // Light changes slowly across the screen: a half-size buffer, smoothed
-  // when the lit pass reads it, costs a quarter of the fill.
+  // Light changes slowly across the screen: a buffer a quarter of the
+  // target's width and height costs a sixteenth of the fill, and read
+  // without smoothing (which the software renderer pays for at every lit
+  // pixel) its 4x4 blocks step too gently to see.
   sf::Vector2u full = target.getSize();
-  sf::Vector2u size((full.x + 1) / 2, (full.y + 1) / 2);
+  sf::Vector2u size((full.x + 3) / 4, (full.y + 3) / 4);
   auto& rt = light_buffers_[mask];
   if (!rt || rt->getSize() != size) {
     rt = std::make_unique<sf::RenderTexture>();
@@ -429,7 +431,7 @@ void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const 
       rt.reset();
       return;
     }
-    rt->setSmooth(true);
+    rt->setSmooth(false);
   }
   sf::Transform to_buffer;
   to_buffer.scale(float(size.x) / float(full.x), float(size.y) / float(full.y));
@@ -443,10 +445,18 @@ void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const 
     float tw = float(t->getSize().x), th = float(t->getSize().y);
     Vector2 corners[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
     sf::Vector2f uv[4] = {{0, 0}, {tw, 0}, {tw, th}, {0, th}};
+    sf::Transform to_target = to_buffer * view;
+    float lo_x = 1e30f, hi_x = -1e30f, lo_y = 1e30f, hi_y = -1e30f;
     for (int i = 0; i < 4; ++i) {
       Vector2 p = l.transform.xform(corners[i]);
       quad[size_t(i)] = sf::Vertex({p.x, p.y}, sf::Color::White, uv[i]);
+      sf::Vector2f q = to_target.transformPoint(p.x, p.y);
+      lo_x = std::min(lo_x, q.x), hi_x = std::max(hi_x, q.x);
+      lo_y = std::min(lo_y, q.y), hi_y = std::max(hi_y, q.y);
     }
+    // A light off the buffer adds nothing: the map's lamps are mostly
+    // elsewhere, and each would cost a draw.
+    if (hi_x < 0 || hi_y < 0 || lo_x > float(size.x) || lo_y > float(size.y)) continue;
     light_shader_->setUniform("texture", sf::Shader::CurrentTexture);
     light_shader_->setUniform("light_color", sf::Glsl::Vec4(l.color.r, l.color.g, l.color.b, 1));
     sf::RenderStates st(sf::BlendAdd, to_buffer * view, t, light_shader_.get());
@@ -513,7 +523,13 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
         }
       }
     }
-    if (!mat && world && draw_floor_pages(target, d, color, view)) continue;
+    // A floor under a material (rain) shows its pages through that shader:
+    // redrawing each wet diamond every frame cost the software renderer
+    // more than the rest of the frame.
+    if (world && draw_floor_pages(target, d, color, view)) {
+      if (mat) draw_pending(target);
+      continue;
+    }
     for (size_t i = d.first; i < d.first + d.count; ++i) emit_command(target, cmds[i], d, color, view, cull);
     if (mat) draw_pending(target);
   }

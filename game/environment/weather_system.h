@@ -98,6 +98,9 @@ class WeatherSystem : public engine::Node {
   void set_is_weather_authority(bool on);
   uint64_t get_seed() const { return _rng.get_seed(); }
   static AmbientConfig get_ambient_config(WeatherType t) { return WeatherTable::ambient(t); }
+  // Puts the rain look on every chunk's floor above a level of 0.01, or
+  // takes it off.
+  void apply_rain_shader_to_chunks(double level);
 
   // The clock's minute tick: the soundscape's two steps, then the period.
   void _on_time_tick(int64_t day, int64_t hour, int64_t minute);
@@ -123,7 +126,6 @@ class WeatherSystem : public engine::Node {
   bool dedicated_server() const;
   void apply_weather_instant(WeatherType t);
   void update_time_manager_gradient();
-  void apply_rain_shader_to_chunks(double level);
   void lightning_step(double delta);
   void strike();
   engine::Routine<> thunder_after(double delay);
