@@ -208,6 +208,13 @@ void small_things(Output& out) {
   shell.rect(0, 0, 6, 1, rgb(120, 200, 120));
   shell.rect(6, 0, 2, 4, rgb(214, 180, 80));
   shell.save(out, "itens/textures/guns/ammo/shell.png");
+  // The same casing lying end-on, crushed at the open end.
+  Image shell2(6, 6);
+  shell2.rect(1, 0, 4, 4, rgb(70, 150, 80));
+  shell2.rect(1, 0, 1, 4, rgb(120, 200, 120));
+  shell2.rect(0, 4, 6, 2, rgb(214, 180, 80));
+  shell2.rect(4, 0, 1, 1, rgb(40, 90, 50));
+  shell2.save(out, "itens/textures/guns/ammo/shell_2.png");
   for (int closed = 0; closed < 2; ++closed) {
     Image t(32, 24);
     Iso iso(t, 16, 6);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/net/rpc_batch_reader.h"
+#include "engine/net/rpc_link_receive_table.h"
 #include "engine/net/variant_codec.h"
 
 using namespace engine;
@@ -18,10 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Variant back;
     if (VariantCodec::decode(again, back) != CodecError::OK || back != value) std::abort();
   }
-  RpcBatchReader reader(input);
+  RpcLinkReceiveTable link;
+  RpcBatchReader reader(input, &link);
   RpcCall call;
+  size_t length = 0;
   while (reader.next(call)) {
-    if (call.path >= reader.text_count() || call.method >= reader.text_count()) std::abort();
+    for (uint32_t id : {call.path, call.method})
+      if (reader.known(id)) length += reader.text(id).size();
   }
+  if (length == SIZE_MAX) std::abort();
   return 0;
 }

@@ -8,8 +8,11 @@ std::string CommandLine::usage() {
   return "usage: hollowtown [options]\n"
          "  --headless       run without a window (the game is then a dedicated server)\n"
          "  --server         run as the dedicated server (no window)\n"
+         "  --console        show the developer's console over every screen\n"
          "  --data-dir DIR   keep settings and other per-user data in DIR\n"
          "  --frames N       stop after N frames (N at least 1)\n"
+         "  --voice-input FILE.wav\n"
+         "                   use the recording, looped, as the microphone\n"
          "  --version        print the version and exit\n"
          "  --help, -h       print this help and exit\n";
 }
@@ -43,7 +46,9 @@ bool CommandLine::parse(const std::vector<std::string_view>& args, CommandLine& 
       out.headless = true;
     } else if (is_switch("--server")) {
       out.server = true;
-    } else if (flag == "--data-dir" || flag == "--frames") {
+    } else if (is_switch("--console")) {
+      out.console = true;
+    } else if (flag == "--data-dir" || flag == "--frames" || flag == "--voice-input") {
       // The next word is the value, unless it is itself an option: the
       // value was left out.
       if (!has_value && i + 1 < args.size() && !args[i + 1].starts_with("--")) {
@@ -56,6 +61,8 @@ bool CommandLine::parse(const std::vector<std::string_view>& args, CommandLine& 
       }
       if (flag == "--data-dir") {
         out.data_dir = std::string(value);
+      } else if (flag == "--voice-input") {
+        out.voice_input = std::string(value);
       } else {
         long n = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);

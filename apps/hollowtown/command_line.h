@@ -13,7 +13,10 @@ struct CommandLine {
   bool version = false;
   bool headless = false;
   bool server = false;
+  bool console = false;
   std::string data_dir;
+  // A WAV played over and over as the microphone, for machines without one.
+  std::string voice_input;
   long frames = -1;  // negative: no limit
 
   // Reads argv[1..]; false with a one-line message for an unknown option, an

@@ -3,17 +3,25 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/backend/game_window.h"
+#include "apps/hollowtown/frontend.h"
+#include "engine/audio/audio_server.h"
+#include "engine/audio/capture_source.h"
+#include "engine/core/log.h"
+#include "engine/io/audio_stream.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
 #include "engine/tiles/tile_set_loader.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
+#include "game/lobby/comms/comms_services.h"
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/ui/lobby_ui_scenes.h"
+#include "game/menu/background/menu_background.h"
 #include "game/menu/menu_scenes.h"
 #include "game/items/inventory_scene.h"
+#include "game/tools/console.h"
+#include "game/tools/fps_counter.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
 
@@ -28,18 +36,37 @@ void set_up_game(SceneTree& tree) {
   // Real scenes first; the lobby's placeholders fill only what is missing.
   game::WorldScene::register_content(lib);
   game::World::register_scene();
-  game::register_survivor_scene();
+  game::register_item_scenes();
+  game::MenuBackground::register_scenes(lib);
+  game::FpsCounter::register_scene();
+  game::Console::register_scene();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
   game::install_lobby_services(tree);
+  game::install_comms_services(tree);
   game::install_menu_services(tree);
   // The dedicated server shuts down through its bootstrap; elsewhere a quit
   // request ends the game.
   if (!is_dedicated_server(tree)) tree.quit_requested.connect([&tree] { tree.quit(0); });
   tree.change_scene_to_file(START_SCENE);
+  // The developer's console, over every scene for the whole run.
+  if (os::has_arg("--console"))
+    if (auto console = tree.instantiate(game::Console::SCENE)) tree.get_root()->add_child_node(std::move(console));
+}
+
+bool set_voice_input(SceneTree& tree, const std::string& voice_input) {
+  if (voice_input.empty()) return true;
+  auto recording = AudioStream::load_file(voice_input);
+  if (!recording || recording->frame_count() == 0) {
+    print_error("--voice-input: cannot read \"{}\" as a WAV recording", voice_input);
+    return false;
+  }
+  AudioServer::of(&tree)->set_capture_source(std::make_unique<StreamCaptureSource>(std::move(recording), true));
+  print("microphone: {} (looped)", voice_input);
+  return true;
 }
 
 bool is_dedicated_server(SceneTree& tree) {
@@ -47,14 +74,14 @@ bool is_dedicated_server(SceneTree& tree) {
   return mode && mode->is_server;
 }
 
-void apply_window_config(GameWindow& window, uint64_t& seen) {
+std::string changed_resolution_preset(uint64_t& seen) {
   const os::WindowConfig& wc = os::get_window_config();
-  if (wc.revision == seen) return;
+  if (wc.revision == seen) return {};
   seen = wc.revision;
-  window.apply_resolution_preset(wc.content_size.x >= 1920 ? "1920x1080" : "1280x720");
+  return wc.content_size.x >= 1920 ? "1920x1080" : "1280x720";
 }
 
-int run_frames(SceneTree& tree, GameWindow* window, long max_frames, const std::function<void()>& after_frame) {
+int run_frames(SceneTree& tree, Frontend* window, long max_frames, const std::function<void()>& after_frame) {
   using clock = std::chrono::steady_clock;
   const auto frame = std::chrono::microseconds(1000000 / SceneTree::PHYSICS_TICKS_PER_SECOND);
   auto last = clock::now();

@@ -2,18 +2,17 @@
 #include <cstdlib>
 
 #include "apps/hollowtown/command_line.h"
+#include "apps/hollowtown/frontend.h"
 #include "apps/hollowtown/game_app.h"
-#include "engine/audio/audio_server.h"
-#include "engine/backend/game_window.h"
-#include "engine/backend/sfml_audio_output.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/content.h"
 #include "engine/io/os.h"
 
 using namespace engine;
 using hollowtown::CommandLine;
 
-int run(bool headless, long max_frames);
+int run(bool headless, long max_frames, const std::string& voice_input);
 
 int main(int argc, char** argv) {
   CommandLine cl;
@@ -39,7 +38,7 @@ int main(int argc, char** argv) {
   long max_frames = cl.frames;
 
   os::install_quit_signal_handlers();
-  int exit_code = run(headless, max_frames);
+  int exit_code = run(headless, max_frames, cl.voice_input);
   // Library threads (GStreamer's teardown, SFML's audio) may still be winding
   // down: skip the static destructors rather than race them at exit.
   std::fflush(stdout);
@@ -47,21 +46,22 @@ int main(int argc, char** argv) {
   std::_Exit(exit_code);
 }
 
-int run(bool headless, long max_frames) {
+int run(bool headless, long max_frames, const std::string& voice_input) {
+  // Without a window nothing is drawn: pixels are read only where the game
+  // itself looks at them.
+  if (headless) content().set_decode_images_on_use(true);
   SceneTree tree;
   hollowtown::set_up_game(tree);
-  std::unique_ptr<GameWindow> window;
-  std::unique_ptr<SfmlAudioOutput> speakers;
+  // A dedicated server speaks for nobody: it never opens a microphone.
+  if (!headless && !hollowtown::set_voice_input(tree, voice_input)) return 2;
+  // Only a game with a window loads the window module (and with it the
+  // window, GL and sound libraries).
+  std::unique_ptr<hollowtown::Frontend> window;
   if (!headless) {
     // The window opens at the size of the settings' resolution preset.
-    window = std::make_unique<GameWindow>(tree, "Hollowtown", os::get_window_config().content_size);
-    if (SfmlAudioOutput::device_available()) {
-      speakers = std::make_unique<SfmlAudioOutput>();
-      AudioServer::of(&tree)->set_output(speakers.get());
-      speakers->start();
-    } else {
-      print_warning("no sound device: the game runs silent");
-    }
+    window = hollowtown::open_frontend(tree, hollowtown::window_module_path(), "Hollowtown",
+                                       os::get_window_config().content_size, true);
+    if (!window) return 1;
   }
   print("hollowtown {} started ({}), data in {}", hollowtown::VERSION, os::get_display_server_name(),
         os::get_user_data_dir().string());

@@ -1,9 +1,17 @@
 #include "engine/audio/audio_effect_capture.h"
 
+#include <algorithm>
+
 namespace engine {
 
 AudioEffectCapture::AudioEffectCapture(double buffer_length, int mix_rate)
-    : ring_(size_t(std::max(1.0, buffer_length * mix_rate))), buffer_length_(buffer_length) {}
+    : ring_(size_t(std::max(1.0, buffer_length * mix_rate))), buffer_length_(buffer_length), mix_rate_(mix_rate) {}
+
+void AudioEffectCapture::set_buffer_length(double seconds) {
+  buffer_length_ = seconds;
+  ring_.assign(size_t(std::max(1.0, seconds * mix_rate_)), Vector2());
+  head_ = count_ = 0;
+}
 
 void AudioEffectCapture::process(float* stereo, int frames) {
   for (int i = 0; i < frames; ++i) {

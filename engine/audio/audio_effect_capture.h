@@ -17,6 +17,8 @@ class AudioEffectCapture : public AudioEffect {
   void process(float* stereo, int frames) override;
 
   double get_buffer_length() const { return buffer_length_; }
+  // Resizes the buffer (at the effect's mix rate) and empties it.
+  void set_buffer_length(double seconds);
   int get_frames_available() const { return int(count_); }
   bool can_get_buffer(int frames) const { return frames >= 0 && size_t(frames) <= count_; }
   // The oldest `frames` frames (x left, y right); empty when fewer are there.
@@ -29,6 +31,7 @@ class AudioEffectCapture : public AudioEffect {
   size_t head_ = 0, count_ = 0;
   int64_t discarded_ = 0;
   double buffer_length_;
+  int mix_rate_;
 };
 
 }  // namespace engine

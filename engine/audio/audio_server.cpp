@@ -95,9 +95,9 @@ float AudioServer::get_bus_peak(int bus) const {
 }
 
 void AudioServer::set_capture_source(std::unique_ptr<CaptureSource> source) {
-  if (capture_) capture_->stop();
+  if (capture_ && capture_running_) capture_->stop();
+  capture_running_ = false;
   capture_ = std::move(source);
-  if (capture_) capture_->start();
 }
 
 void AudioServer::_add_voice(AudioVoice* v) {
@@ -171,7 +171,16 @@ void AudioServer::mix(int frames) {
   bool any_mic = false;
   for (AudioVoice* v : voices_) any_mic |= v->playing && v->microphone;
   mic_buffer_.assign(size_t(frames) * 2, 0.0f);
-  if (any_mic && capture_) capture_->read(mic_buffer_.data(), frames);
+  // The device records only while someone listens to it.
+  if (capture_ && any_mic != capture_running_) {
+    if (any_mic) {
+      capture_running_ = capture_->start();
+    } else {
+      capture_->stop();
+      capture_running_ = false;
+    }
+  }
+  if (any_mic && capture_running_) capture_->read(mic_buffer_.data(), frames);
 
   std::vector<AudioVoice*> ended_list;
   for (AudioVoice* v : voices_) {

@@ -54,8 +54,10 @@ class AudioServer : public Node {
   // --- devices ---
   void set_output(AudioOutput* out) { output_ = out; }
   AudioOutput* get_output() const { return output_; }
-  // The microphone; without one, microphone players hear silence.
+  // The microphone; without one, microphone players hear silence. It runs
+  // only while a microphone player plays.
   void set_capture_source(std::unique_ptr<CaptureSource> source);
+  bool is_capture_running() const { return capture_running_; }
   CaptureSource* get_capture_source() const { return capture_.get(); }
 
   // --- players ---
@@ -82,6 +84,7 @@ class AudioServer : public Node {
   std::vector<AudioVoice*> voices_;
   std::vector<float> mic_buffer_, voice_buffer_;
   std::unique_ptr<CaptureSource> capture_;
+  bool capture_running_ = false;
   AudioOutput* output_ = nullptr;
   double frame_accumulator_ = 0;
   int hook_ = 0;

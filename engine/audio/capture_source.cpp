@@ -16,7 +16,9 @@ int SineCaptureSource::read(float* stereo, int frames) {
   return frames;
 }
 
-bool StreamCaptureSource::is_finished() const { return !stream_ || pos_ >= double(stream_->frame_count()); }
+bool StreamCaptureSource::is_finished() const {
+  return !stream_ || (!loop_ && pos_ >= double(stream_->frame_count()));
+}
 
 int StreamCaptureSource::read(float* stereo, int frames) {
   if (!stream_ || stream_->sample_rate() <= 0 || stream_->channels() <= 0) return 0;
@@ -24,8 +26,13 @@ int StreamCaptureSource::read(float* stereo, int frames) {
   size_t total = stream_->frame_count();
   int ch = stream_->channels();
   double step = double(stream_->sample_rate()) / 44100.0;
+  if (total == 0) return 0;
   int n = 0;
-  for (; n < frames && pos_ < double(total); ++n) {
+  for (; n < frames; ++n) {
+    if (pos_ >= double(total)) {
+      if (!loop_) break;
+      pos_ = std::fmod(pos_, double(total));
+    }
     size_t f = size_t(pos_);
     float l = float(s[f * size_t(ch)]) / 32768.0f;
     float r = ch > 1 ? float(s[f * size_t(ch) + 1]) / 32768.0f : l;

@@ -8,7 +8,9 @@ namespace engine {
 
 // Where the microphone's frames come from: the backend's recorder, or a
 // file or tone in tests and on machines without a device. Frames are stereo
-// at 44100 Hz; sources at other rates resample.
+// at 44100 Hz; sources at other rates resample. The mixer starts a source
+// when a microphone player starts and stops it when the last one stops, so
+// nothing said before a push-to-talk is ever read.
 class CaptureSource {
  public:
   virtual ~CaptureSource() = default;
@@ -29,16 +31,19 @@ class SineCaptureSource : public CaptureSource {
   float amplitude_;
 };
 
-// A decoded sound played once as the microphone (a WAV in tests).
+// A decoded sound as the microphone (a WAV in tests, or the game's
+// --voice-input): played once, or over and over with `loop`.
 class StreamCaptureSource : public CaptureSource {
  public:
-  explicit StreamCaptureSource(std::shared_ptr<const AudioStream> stream) : stream_(std::move(stream)) {}
+  explicit StreamCaptureSource(std::shared_ptr<const AudioStream> stream, bool loop = false)
+      : stream_(std::move(stream)), loop_(loop) {}
   int read(float* stereo, int frames) override;
   bool is_finished() const;
 
  private:
   std::shared_ptr<const AudioStream> stream_;
   double pos_ = 0;  // in source frames
+  bool loop_ = false;
 };
 
 }  // namespace engine

@@ -47,11 +47,18 @@ bool SfmlAudioOutput::onGetData(Chunk& data) {
 
 SfmlCaptureSource::~SfmlCaptureSource() { stop(); }
 
+bool SfmlCaptureSource::device_available() { return sf::SoundRecorder::isAvailable(); }
+
 bool SfmlCaptureSource::start() {
   if (running_) return true;
   if (!sf::SoundRecorder::isAvailable()) {
     print_warning("[backend] no microphone available");
     return false;
+  }
+  {
+    // A new take starts empty: nothing from before it is ever sent.
+    std::lock_guard<std::mutex> g(lock_);
+    queue_.clear();
   }
   running_ = sf::SoundRecorder::start(44100);
   return running_;
@@ -61,6 +68,8 @@ void SfmlCaptureSource::stop() {
   if (!running_) return;
   sf::SoundRecorder::stop();
   running_ = false;
+  std::lock_guard<std::mutex> g(lock_);
+  queue_.clear();
 }
 
 bool SfmlCaptureSource::onProcessSamples(const sf::Int16* samples, std::size_t count) {

@@ -37,6 +37,8 @@ class SfmlAudioOutput : public AudioOutput, private sf::SoundStream {
 class SfmlCaptureSource : public CaptureSource, private sf::SoundRecorder {
  public:
   ~SfmlCaptureSource() override;
+  // Whether the system has a recording device at all.
+  static bool device_available();
   bool start() override;
   void stop() override;
   int read(float* stereo, int frames) override;

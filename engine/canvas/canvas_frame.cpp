@@ -1,6 +1,9 @@
 #include "engine/canvas/canvas_frame.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/canvas/canvas_item.h"
 #include "engine/canvas/canvas_layer.h"
@@ -20,10 +23,29 @@ struct Ctx {
   int z = 0;
 };
 
+// What the walk needs to know of a node, found once per dynamic type: a
+// frame meets the same few types over and over, and a cast costs more.
+enum class Kind : uint8_t { PLAIN, ITEM, LAYER, LIGHT };
+
 struct Builder {
   CanvasFrame& out;
   std::vector<std::pair<int, std::vector<DrawItem>*>> layer_lists;
   std::vector<DrawPiece> pieces_;
+  std::unordered_map<std::type_index, Kind> kinds_;
+
+  Kind kind_of(Node* n) {
+    auto [it, added] = kinds_.try_emplace(std::type_index(typeid(*n)), Kind::PLAIN);
+    if (added) {
+      if (dynamic_cast<CanvasLayer*>(n)) it->second = Kind::LAYER;
+      else if (dynamic_cast<PointLight2D*>(n)) it->second = Kind::LIGHT;
+      else if (dynamic_cast<CanvasItem*>(n)) it->second = Kind::ITEM;
+    }
+    return it->second;
+  }
+  CanvasItem* as_item(Node* n) {
+    Kind k = kind_of(n);
+    return k == Kind::ITEM || k == Kind::LIGHT ? static_cast<CanvasItem*>(n) : nullptr;
+  }
 
   std::vector<DrawItem>* layer_list(int index) {
     for (auto& [i, l] : layer_lists)
@@ -44,9 +66,8 @@ struct Builder {
     Ctx ctx;  // the node's parent's
   };
 
-  static bool joins_sort(Node* c) {
-    auto* ci = dynamic_cast<CanvasItem*>(c);
-    return ci && ci->is_y_sort_enabled() && !dynamic_cast<CanvasLayer*>(c) && !dynamic_cast<PointLight2D*>(c);
+  bool joins_sort(Node* c) {
+    return kind_of(c) == Kind::ITEM && static_cast<CanvasItem*>(c)->is_y_sort_enabled();
   }
 
   Ctx child_ctx(const CanvasItem* item, const Ctx& parent) const {
@@ -77,7 +98,7 @@ struct Builder {
     int count = n->get_child_count();
     for (int i = 0; i < count; ++i) {
       Node* c = n->get_child(i);
-      auto* ci = dynamic_cast<CanvasItem*>(c);
+      CanvasItem* ci = as_item(c);
       if (!ci || !joins_sort(c)) {
         float y = 0;
         if (ci) y = (ci->is_top_level() ? ci->get_transform() : ctx.xform * ci->get_transform()).origin.y;
@@ -124,7 +145,9 @@ struct Builder {
   }
 
   void visit(Node* n, const Ctx& parent) {
-    if (auto* layer = dynamic_cast<CanvasLayer*>(n)) {
+    const Kind kind = kind_of(n);
+    if (kind == Kind::LAYER) {
+      auto* layer = static_cast<CanvasLayer*>(n);
       if (!layer->is_visible()) return;
       Ctx ctx{layer_list(layer->get_layer()), false, layer->get_transform(), Color(1, 1, 1, 1), 0};
       if (auto* parallax = dynamic_cast<ParallaxLayer*>(layer)) {
@@ -139,7 +162,7 @@ struct Builder {
       walk_children(n, ctx, false);
       return;
     }
-    auto* item = dynamic_cast<CanvasItem*>(n);
+    CanvasItem* item = kind == Kind::PLAIN ? nullptr : static_cast<CanvasItem*>(n);
     if (!item) {
       // A plain node breaks the chain: its canvas children start afresh.
       Ctx ctx{parent.list, parent.world, parent.world ? Transform2D() : parent.xform, Color(1, 1, 1, 1), 0};
@@ -149,7 +172,8 @@ struct Builder {
     if (!item->is_visible()) return;
     Ctx ctx = child_ctx(item, parent);
 
-    if (auto* light = dynamic_cast<PointLight2D*>(item)) {
+    if (kind == Kind::LIGHT) {
+      auto* light = static_cast<PointLight2D*>(item);
       if (light->is_enabled() && parent.world) {
         Color c = light->get_color() * light->get_energy();
         c.a = 1;
@@ -181,7 +205,7 @@ void build_canvas_frame(SceneTree& tree, CanvasFrame& out) {
   out.view_size = vp->get_visible_size();
   out.world_transform = vp->get_canvas_transform();
   out.tint = vp->get_canvas_tint();
-  Builder b{out, {}, {}};
+  Builder b{out, {}, {}, {}};
   Ctx world{&out.world, true, Transform2D(), Color(1, 1, 1, 1), 0};
   b.walk_children(tree.get_root(), world, false);
   sort_by_z(out.world);

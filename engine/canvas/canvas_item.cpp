@@ -31,11 +31,6 @@ ShaderMaterial* CanvasItem::get_effective_material() const {
   return c ? c->material_.get() : nullptr;
 }
 
-CanvasItem* CanvasItem::get_parent_item() const {
-  if (top_level_) return nullptr;
-  return dynamic_cast<CanvasItem*>(get_parent());
-}
-
 bool CanvasItem::is_visible_in_tree() const {
   for (const CanvasItem* c = this; c; c = dynamic_cast<const CanvasItem*>(c->get_parent()))
     if (!c->visible_) return false;

@@ -45,7 +45,11 @@ class CanvasItem : public Node {
   bool is_y_sort_enabled() const { return y_sort_; }
   void set_light_mask(uint32_t mask) { light_mask_ = mask; }
   uint32_t get_light_mask() const { return light_mask_; }
-  void set_top_level(bool on) { top_level_ = on; }
+  void set_top_level(bool on) {
+    if (top_level_ == on) return;
+    top_level_ = on;
+    _top_level_changed();
+  }
   bool is_top_level() const { return top_level_; }
   // Lit items take the light pass; unshaded ones skip it.
   void set_unshaded(bool on) { unshaded_ = on; }
@@ -71,11 +75,17 @@ class CanvasItem : public Node {
   virtual Transform2D get_transform() const { return {}; }
   // To canvas (world) space.
   Transform2D get_global_transform() const;
-  // The nearest canvas-item ancestor, or null.
-  CanvasItem* get_parent_item() const;
+  // The parent when it is a canvas item and this item is not top-level, or null.
+  CanvasItem* get_parent_item() const { return top_level_ ? nullptr : parent_item_; }
+  void _parent_changed() override { parent_item_ = dynamic_cast<CanvasItem*>(get_parent()); }
+
+ protected:
+  // The global transform may now be another.
+  virtual void _top_level_changed() {}
 
  private:
   std::shared_ptr<ShaderMaterial> material_;
+  CanvasItem* parent_item_ = nullptr;  // the parent, when it is a canvas item
   Color modulate_{1, 1, 1, 1};
   Color self_modulate_{1, 1, 1, 1};
   uint32_t light_mask_ = 1;

@@ -27,7 +27,7 @@ bool ClassInfo::is_a(std::string_view name) const {
 
 const MethodInfo* ClassInfo::find_method(std::string_view name) const {
   for (const ClassInfo* c = this; c; c = c->parent_) {
-    auto it = c->method_index_.find(std::string(name));
+    auto it = c->method_index_.find(name);
     if (it != c->method_index_.end()) return &c->methods_[it->second];
   }
   return nullptr;
@@ -35,7 +35,7 @@ const MethodInfo* ClassInfo::find_method(std::string_view name) const {
 
 const PropertyInfo* ClassInfo::find_property(std::string_view name) const {
   for (const ClassInfo* c = this; c; c = c->parent_) {
-    auto it = c->property_index_.find(std::string(name));
+    auto it = c->property_index_.find(name);
     if (it != c->property_index_.end()) return &c->properties_[it->second];
   }
   return nullptr;
@@ -85,8 +85,8 @@ void ClassInfo::add_property(PropertyInfo p) {
 
 void ClassInfo::add_signal(SignalInfo s) { signals_.push_back(std::move(s)); }
 
-Variant ClassInfo::call(const MethodInfo& m, Object* o, const Variant* args, int argc, CallError& err,
-                        int& bad_arg) {
+Variant ClassInfo::call_with_defaults(const MethodInfo& m, Object* o, const Variant* args, int argc,
+                                      CallError& err, int& bad_arg) {
   err = CallError::OK;
   bad_arg = -1;
   int min_args = m.arg_count - int(m.defaults.size());
@@ -98,7 +98,6 @@ Variant ClassInfo::call(const MethodInfo& m, Object* o, const Variant* args, int
     err = CallError::TOO_MANY_ARGUMENTS;
     return {};
   }
-  if (argc == m.arg_count) return m.invoke(o, args, argc, err, bad_arg);
   std::vector<Variant> full(args, args + argc);
   for (int i = argc; i < m.arg_count; ++i) full.push_back(m.defaults[size_t(i - min_args)]);
   return m.invoke(o, full.data(), m.arg_count, err, bad_arg);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/text_hash.h"
 #include "engine/core/variant.h"
 #include "engine/core/variant_cast.h"
 
@@ -195,15 +196,23 @@ class ClassInfo {
   // Calls `m` on `o`: checks the count, fills trailing defaults, converts
   // and checks each argument's type.
   static Variant call(const MethodInfo& m, Object* o, const Variant* args, int argc, CallError& err,
-                      int& bad_arg);
+                      int& bad_arg) {
+    if (argc != m.arg_count) return call_with_defaults(m, o, args, argc, err, bad_arg);
+    err = CallError::OK;
+    bad_arg = -1;
+    return m.invoke(o, args, argc, err, bad_arg);
+  }
 
  private:
+  static Variant call_with_defaults(const MethodInfo& m, Object* o, const Variant* args, int argc,
+                                    CallError& err, int& bad_arg);
   const char* name_;
   const ClassInfo* parent_;
+  using Index = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
   std::vector<MethodInfo> methods_;
-  std::unordered_map<std::string, size_t> method_index_;
+  Index method_index_;
   std::vector<PropertyInfo> properties_;
-  std::unordered_map<std::string, size_t> property_index_;
+  Index property_index_;
   std::vector<SignalInfo> signals_;
 };
 

@@ -35,11 +35,18 @@ void log_line(LogLevel level, std::string_view text) {
   if (quiet) return;
   FILE* out = level >= LogLevel::Warning ? stderr : stdout;
   if (level == LogLevel::Info) {
+    // Ordinary lines leave once a frame (flush_log): a busy frame may log
+    // dozens, and a write each would cost more than the frame's own work.
     fmt::print(out, "{}\n", text);
-  } else {
-    fmt::print(out, "{}: {}\n", log_level_name(level), text);
+    return;
   }
+  fmt::print(out, "{}: {}\n", log_level_name(level), text);
   std::fflush(out);
+}
+
+void flush_log() {
+  std::lock_guard lock(g_mutex);
+  std::fflush(stdout);
 }
 
 LogCapture::LogCapture(bool quiet) : quiet_(quiet) {

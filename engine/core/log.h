@@ -18,6 +18,9 @@ void log_line(LogLevel level, std::string_view text);
 void set_log_level(LogLevel level);
 LogLevel get_log_level();
 const char* log_level_name(LogLevel level);
+// Warnings and errors are written at once; ordinary lines are written out
+// here, which the tree does at the end of every frame.
+void flush_log();
 
 template <class... A>
 void print(fmt::format_string<A...> f, A&&... a) {

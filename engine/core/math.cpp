@@ -91,16 +91,32 @@ Rect2 Rect2::expand(Vector2 pt) const {
 
 std::string Rect2::to_string() const { return "[P: " + position.to_string() + ", S: " + size.to_string() + "]"; }
 
+// The sine and cosine of an angle; an unrotated node (the common case) skips
+// the library call, with the very same bits: sin(+-0) = +-0, cos(+-0) = 1.
+static void sin_cos(float a, float& s, float& c) {
+  if (a == 0) {
+    s = a;
+    c = 1;
+  } else {
+    s = std::sin(a);
+    c = std::cos(a);
+  }
+}
+
 Transform2D::Transform2D(float rotation, Vector2 position) {
-  float c = std::cos(rotation), s = std::sin(rotation);
+  float c, s;
+  sin_cos(rotation, s, c);
   x = {c, s};
   y = {-s, c};
   origin = position;
 }
 
 Transform2D::Transform2D(float rotation, Vector2 scale, float skew, Vector2 position) {
-  x = Vector2(std::cos(rotation), std::sin(rotation)) * scale.x;
-  y = Vector2(-std::sin(rotation + skew), std::cos(rotation + skew)) * scale.y;
+  float s, c, ks, kc;
+  sin_cos(rotation, s, c);
+  sin_cos(rotation + skew, ks, kc);
+  x = Vector2(c, s) * scale.x;
+  y = Vector2(-ks, kc) * scale.y;
   origin = position;
 }
 

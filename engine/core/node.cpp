@@ -1,6 +1,7 @@
 #include "engine/core/node.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/core/log.h"
 #include "engine/core/multiplayer.h"
@@ -30,10 +31,10 @@ Node::~Node() {
 void Node::set_name(std::string name) {
   if (name == name_) return;
   if (parent_) {
-    parent_->child_names_.erase(name_);
+    parent_->unindex_child(this);
     name_ = std::move(name);
     parent_->make_unique_name(this);
-    parent_->child_names_[name_] = this;
+    parent_->index_child(this);
   } else {
     name_ = std::move(name);
   }
@@ -42,20 +43,50 @@ void Node::set_name(std::string name) {
 
 void Node::make_unique_name(Node* child) {
   if (child->name_.empty()) {
-    child->name_ = std::string("@") + child->get_class() + "@" + std::to_string(child->get_instance_id().value);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), child->get_instance_id().value).ptr;
+    const std::string_view cls = child->get_class();
+    std::string& name = child->name_;
+    name.reserve(2 + cls.size() + size_t(end - digits));
+    name += '@';
+    name += cls;
+    name += '@';
+    name.append(digits, end);
     return;
   }
-  auto it = child_names_.find(child->name_);
-  if (it == child_names_.end() || it->second == child) return;
+  Node* same = child_named(child->name_);
+  if (!same || same == child) return;
   std::string base = child->name_;
   int n = 2;
   std::string candidate;
   do {
     candidate = base + "_" + std::to_string(n++);
-  } while (child_names_.count(candidate));
+  } while (child_named(candidate));
   print_warning("node name \"{}\" is taken under {}; the new node is named \"{}\"", base, get_path_string(),
                 candidate);
   child->name_ = candidate;
+}
+
+Node* Node::child_named(std::string_view name) const {
+  if (!child_index_.empty()) return child_index_.find(name);
+  for (const auto& c : children_)
+    if (c->name_ == name) return c.get();
+  return nullptr;
+}
+
+void Node::index_child(Node* child) {
+  if (!child_index_.empty()) {
+    child_index_.insert(child);
+  } else if (children_.size() > INDEXED_CHILDREN) {
+    for (const auto& c : children_) child_index_.insert(c.get());
+  }
+}
+
+void Node::unindex_child(const Node* child) {
+  if (child_index_.empty()) return;
+  child_index_.erase(child);
+  // Back to a scan once few are left (the index holds every child or none).
+  if (children_.size() <= INDEXED_CHILDREN / 2 + 1) child_index_.clear();
 }
 
 Node* Node::add_child_node(std::unique_ptr<Node> child) {
@@ -67,8 +98,9 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
   }
   make_unique_name(raw);
   raw->parent_ = this;
-  child_names_[raw->name_] = raw;
   children_.push_back(std::move(child));
+  index_child(raw);
+  raw->_parent_changed();
   if (tree_) {
     tree_->_structure_changed();
     raw->propagate_enter(tree_);
@@ -88,10 +120,11 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     child->propagate_exit();
   }
   auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+  unindex_child(child);
   std::unique_ptr<Node> out = std::move(*it);
   children_.erase(it);
-  child_names_.erase(child->name_);
   child->parent_ = nullptr;
+  child->_parent_changed();
   if (tree_) tree_->_structure_changed();
   if (!out->tree_ && out->in_exit_) out->propagate_exited();
   return out;
@@ -148,8 +181,7 @@ Node* Node::get_node_or_null(const NodePath& path) const {
       cur = cur->parent_;
       continue;
     }
-    auto it = cur->child_names_.find(n);
-    cur = it == cur->child_names_.end() ? nullptr : it->second;
+    cur = cur->child_named(n);
   }
   return const_cast<Node*>(cur);
 }
@@ -303,21 +335,27 @@ bool Node::can_process() const {
 
 void Node::add_to_group(const std::string& group) {
   if (is_in_group(group)) return;
-  groups_.push_back(group);
-  if (tree_) tree_->_group_add(this, group);
+  groups_.push_back({group});
+  if (tree_) tree_->_group_add(this, groups_.back());
 }
 
 void Node::remove_from_group(const std::string& group) {
-  auto it = std::find(groups_.begin(), groups_.end(), group);
+  auto it = std::find_if(groups_.begin(), groups_.end(), [&](const auto& m) { return m.name == group; });
   if (it == groups_.end()) return;
+  if (tree_) tree_->_group_remove(this, *it);
   groups_.erase(it);
-  if (tree_) tree_->_group_remove(this, group);
 }
 
 bool Node::is_in_group(std::string_view group) const {
-  for (const auto& g : groups_)
-    if (g == group) return true;
+  for (const auto& m : groups_)
+    if (m.name == group) return true;
   return false;
+}
+
+std::vector<std::string> Node::get_groups() const {
+  std::vector<std::string> names;
+  for (const auto& m : groups_) names.push_back(m.name);
+  return names;
 }
 
 void Node::set_meta(const std::string& key, Variant value) { meta_.set(Variant(key), std::move(value)); }

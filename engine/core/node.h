@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/child_name_index.h"
 #include "engine/core/class_info.h"
 #include "engine/core/input_event.h"
 #include "engine/core/node_path.h"
@@ -99,6 +100,9 @@ class Node : public Object {
   void set_scene_file_path(std::string path) { scene_file_path_ = std::move(path); }
 
   // --- lifecycle callbacks ---
+  // Internal: the node was just given a parent or taken from it (before it
+  // enters the tree, after it left). For caches of what the parent is.
+  virtual void _parent_changed() {}
   virtual void _enter_tree() {}
   virtual void _ready() {}
   virtual void _exit_tree() {}
@@ -134,7 +138,7 @@ class Node : public Object {
   void add_to_group(const std::string& group);
   void remove_from_group(const std::string& group);
   bool is_in_group(std::string_view group) const;
-  const std::vector<std::string>& get_groups() const { return groups_; }
+  std::vector<std::string> get_groups() const;
 
   // --- metadata ---
   void set_meta(const std::string& key, Variant value);
@@ -198,15 +202,27 @@ class Node : public Object {
   void propagate_exited();
   void make_unique_name(Node* child);
   void mark_tree_dirty() const;
+  // Children by name: a scan of a few, an index past INDEXED_CHILDREN.
+  static constexpr size_t INDEXED_CHILDREN = 8;
+  Node* child_named(std::string_view name) const;
+  void index_child(Node* child);  // the child is in children_ already
+  void unindex_child(const Node* child);
 
   std::string name_;
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
-  std::unordered_map<std::string, Node*> child_names_;
+  ChildNameIndex child_index_;
   SceneTree* tree_ = nullptr;
   Ref<Node> owner_;
   std::string scene_file_path_;
-  std::vector<std::string> groups_;
+  // The node's groups; while it is in a tree, also where it sits in each
+  // group's member list there (kept by the tree).
+  struct GroupMembership {
+    std::string name;
+    void* list = nullptr;
+    size_t index = 0;
+  };
+  std::vector<GroupMembership> groups_;
   Dictionary meta_;
   int authority_ = 0;  // 0: inherit
   int tree_order_ = 0;

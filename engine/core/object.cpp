@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
-#include <unordered_map>
+#include <deque>
+#include <memory>
 
 #include "engine/core/class_info.h"
 #include "engine/core/log.h"
@@ -8,9 +9,61 @@
 
 namespace engine {
 namespace {
-uint64_t g_next_id = 1;
-std::unordered_map<uint64_t, Object*>& registry() {
-  static std::unordered_map<uint64_t, Object*> r;
+// Live objects by id. Ids only grow, so the table is a run of pages of
+// consecutive ids: adding and finding are an index, and a page is given back
+// once every object in it has died.
+class Registry {
+ public:
+  static constexpr uint64_t PAGE = 1024;
+  uint64_t add(Object* o) {
+    const uint64_t id = next_id_++;
+    const uint64_t page = id / PAGE;
+    // The page before is complete now: give it back if nothing in it lives.
+    if (id % PAGE == 0 && page > 0)
+      if (Page* before = find_page(page - 1); before && before->live == 0) release(page - 1);
+    if (pages_.empty()) first_page_ = page;
+    while (first_page_ + pages_.size() <= page) pages_.push_back(std::make_unique<Page>());
+    Page& p = *pages_[page - first_page_];
+    p.slots[id % PAGE] = o;
+    ++p.live;
+    return id;
+  }
+  void remove(uint64_t id) {
+    const uint64_t page = id / PAGE;
+    Page* p = find_page(page);
+    if (!p || !p->slots[id % PAGE]) return;
+    p->slots[id % PAGE] = nullptr;
+    // The page ids are still being handed out from stays.
+    if (--p->live == 0 && page != (next_id_ - 1) / PAGE) release(page);
+  }
+  Object* find(uint64_t id) const {
+    Page* p = find_page(id / PAGE);
+    return p ? p->slots[id % PAGE] : nullptr;
+  }
+
+ private:
+  struct Page {
+    Object* slots[PAGE] = {};
+    uint32_t live = 0;
+  };
+  void release(uint64_t page) {
+    pages_[page - first_page_].reset();
+    while (!pages_.empty() && !pages_.front()) {
+      pages_.pop_front();
+      ++first_page_;
+    }
+  }
+  Page* find_page(uint64_t page) const {
+    if (page < first_page_ || page - first_page_ >= pages_.size()) return nullptr;
+    return pages_[page - first_page_].get();
+  }
+  std::deque<std::unique_ptr<Page>> pages_;
+  uint64_t first_page_ = 0;
+  uint64_t next_id_ = 1;
+};
+
+Registry& registry() {
+  static Registry r;
   return r;
 }
 
@@ -66,21 +119,17 @@ bool set_component(Variant& whole, std::string_view comp, const Variant& value) 
 
 Object::Object() : control_(std::make_shared<ObjectControl>()) {
   control_->object = this;
-  control_->id = ObjectID(g_next_id++);
-  registry()[control_->id.value] = this;
+  control_->id = ObjectID(registry().add(this));
 }
 
 Object::~Object() {
   control_->alive = false;
   control_->object = nullptr;
-  registry().erase(control_->id.value);
+  registry().remove(control_->id.value);
   cancel_routines();
 }
 
-Object* Object::from_id(ObjectID id) {
-  auto it = registry().find(id.value);
-  return it == registry().end() ? nullptr : it->second;
-}
+Object* Object::from_id(ObjectID id) { return registry().find(id.value); }
 
 ClassInfo& Object::static_class_info() {
   static ClassInfo info("Object", nullptr, nullptr);
@@ -103,13 +152,20 @@ Variant Object::call(std::string_view name, const std::vector<Variant>& args) {
     print_error("{}: no method \"{}\" to call", get_class(), name);
     return {};
   }
+  return call_method(*m, args.data(), int(args.size()));
+}
+
+Variant Object::call_method(const MethodInfo& m, const Variant* args, int argc) {
   CallError err;
   int bad = -1;
-  Variant r = ClassInfo::call(*m, this, args.data(), int(args.size()), err, bad);
-  if (err != CallError::OK)
-    print_error("{}.{}: {}{}", get_class(), name, call_error_text(err),
-                bad >= 0 ? " (argument " + std::to_string(bad + 1) + ")" : std::string());
+  Variant r = ClassInfo::call(m, this, args, argc, err, bad);
+  if (err != CallError::OK) report_call_error(m, err, bad);
   return r;
+}
+
+void Object::report_call_error(const MethodInfo& m, CallError err, int bad_arg) const {
+  print_error("{}.{}: {}{}", get_class(), m.name, call_error_text(err),
+              bad_arg >= 0 ? " (argument " + std::to_string(bad_arg + 1) + ")" : std::string());
 }
 
 Variant Object::get(std::string_view name) const {

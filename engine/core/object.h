@@ -12,7 +12,9 @@ namespace engine {
 
 class Object;
 class ClassInfo;
+struct MethodInfo;
 struct RoutineState;
+enum class CallError : uint8_t;
 
 // Shared by an object and every weak handle to it; outlives the object so a
 // handle can tell that it is gone.
@@ -64,6 +66,10 @@ class Object {
   // Calls a bound method with Variant arguments; logs and gives nil when the
   // method is missing or the arguments do not fit.
   Variant call(std::string_view name, const std::vector<Variant>& args = {});
+  // The same for a method already looked up in this object's table.
+  Variant call_method(const MethodInfo& m, const Variant* args, int argc);
+  // Logs why a call of `m` failed, as call() does.
+  void report_call_error(const MethodInfo& m, CallError err, int bad_arg) const;
   // Reads a bound property; "modulate:a" reads a component of a colour or vector.
   Variant get(std::string_view name) const;
   bool set(std::string_view name, const Variant& value);

@@ -123,6 +123,7 @@ void SceneTree::iteration(double delta) {
   multiplayer_->flush();
   run_hooks(TreeHook::FRAME_END, delta);
   routine_graveyard_flush();
+  flush_log();
 
   ++frames_;
   ++fps_frames_;
@@ -182,18 +183,24 @@ void SceneTree::rebuild_lists() {
   physics_list_.clear();
   input_list_.clear();
   unhandled_list_.clear();
-  // Pre-order walk: parents before children, siblings by index.
-  std::vector<Node*> stack{root_.get()};
+  // Pre-order walk: parents before children, siblings by index. Each node
+  // gets the mode it inherits on the way down (what can_process() finds).
+  std::vector<std::pair<Node*, ProcessMode>> stack{{root_.get(), ProcessMode::PAUSABLE}};
   while (!stack.empty()) {
-    Node* n = stack.back();
+    auto [n, inherited] = stack.back();
     stack.pop_back();
-    if (n->can_process()) {
+    const ProcessMode mode = n->process_mode_ == ProcessMode::INHERIT ? inherited : n->process_mode_;
+    bool runs = !paused_;
+    if (mode == ProcessMode::DISABLED) runs = false;
+    else if (mode == ProcessMode::ALWAYS) runs = true;
+    else if (mode == ProcessMode::WHEN_PAUSED) runs = paused_;
+    if (runs) {
       if (n->process_on_) process_list_.push_back(n);
       if (n->physics_on_) physics_list_.push_back(n);
       if (n->input_on_) input_list_.push_back(n);
       if (n->unhandled_on_) unhandled_list_.push_back(n);
     }
-    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back(n->children_[i].get());
+    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back({n->children_[i].get(), mode});
   }
 }
 
@@ -355,8 +362,9 @@ void SceneTree::free_queued() {
           if (!sib.empty() && sib.back().get() == n) {
             owned = std::move(sib.back());
             sib.pop_back();
-            p->child_names_.erase(n->name_);
+            p->unindex_child(n);
             n->parent_ = nullptr;
+            n->_parent_changed();
             _structure_changed();
             if (owned->in_exit_) owned->propagate_exited();
           } else if (n->parent_ == p) {
@@ -375,49 +383,66 @@ void SceneTree::free_queued() {
 
 void SceneTree::_node_entered(Node* node) {
   _structure_changed();
-  for (const auto& g : node->groups_) _group_add(node, g);
+  for (auto& m : node->groups_) _group_add(node, m);
 }
 
 void SceneTree::_node_exiting(Node* node) {
   _structure_changed();
-  for (const auto& g : node->groups_) _group_remove(node, g);
+  for (auto& m : node->groups_) _group_remove(node, m);
   if (iterating_ > 0) left_.insert(node);
   if (current_scene_.get() == node && !destroying_) current_scene_.reset();
 }
 
-void SceneTree::_group_add(Node* node, const std::string& group) {
-  Group& g = groups_[group];
-  if (g.pos.count(node)) return;
-  g.pos[node] = g.nodes.size();
+Node::GroupMembership* SceneTree::membership_in(Node* node, const Group& g) {
+  for (Node::GroupMembership& m : node->groups_)
+    if (m.list == &g) return &m;
+  return nullptr;  // never: every member of a list holds a membership of it
+}
+
+void SceneTree::_group_add(Node* node, Node::GroupMembership& membership) {
+  if (membership.list) return;
+  auto it = groups_.find(membership.name);
+  if (it == groups_.end()) it = groups_.emplace(membership.name, Group{}).first;
+  Group& g = it->second;
+  ++layout_version_;
+  membership.list = &g;
+  membership.index = g.nodes.size();
   g.nodes.push_back(node);
+  g.classes.push_back(&node->get_class_info());
   g.sorted_at = 0;
 }
 
-void SceneTree::_group_remove(Node* node, const std::string& group) {
-  auto it = groups_.find(group);
-  if (it == groups_.end()) return;
-  Group& g = it->second;
-  auto p = g.pos.find(node);
-  if (p == g.pos.end()) return;
-  size_t idx = p->second;
-  g.pos.erase(p);
+void SceneTree::_group_remove(Node* node, Node::GroupMembership& membership) {
+  if (!membership.list) return;
+  ++layout_version_;
+  Group& g = *static_cast<Group*>(membership.list);
+  const size_t idx = membership.index;
+  membership.list = nullptr;
   if (idx + 1 != g.nodes.size()) {
     g.nodes[idx] = g.nodes.back();
-    g.pos[g.nodes[idx]] = idx;
+    g.classes[idx] = g.classes.back();
+    if (auto* moved = membership_in(g.nodes[idx], g)) moved->index = idx;
     g.sorted_at = 0;
   }
   g.nodes.pop_back();
+  g.classes.pop_back();
   if (iterating_ > 0) left_.insert(node);
 }
 
 SceneTree::Group* SceneTree::sorted_group(std::string_view group) {
-  auto it = groups_.find(std::string(group));
+  auto it = groups_.find(group);
   if (it == groups_.end()) return nullptr;
   Group& g = it->second;
   if (order_dirty_) renumber();
   if (g.sorted_at != order_version_) {
-    std::sort(g.nodes.begin(), g.nodes.end(), [](const Node* a, const Node* b) { return a->tree_order_ < b->tree_order_; });
-    for (size_t i = 0; i < g.nodes.size(); ++i) g.pos[g.nodes[i]] = i;
+    auto before = [](const Node* a, const Node* b) { return a->tree_order_ < b->tree_order_; };
+    if (!std::is_sorted(g.nodes.begin(), g.nodes.end(), before)) {
+      std::sort(g.nodes.begin(), g.nodes.end(), before);
+      for (size_t i = 0; i < g.nodes.size(); ++i) {
+        if (auto* m = membership_in(g.nodes[i], g)) m->index = i;
+        g.classes[i] = &g.nodes[i]->get_class_info();
+      }
+    }
     g.sorted_at = order_version_;
   }
   return &g;
@@ -434,27 +459,66 @@ Node* SceneTree::get_first_node_in_group(std::string_view group) {
 }
 
 size_t SceneTree::get_node_count_in_group(std::string_view group) {
-  auto it = groups_.find(std::string(group));
+  auto it = groups_.find(group);
   return it == groups_.end() ? 0 : it->second.nodes.size();
 }
 
 bool SceneTree::has_group(std::string_view group) const {
-  auto it = groups_.find(std::string(group));
+  auto it = groups_.find(group);
   return it != groups_.end() && !it->second.nodes.empty();
 }
 
+SceneTree::WalkCopy SceneTree::take_walk_copy(const Group& g, bool classes) {
+  WalkCopy copy;
+  if (!spare_walks_.empty()) {
+    copy = std::move(spare_walks_.back());
+    spare_walks_.pop_back();
+  }
+  copy.nodes.assign(g.nodes.begin(), g.nodes.end());
+  if (classes) copy.classes.assign(g.classes.begin(), g.classes.end());
+  return copy;
+}
+
+void SceneTree::give_back(WalkCopy copy) {
+  copy.nodes.clear();
+  copy.classes.clear();
+  spare_walks_.push_back(std::move(copy));
+}
+
 void SceneTree::for_each_in_group(std::string_view group, const std::function<void(Node*)>& fn) {
-  std::vector<Node*> members = get_nodes_in_group(group);
+  Group* g = sorted_group(group);
+  if (!g) return;
+  WalkCopy members = take_walk_copy(*g, false);
   ++iterating_;
-  for (Node* n : members)
+  for (Node* n : members.nodes)
     if (!left_during_iteration(n)) fn(n);
   if (--iterating_ == 0) left_.clear();
+  give_back(std::move(members));
 }
 
 void SceneTree::call_group(std::string_view group, std::string_view method, const std::vector<Variant>& args) {
-  for_each_in_group(group, [&](Node* n) {
-    if (n->has_method(method)) n->call(method, args);
-  });
+  Group* g = sorted_group(group);
+  if (!g) return;
+  WalkCopy members = take_walk_copy(*g, true);
+  // Members of one class share the method: look it up once per run of them.
+  const ClassInfo* last = nullptr;
+  const MethodInfo* m = nullptr;
+  ++iterating_;
+  for (size_t i = 0; i < members.nodes.size(); ++i) {
+    Node* n = members.nodes[i];
+    if (left_during_iteration(n)) continue;
+    if (members.classes[i] != last) {
+      last = members.classes[i];
+      m = last->find_method(method);
+    }
+    if (!m) continue;
+    CallError err;
+    int bad = -1;
+    ClassInfo::call(*m, n, args.data(), int(args.size()), err, bad);
+    if (err != CallError::OK) n->report_call_error(*m, err, bad);
+  }
+  if (--iterating_ == 0) left_.clear();
+  give_back(std::move(members));
 }
 
 void SceneTree::set_pause(bool paused) {
@@ -496,6 +560,7 @@ void SceneTree::push_input(InputEvent& event) {
     if (lists_dirty_) rebuild_lists();
     walk(unhandled_list_, true);
   }
+  if (!input_handled_ && picking_input_) picking_input_(event);
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/signal.h"
+#include "engine/core/text_hash.h"
 
 namespace engine {
 
@@ -140,14 +141,28 @@ class SceneTree {
   void set_input_as_handled() { input_handled_ = true; }
   bool is_input_handled() const { return input_handled_; }
   void set_gui_input_handler(std::function<void(InputEvent&)> fn) { gui_input_ = std::move(fn); }
+  // Whether a text field has the keyboard (the controls answer it): typed
+  // keys then are no game actions.
+  void set_text_entry_query(std::function<bool()> fn) { text_entry_ = std::move(fn); }
+  bool is_text_entry_active() const { return text_entry_ && text_entry_(); }
+  // Last in line: what no input callback, control or unhandled-input
+  // callback took (pointer picking of bodies and areas).
+  void set_picking_input_handler(std::function<void(InputEvent&)> fn) { picking_input_ = std::move(fn); }
 
   // --- internals used by nodes, timers and tweens ---
   void _node_entered(Node* node);
   void _node_exiting(Node* node);
-  void _structure_changed() { order_dirty_ = true; lists_dirty_ = true; }
+  void _structure_changed() {
+    order_dirty_ = true;
+    lists_dirty_ = true;
+    ++layout_version_;
+  }
+  // Moves whenever the tree's order or any group's members may have changed,
+  // for caches of nodes in tree order.
+  uint64_t _layout_version() const { return layout_version_; }
   void _processing_changed() { lists_dirty_ = true; }
-  void _group_add(Node* node, const std::string& group);
-  void _group_remove(Node* node, const std::string& group);
+  void _group_add(Node* node, Node::GroupMembership& membership);
+  void _group_remove(Node* node, Node::GroupMembership& membership);
   void _queue_free(Node* node);
   void _add_timer(TimerEntry* entry);
   void _remove_timer(TimerEntry* entry);
@@ -157,9 +172,20 @@ class SceneTree {
  private:
   struct Group {
     std::vector<Node*> nodes;
-    std::unordered_map<const Node*, size_t> pos;
+    // Each member's class, beside it, so calls by name need not touch the
+    // node to find the method.
+    std::vector<const ClassInfo*> classes;
     uint64_t sorted_at = 0;
   };
+  static Node::GroupMembership* membership_in(Node* node, const Group& g);
+  // A copy of a group's members for one walk (members may join or leave
+  // during it); the buffers are reused, walks may nest.
+  struct WalkCopy {
+    std::vector<Node*> nodes;
+    std::vector<const ClassInfo*> classes;
+  };
+  WalkCopy take_walk_copy(const Group& g, bool classes);
+  void give_back(WalkCopy copy);
   struct Hook {
     int id;
     TreeHook when;
@@ -193,9 +219,11 @@ class SceneTree {
   std::vector<Hook> hooks_;
   int next_hook_id_ = 1;
 
-  std::unordered_map<std::string, Group> groups_;
+  std::unordered_map<std::string, Group, TextHash, std::equal_to<>> groups_;
+  std::vector<WalkCopy> spare_walks_;
   uint64_t order_version_ = 1;
   bool order_dirty_ = true;
+  uint64_t layout_version_ = 0;
 
   std::vector<Node*> process_list_, physics_list_, input_list_, unhandled_list_;
   bool lists_dirty_ = true;
@@ -227,6 +255,8 @@ class SceneTree {
   int exit_code_ = 0;
   bool input_handled_ = false;
   std::function<void(InputEvent&)> gui_input_;
+  std::function<bool()> text_entry_;
+  std::function<void(InputEvent&)> picking_input_;
   bool destroying_ = false;
 };
 

@@ -169,6 +169,11 @@ class Dictionary {
   Variant* find(const Variant& key);
   // Inserts at the end, or overwrites in place.
   void set(const Variant& key, Variant value);
+  // Room for `n` entries without growing.
+  void reserve(size_t n) { entries_.reserve(n); }
+  // Inserts at the end a key the caller knows is not there yet (a record
+  // being built); skips the search `set` makes.
+  void append_new(Variant key, Variant value) { entries_.emplace_back(std::move(key), std::move(value)); }
   Variant& operator[](const Variant& key);
   bool erase(const Variant& key);
   void clear() { entries_.clear(); }

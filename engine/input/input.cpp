@@ -43,6 +43,10 @@ void Input::update_state(InputEvent& event) {
       keys_.insert(uint32_t(k->keycode));
     else
       keys_.erase(uint32_t(k->keycode));
+    // While a text field has the keyboard, pressed keys type and are no
+    // actions (a survivor neither walks nor talks while its player writes);
+    // releases still count, so nothing held sticks.
+    if (down && get_tree() && get_tree()->is_text_entry_active()) return;
   } else if (auto* m = dynamic_cast<InputEventMouseButton*>(&event)) {
     source = (uint64_t(2) << 32) | uint32_t(m->button_index);
     down = m->pressed;

@@ -128,7 +128,11 @@ std::shared_ptr<Resource> ContentLibrary::load(std::string_view path) {
   } else if (const Loader* loader = find_loader(key)) {
     res = (*loader)(file, key);
   } else if (ext == ".png") {
-    if (auto img = Image::load_png(file.string())) res = Texture::from_image(img, key);
+    if (!decode_images_on_use_) {
+      if (auto img = Image::load_png(file.string())) res = Texture::from_image(img, key);
+    } else if (Vector2i size; Image::read_png_size(file.string(), size)) {
+      res = Texture::from_file(file.string(), size, key);
+    }
   } else if (ext == ".wav" || ext == ".ogg") {
     if (auto s = AudioStream::load_file(file.string())) {
       s->set_path(key);

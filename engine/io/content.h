@@ -65,6 +65,9 @@ class ContentLibrary {
   void install(SceneTree& tree) const;
 
   void clear_cache();
+  // Textures read from files keep only their size until their pixels are
+  // first used: for processes that never draw (the dedicated server).
+  void set_decode_images_on_use(bool on) { decode_images_on_use_ = on; }
 
  private:
   void load_manifest();
@@ -78,6 +81,7 @@ class ContentLibrary {
   bool has_manifest_ = false;
   std::unordered_map<std::string, SceneFactory> scenes_;
   std::unordered_map<std::string, Loader> loaders_;
+  bool decode_images_on_use_ = false;
   mutable std::recursive_mutex mutex_;
 };
 

@@ -35,6 +35,15 @@ std::shared_ptr<Image> Image::load_png(const std::string& file) {
   return img;
 }
 
+bool Image::read_png_size(const std::string& file, Vector2i& size) {
+  int n = 0;
+  if (!stbi_info(file.c_str(), &size.x, &size.y, &n)) {
+    print_error("cannot read image \"{}\": {}", file, stbi_failure_reason());
+    return false;
+  }
+  return true;
+}
+
 std::shared_ptr<Image> Image::load_from_memory(const uint8_t* data, size_t size) {
   int w = 0, h = 0, n = 0;
   unsigned char* px = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);

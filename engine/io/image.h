@@ -18,6 +18,8 @@ class Image {
   static std::shared_ptr<Image> create(int width, int height) { return std::make_shared<Image>(width, height); }
   // Null (logged) when the file is missing or not an image.
   static std::shared_ptr<Image> load_png(const std::string& file);
+  // Only the size from the file's header; false (logged) as load_png would fail.
+  static bool read_png_size(const std::string& file, Vector2i& size);
   static std::shared_ptr<Image> load_from_memory(const uint8_t* data, size_t size);
   bool save_png(const std::string& file) const;
 

@@ -54,7 +54,15 @@ std::string get_arg_value(std::string_view flag) {
   return {};
 }
 
-std::string get_name() { return "Linux"; }
+namespace {
+std::string& system_name() {
+  static std::string name = "Linux";
+  return name;
+}
+}  // namespace
+
+std::string get_name() { return system_name(); }
+void set_name(std::string name) { system_name() = std::move(name); }
 
 bool has_feature(std::string_view feature) { return g_features.count(feature) != 0; }
 void set_feature(std::string feature, bool on) {

@@ -20,6 +20,8 @@ std::string get_arg_value(std::string_view flag);
 
 // "Linux" here; "Android" or "iOS" would mean a phone.
 std::string get_name();
+// Stands in for another system (tests of phone behaviour).
+void set_name(std::string name);
 // "pc", "linux", "mobile" (never here), "dedicated_server" (with --server).
 bool has_feature(std::string_view feature);
 void set_feature(std::string feature, bool on);

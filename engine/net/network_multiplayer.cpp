@@ -91,8 +91,9 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
   auto queue = [&](PeerState& state) {
     Outgoing& o = state.out[cls];
     if (!o.batch.empty() && o.batch.size() + scratch_.size() + path.size() + m.name.size() + 16 > BATCH_LIMIT)
-      o.full.push_back(o.batch.take());
-    o.batch.add_call(path, m.name, static_cast<uint8_t>(argc), scratch_);
+      o.cut();
+    Outgoing& reliable = state.out[static_cast<size_t>(TransferClass::RELIABLE)];
+    o.batch.add_call(path, m.name, static_cast<uint8_t>(argc), scratch_, &state.sent, &reliable.batch);
     ++calls_sent_;
   };
   if (peer != 0) {
@@ -102,7 +103,41 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
   }
 }
 
+double NetworkMultiplayer::now() const { return get_tree() ? get_tree()->get_time() : 0.0; }
+
+void NetworkMultiplayer::release_held() {
+  if (held_.empty()) return;
+  std::deque<HeldCall> waiting;
+  waiting.swap(held_);
+  const double t = now();
+  SceneTree* tree = get_tree();
+  for (HeldCall& h : waiting) {
+    if (h.sender != host_id_) {
+      if (t <= h.until) {
+        held_.push_back(std::move(h));
+      } else {
+        drop_call(h.path, h.method, h.sender, "host", "sender is not the host (held 2 s)");
+      }
+      continue;
+    }
+    Node* node = tree ? tree->get_root()->get_node_or_null(NodePath(h.path)) : nullptr;
+    const MethodInfo* m = node ? node->get_class_info().find_method(h.method) : nullptr;
+    if (!node || !m) {
+      drop_call(h.path, h.method, h.sender, "host", "no such node any more");
+      continue;
+    }
+    invoke(node, *m, h.sender, h.args, h.path, h.method);
+  }
+}
+
+void NetworkMultiplayer::Outgoing::cut() {
+  Finished f;
+  f.bytes = batch.take(&f.defined);
+  full.push_back(std::move(f));
+}
+
 void NetworkMultiplayer::poll() {
+  release_held();
   if (!refusal_logs_.empty()) report_held_refusals();
   if (!peer_) return;
   std::vector<NetEvent> events;
@@ -140,15 +175,15 @@ void NetworkMultiplayer::poll() {
 void NetworkMultiplayer::flush() {
   if (!peer_) return;
   for (auto& [id, state] : peers_) {
+    // The reliable channel goes first: it carries the link's new numbers.
     for (size_t c = 0; c < state.out.size(); ++c) {
       Outgoing& o = state.out[c];
-      for (auto& message : o.full) peer_->send(id, static_cast<TransferClass>(c), message);
+      if (!o.batch.empty()) o.cut();
+      for (Finished& message : o.full)
+        if (!peer_->send(id, static_cast<TransferClass>(c), message.bytes)) state.sent.forget(message.defined);
       o.full.clear();
-      if (!o.batch.empty()) {
-        std::vector<uint8_t> message = o.batch.take();
-        peer_->send(id, static_cast<TransferClass>(c), message);
-      }
     }
+    state.sent.flushed();
   }
 }
 
@@ -180,29 +215,57 @@ void NetworkMultiplayer::report_held_refusals() {
   }
 }
 
+void NetworkMultiplayer::invoke(Node* node, const MethodInfo& m, int sender, const std::vector<Variant>& args,
+                                const std::string& path, const std::string& method) {
+  const int saved = sender_id_;
+  sender_id_ = sender;
+  CallError err = CallError::OK;
+  int bad = -1;
+  ClassInfo::call(m, node, args.data(), static_cast<int>(args.size()), err, bad);
+  sender_id_ = saved;
+  if (err != CallError::OK) {
+    std::string why = call_error_text(err);
+    if (bad >= 0) why += " (argument " + std::to_string(bad + 1) + ")";
+    drop_call(path, method, sender, rule_name(m.rpc.caller), why);
+  }
+}
+
 void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
                                           std::span<const uint8_t> message) {
   SceneTree* tree = get_tree();
-  RpcBatchReader reader(message);
-  node_cache_.clear();
+  auto state = peers_.find(sender);
+  std::shared_ptr<RpcLinkReceiveTable> link = state == peers_.end() ? nullptr : state->second.received;
+  RpcBatchReader reader(message, link.get());
+  // Node lookups are cached per distinct text in this message only: between
+  // messages a node may be renamed or moved.
+  const uint64_t serial = ++messages_dispatched_;
   RpcCall call;
   for (;;) {
     call.path = call.method = NO_TEXT;
     if (!reader.next(call)) break;
     ++calls_received_;
+    if (!reader.known(call.path) || !reader.known(call.method)) {
+      drop_call(reader.describe(call.path), reader.describe(call.method), sender, "-",
+                "unknown path or name number on this link");
+      continue;
+    }
     const std::string& path = reader.text(call.path);
     const std::string& method = reader.text(call.method);
 
     // Resolve the path in the tree, once per distinct path in this message.
-    Node* node = nullptr;
-    const bool cacheable = call.path < RpcBatchWriter::MAX_TABLE;
-    if (cacheable && call.path < node_cache_.size()) node = node_cache_[call.path].get();
+    const bool linked = call.path >= RpcBatchReader::LINK_TEXT;
+    std::vector<CachedNode>& cache = linked ? link_node_cache_ : node_cache_;
+    const size_t slot = linked ? call.path - RpcBatchReader::LINK_TEXT : call.path;
+    if (cache.size() <= slot) cache.resize(slot + 1);
+    CachedNode& cached = cache[slot];
+    Node* node = cached.message == serial ? cached.node.get() : nullptr;
     if (!node || !node->is_inside_tree()) {
       node = nullptr;
       if (tree && !path.empty() && path[0] == '/') node = tree->get_root()->get_node_or_null(NodePath(path));
-      if (cacheable) {
-        if (node_cache_.size() <= call.path) node_cache_.resize(call.path + 1);
-        node_cache_[call.path] = Ref<Node>(node);
+      // The scratch slot of a full table holds a different text each time.
+      if (linked || call.path != RpcBatchWriter::MAX_TABLE) {
+        cached.node = Ref<Node>(node);
+        cached.message = serial;
       }
     }
     if (!node) {
@@ -220,26 +283,30 @@ void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
       continue;
     }
     if (m->rpc.caller == RpcCaller::HOST && sender != host_id_) {
-      drop_call(path, method, sender, rule, "sender is not the host");
+      // Kept a while for a lobby change that makes the sender the host; the
+      // calls it holds already keep the later ones behind them.
+      size_t from_sender = 0;
+      for (const HeldCall& h : held_) from_sender += h.sender == sender ? 1 : 0;
+      if (from_sender >= HOST_HOLD_LIMIT) {
+        drop_call(path, method, sender, rule, "sender is not the host (too many held)");
+        continue;
+      }
+      held_.push_back({sender, now() + HOST_HOLD_SECONDS, path, method, call.args});
       continue;
     }
-    const int saved = sender_id_;
-    sender_id_ = sender;
-    CallError err = CallError::OK;
-    int bad = -1;
-    ClassInfo::call(*m, node, call.args.data(), static_cast<int>(call.args.size()), err, bad);
-    sender_id_ = saved;
-    if (err != CallError::OK) {
-      std::string why = call_error_text(err);
-      if (bad >= 0) why += " (argument " + std::to_string(bad + 1) + ")";
-      drop_call(path, method, sender, rule, why);
-    }
+    invoke(node, *m, sender, call.args, path, method);
   }
   if (reader.error() != CodecError::OK) {
-    std::string why =
-        std::string("malformed message (") + codec_error_text(reader.error()) + "); rest dropped";
-    const bool named = call.path != NO_TEXT && call.method != NO_TEXT;
-    drop_call(named ? reader.text(call.path) : "?", named ? reader.text(call.method) : "?", sender, "-", why);
+    if (reader.table_error()) {
+      drop_call("?", "?", sender, "-",
+                std::string("malformed path table (") + codec_error_text(reader.error()) + "); message dropped");
+    } else {
+      std::string why =
+          std::string("malformed message (") + codec_error_text(reader.error()) + "); rest dropped";
+      const bool named = call.path != NO_TEXT && call.method != NO_TEXT;
+      drop_call(named ? reader.describe(call.path) : "?", named ? reader.describe(call.method) : "?", sender,
+                "-", why);
+    }
   }
   (void)channel;
 }

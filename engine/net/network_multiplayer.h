@@ -11,6 +11,8 @@
 #include "engine/net/multiplayer_peer.h"
 #include "engine/net/net_log.h"
 #include "engine/net/rpc_batch_writer.h"
+#include "engine/net/rpc_link_receive_table.h"
+#include "engine/net/rpc_link_send_table.h"
 
 namespace engine {
 
@@ -19,7 +21,9 @@ class RpcBatchReader;
 
 // The multiplayer API of one tree over a byte-level peer. Remote calls are
 // addressed by absolute node path and method name, batched per peer and class
-// during the frame and sent after the frees as one message each; received
+// during the frame and sent after the frees as one message each. Each link
+// numbers the paths and names it sends and uses the numbers from then on
+// (RpcLinkSendTable); both tables start over when the link does. Received
 // calls run at the start of the frame in arrival order, after the receiver
 // checked what the method's declaration allows. Without a peer it behaves as
 // the offline default.
@@ -27,6 +31,12 @@ class NetworkMultiplayer : public MultiplayerApi {
  public:
   // Messages are cut at about this size so each fits a data-channel frame.
   static constexpr size_t BATCH_LIMIT = 60000;
+  // A call only the host may make, from a peer that is not the host yet, is
+  // kept this long: a new host may speak before every peer has its lobby
+  // change. It runs, in order, once that peer becomes the host.
+  static constexpr double HOST_HOLD_SECONDS = 2.0;
+  // The most calls kept for one sender; a flood beyond is dropped.
+  static constexpr size_t HOST_HOLD_LIMIT = 512;
 
   NetworkMultiplayer() = default;
   ~NetworkMultiplayer() override;
@@ -57,14 +67,34 @@ class NetworkMultiplayer : public MultiplayerApi {
   uint64_t calls_sent() const { return calls_sent_; }
   uint64_t calls_received() const { return calls_received_; }
   uint64_t calls_dropped() const { return calls_dropped_; }
+  size_t calls_held() const { return held_.size(); }
 
  private:
+  struct Finished {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> defined;  // link numbers it defines
+  };
   struct Outgoing {
     RpcBatchWriter batch;
-    std::deque<std::vector<uint8_t>> full;  // finished messages, in order
+    std::deque<Finished> full;  // finished messages, in order
+    void cut();
   };
   struct PeerState {
     std::array<Outgoing, TRANSFER_CLASS_COUNT> out;
+    RpcLinkSendTable sent;
+    // Shared with a message being dispatched, which a handler may outlive
+    // the link for.
+    std::shared_ptr<RpcLinkReceiveTable> received = std::make_shared<RpcLinkReceiveTable>();
+  };
+  struct HeldCall {
+    int sender = 0;
+    double until = 0;
+    std::string path, method;
+    std::vector<Variant> args;
+  };
+  struct CachedNode {
+    Ref<Node> node;
+    uint64_t message = 0;  // valid for this message only
   };
   // Counts a refused call and logs it, a few lines a second per sender.
   void drop_call(const std::string& path, const std::string& method, int sender, const char* rule,
@@ -72,6 +102,12 @@ class NetworkMultiplayer : public MultiplayerApi {
   // Reports the refusals each sender had held back in seconds now over.
   void report_held_refusals();
   double log_clock() const;
+  // Runs a checked call; a wrong argument is dropped with a log line.
+  void invoke(Node* node, const MethodInfo& m, int sender, const std::vector<Variant>& args,
+              const std::string& path, const std::string& method);
+  // Held calls whose sender is now the host run; those past their time go.
+  void release_held();
+  double now() const;
   void forget_peers();
 
   std::shared_ptr<MultiplayerPeer> peer_;
@@ -79,9 +115,11 @@ class NetworkMultiplayer : public MultiplayerApi {
   int host_id_ = HOST_ID;
   std::vector<NetEvent> events_;
   std::vector<uint8_t> scratch_;
-  std::vector<Ref<Node>> node_cache_;
-  std::vector<uint8_t> node_cached_;
+  // By the message's own text number and by link number.
+  std::vector<CachedNode> node_cache_, link_node_cache_;
+  uint64_t messages_dispatched_ = 0;
   std::map<int, LogThrottle> refusal_logs_;  // senders with refusals lately
+  std::deque<HeldCall> held_;
   uint64_t calls_sent_ = 0, calls_received_ = 0, calls_dropped_ = 0;
 };
 

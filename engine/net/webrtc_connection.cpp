@@ -430,6 +430,9 @@ struct WebRtcConnection::Impl : RtcEventSink {
         fail("channel " + std::to_string(e.channel) + " failed");
         break;
       case Kind::MESSAGE: {
+        // A link that failed delivers nothing more: pieces drained in the same
+        // poll after the bound was passed would otherwise still complete.
+        if (failed) break;
         MessageJoiner& joiner = joiners[e.channel];
         uint64_t before = joiner.malformed_count();
         if (auto message = joiner.push(e.bytes)) {

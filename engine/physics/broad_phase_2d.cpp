@@ -5,7 +5,7 @@
 
 namespace engine {
 
-int BroadPhase2D::create(const Rect2& box, uint32_t user) {
+int BroadPhase2D::create(const Rect2& box, uint32_t user, Filter bits) {
   int h;
   if (!free_.empty()) {
     h = free_.back();
@@ -17,7 +17,7 @@ int BroadPhase2D::create(const Rect2& box, uint32_t user) {
   }
   Item& it = items_[size_t(h)];
   it = Item();
-  hot_[size_t(h)] = {box, 0, user};
+  hot_[size_t(h)] = {box, 0, user, bits};
   it.alive = true;
   insert_cells(h);
   return h;
@@ -35,13 +35,28 @@ void BroadPhase2D::move(int handle, const Rect2& box) {
   insert_cells(handle);
 }
 
+void BroadPhase2D::set_bits(int handle, Filter bits) {
+  Hot& hot = hot_[size_t(handle)];
+  if (hot.bits.first == bits.first && hot.bits.second == bits.second) return;
+  hot.bits = bits;
+  const Item& it = items_[size_t(handle)];
+  if (it.large) return;
+  for (int y = it.y0; y <= it.y1; ++y)
+    for (int x = it.x0; x <= it.x1; ++x) {
+      int32_t l = find_list(key(x, y));
+      if (l < 0) continue;
+      for (Entry& e : lists_[size_t(l)])
+        if (e.h == handle) e.bits = bits;
+    }
+}
+
 void BroadPhase2D::remove(int handle) {
   erase_cells(handle);
   items_[size_t(handle)].alive = false;
   free_.push_back(handle);
 }
 
-std::vector<int>& BroadPhase2D::cell(uint64_t k) {
+std::vector<BroadPhase2D::Entry>& BroadPhase2D::cell(uint64_t k) {
   if (lists_.size() + 1 > slots_.size() / 2) {
     // Grow to keep probes short; the lists stay where they are.
     size_t n = slots_.empty() ? 64 : slots_.size() * 2;
@@ -72,7 +87,7 @@ void BroadPhase2D::insert_cells(int h) {
     return;
   }
   for (int y = it.y0; y <= it.y1; ++y)
-    for (int x = it.x0; x <= it.x1; ++x) cell(key(x, y)).push_back(h);
+    for (int x = it.x0; x <= it.x1; ++x) cell(key(x, y)).push_back({h, hot_[size_t(h)].bits});
 }
 
 void BroadPhase2D::erase_cells(int h) {
@@ -87,7 +102,7 @@ void BroadPhase2D::erase_cells(int h) {
       int32_t l = find_list(key(x, y));
       if (l < 0) continue;
       auto& v = lists_[size_t(l)];
-      auto p = std::find(v.begin(), v.end(), h);
+      auto p = std::find_if(v.begin(), v.end(), [h](const Entry& e) { return e.h == h; });
       if (p != v.end()) {
         *p = v.back();
         v.pop_back();

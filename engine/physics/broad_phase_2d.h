@@ -13,41 +13,65 @@ namespace engine {
 // A uniform hash grid over world space. Items are boxes carrying a user
 // value; very large ones sit in a short list checked on every query. A
 // query reports each item once.
+//
+// Each item also carries two words of filter bits, and each query two
+// masks: an item whose words meet neither mask is passed over without a
+// call (the physics space files a body's layers under the first word and an
+// area's under the second, so a query that cannot see an item never reads it).
+struct BroadPhaseFilter {
+  uint32_t first = ~0u, second = ~0u;
+};
+
 class BroadPhase2D {
  public:
+  using Filter = BroadPhaseFilter;
   explicit BroadPhase2D(float cell_size = 128, int large_cells = 256)
       : cell_(cell_size), inv_cell_(1.0f / cell_size), large_cells_(large_cells) {}
 
-  int create(const Rect2& box, uint32_t user);
+  int create(const Rect2& box, uint32_t user, Filter bits = {});
   void move(int handle, const Rect2& box);
+  void set_bits(int handle, Filter bits);
   void remove(int handle);
   const Rect2& get_box(int handle) const { return hot_[size_t(handle)].box; }
   size_t size() const { return items_.size() - free_.size(); }
 
-  // Calls fn(user) for each item whose box meets `box`.
+  // The tests a query makes of an item's box (first) against its own box,
+  // and of the item's bits against its masks. One branch for the four sides
+  // (`&`, not `&&`): which side fails is anyone's guess, and a mispredicted
+  // branch costs more than the tests.
+  static bool boxes_meet(const Rect2& item, const Rect2& box) {
+    return (item.position.x <= box.position.x + box.size.x) & (box.position.x <= item.position.x + item.size.x) &
+           (item.position.y <= box.position.y + box.size.y) & (box.position.y <= item.position.y + item.size.y);
+  }
+  static bool seen(Filter bits, Filter masks) {
+    return ((bits.first & masks.first) | (bits.second & masks.second)) != 0;
+  }
+
+  // Calls fn(user) for each item whose box meets `box` and whose bits meet `masks`.
   template <class F>
-  void query(const Rect2& box, F&& fn) {
+  void query(const Rect2& box, F&& fn, Filter masks = {}) {
     ++stamp_;
-    for (int h : large_) visit(h, box, fn);
+    for (int h : large_) visit(h, box, masks, fn);
     int x0, y0, x1, y1;
     range(box, x0, y0, x1, y1);
     if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > 4096) {
       // A huge query: walking every item beats walking every cell.
       for (size_t h = 0; h < items_.size(); ++h)
-        if (items_[h].alive && !items_[h].large) visit(int(h), box, fn);
+        if (items_[h].alive && !items_[h].large) visit(int(h), box, masks, fn);
       return;
     }
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
-        if (const std::vector<int>* c = find_cell(key(x, y)))
-          for (int h : *c) visit(h, box, fn);
+        if (const std::vector<Entry>* c = find_cell(key(x, y)))
+          for (const Entry& e : *c)
+            if (seen(e.bits, masks)) visit(e.h, box, masks, fn);
   }
 
   // Calls fn(user) for items whose box the segment may cross before the
   // best t so far, in the order the segment reaches their grid cells; fn
   // returns the best t found so far (1 when none) and the walk stops past it.
   template <class F>
-  void query_segment(Vector2 from, Vector2 to, F&& fn, float best = 1.0f) {
+  void query_segment(Vector2 from, Vector2 to, F&& fn, float best = 1.0f, Filter masks = {}) {
     ++stamp_;
     Rect2 seg_box(Vector2(std::min(from.x, to.x), std::min(from.y, to.y)),
                   Vector2(std::abs(to.x - from.x), std::abs(to.y - from.y)));
@@ -60,7 +84,7 @@ class BroadPhase2D {
     float pad = 1e-3f * (1.0f + scale);
     Vector2 inv(d.x != 0 ? 1.0f / d.x : 0.0f, d.y != 0 ? 1.0f / d.y : 0.0f);
     auto crosses = [&](const Rect2& b) {
-      if (!box_meets(b, seg_box)) return false;
+      if (!boxes_meet(b, seg_box)) return false;
       float lo = 0, hi = best;
       auto slab = [&](float o, float dd, float iv, float b0, float b1) {
         b0 -= pad;
@@ -79,7 +103,7 @@ class BroadPhase2D {
     };
     for (int h : large_) {
       Hot& it = hot_[size_t(h)];
-      if (it.stamp == stamp_) continue;
+      if (it.stamp == stamp_ || !seen(it.bits, masks)) continue;
       it.stamp = stamp_;
       if (crosses(it.box)) best = fn(it.user);
     }
@@ -93,9 +117,10 @@ class BroadPhase2D {
     float t_enter = 0;
     for (int guard = 0; guard < 100000; ++guard) {
       if (t_enter > best) break;
-      if (const std::vector<int>* c = find_cell(key(x, y)))
-        for (int h : *c) {
-          Hot& it = hot_[size_t(h)];
+      if (const std::vector<Entry>* c = find_cell(key(x, y)))
+        for (const Entry& e : *c) {
+          if (!seen(e.bits, masks)) continue;
+          Hot& it = hot_[size_t(e.h)];
           if (it.stamp == stamp_) continue;
           it.stamp = stamp_;
           if (crosses(it.box)) best = fn(it.user);
@@ -121,24 +146,25 @@ class BroadPhase2D {
     Rect2 box;
     uint32_t stamp = 0;
     uint32_t user = 0;
+    Filter bits;
+  };
+  // A cell's entry carries the item's bits too: items no query can see are
+  // passed over without reading their boxes.
+  struct Entry {
+    int32_t h;
+    Filter bits;
   };
   struct Item {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool alive = false;
     bool large = false;
   };
-  // One branch for the four sides (`&`, not `&&`): which side fails is
-  // anyone's guess, and a mispredicted branch costs more than the tests.
-  static bool box_meets(const Rect2& a, const Rect2& b) {
-    return (a.position.x <= b.position.x + b.size.x) & (b.position.x <= a.position.x + a.size.x) &
-           (a.position.y <= b.position.y + b.size.y) & (b.position.y <= a.position.y + a.size.y);
-  }
   template <class F>
-  void visit(int h, const Rect2& box, F& fn) {
+  void visit(int h, const Rect2& box, Filter masks, F& fn) {
     Hot& it = hot_[size_t(h)];
     if (it.stamp == stamp_) return;
     it.stamp = stamp_;
-    if (box_meets(it.box, box)) fn(it.user);
+    if (boxes_meet(it.box, box) & seen(it.bits, masks)) fn(it.user);
   }
   int cell_of(float v) const {
     float f = v * inv_cell_;
@@ -175,12 +201,12 @@ class BroadPhase2D {
       if (s.list < 0 || s.key == k) return s.list;
     }
   }
-  const std::vector<int>* find_cell(uint64_t k) const {
+  const std::vector<Entry>* find_cell(uint64_t k) const {
     int32_t l = find_list(k);
     return l < 0 ? nullptr : &lists_[size_t(l)];
   }
   // The cell's list, made when missing.
-  std::vector<int>& cell(uint64_t k);
+  std::vector<Entry>& cell(uint64_t k);
   void insert_cells(int h);
   void erase_cells(int h);
 
@@ -191,7 +217,7 @@ class BroadPhase2D {
   std::vector<int> free_;
   std::vector<int> large_;
   std::vector<Slot> slots_;
-  std::vector<std::vector<int>> lists_;
+  std::vector<std::vector<Entry>> lists_;
   int shift_ = 64;
   uint32_t stamp_ = 0;
 };

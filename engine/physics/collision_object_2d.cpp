@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/physics/collision_shape_2d.h"
+#include "engine/physics/physics_picking.h"
 #include "engine/physics/physics_space_2d.h"
 
 namespace engine {
@@ -15,7 +16,10 @@ void CollisionObject2D::_bind_members(ClassInfo& info) {
 }
 
 CollisionObject2D::CollisionObject2D(Kind kind, std::string name) : Node2D(std::move(name)), kind_(kind) {}
-CollisionObject2D::~CollisionObject2D() = default;
+CollisionObject2D::~CollisionObject2D() {
+  if (proxy_ >= 0)
+    if (auto* s = get_space()) s->_object_destroyed(this);
+}
 
 void CollisionObject2D::set_collision_layer(uint32_t bits) {
   if (layer_ == bits) return;
@@ -49,6 +53,11 @@ CollisionShape2D* CollisionObject2D::add_shape(Shape2DRef shape, Vector2 offset)
   return cs;
 }
 
+void CollisionObject2D::set_pickable(bool on) {
+  pickable_ = on;
+  if (on && is_inside_tree()) PhysicsPicking::install(get_tree());
+}
+
 PhysicsSpace2D* CollisionObject2D::get_space() const { return space_.get(); }
 
 void CollisionObject2D::_set_proxy(PhysicsSpace2D* space, int proxy) {
@@ -72,9 +81,21 @@ void CollisionObject2D::_shape_disabled(const CollisionShape2D* shape) {
   if (auto* s = get_space(); s && index >= 0) s->_shape_disabled(this, index);
 }
 
+void CollisionObject2D::_shape_moved() {
+  if (proxy_ >= 0)
+    if (auto* s = get_space()) s->_object_moved(this, true);
+}
+
+void CollisionObject2D::_global_transform_changed() {
+  if (proxy_ >= 0)
+    if (auto* s = get_space()) s->_object_moved(this, false);
+}
+
 void CollisionObject2D::_enter_tree() {
   rebuild_shapes(nullptr);
+  _follow_global_transform();
   if (auto* s = PhysicsSpace2D::get(get_tree())) s->_add_object(this);
+  if (pickable_) PhysicsPicking::install(get_tree());
 }
 
 void CollisionObject2D::_exit_tree() {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/canvas/node_2d.h"
+#include "engine/core/input_event.h"
 #include "engine/physics/shape_2d.h"
 
 namespace engine {
@@ -41,15 +42,26 @@ class CollisionObject2D : public Node2D {
   // Adds a CollisionShape2D child holding `shape` (a convenience for code-built bodies).
   CollisionShape2D* add_shape(Shape2DRef shape, Vector2 offset = {});
 
+  // Pointer events over a shape of a pickable object that nothing else
+  // took (see PhysicsPicking), with the shape's index.
+  void set_pickable(bool on);
+  bool is_pickable() const { return pickable_; }
+  Signal<const InputEvent&, int> input_event;
+
   PhysicsSpace2D* get_space() const;
   int _proxy() const { return proxy_; }
   void _set_proxy(PhysicsSpace2D* space, int proxy);
   // From the shape children.
   void _shapes_changed(const CollisionShape2D* leaving = nullptr);
   void _shape_disabled(const CollisionShape2D* shape);
+  // A shape child moved or got another shape: the space re-reads this object.
+  void _shape_moved();
 
   void _enter_tree() override;
   void _exit_tree() override;
+
+ protected:
+  void _global_transform_changed() override;
 
  private:
   void rebuild_shapes(const CollisionShape2D* leaving);
@@ -58,6 +70,7 @@ class CollisionObject2D : public Node2D {
   std::vector<CollisionShape2D*> shapes_;
   Ref<PhysicsSpace2D> space_;
   int proxy_ = -1;
+  bool pickable_ = false;
 };
 
 }  // namespace engine

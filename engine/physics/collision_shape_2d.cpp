@@ -14,8 +14,11 @@ CollisionObject2D* CollisionShape2D::owner_object() const {
 
 void CollisionShape2D::set_shape(Shape2DRef shape) {
   shape_ = std::move(shape);
-  if (!shape_) {
-    if (auto* o = owner_object()) o->_shape_disabled(this);
+  if (auto* o = owner_object()) {
+    if (!shape_)
+      o->_shape_disabled(this);
+    else
+      o->_shape_moved();
   }
 }
 
@@ -30,12 +33,19 @@ void CollisionShape2D::set_disabled(bool on) {
   }
 }
 
+void CollisionShape2D::_global_transform_changed() {
+  if (owner_) owner_->_shape_moved();
+}
+
 void CollisionShape2D::_enter_tree() {
-  if (auto* o = owner_object()) o->_shapes_changed();
+  owner_ = owner_object();
+  _follow_own_transform();
+  if (owner_) owner_->_shapes_changed();
 }
 
 void CollisionShape2D::_exit_tree() {
   if (auto* o = owner_object()) o->_shapes_changed(this);
+  owner_ = nullptr;
 }
 
 }  // namespace engine

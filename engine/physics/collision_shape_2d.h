@@ -30,9 +30,13 @@ class CollisionShape2D : public Node2D {
   void _enter_tree() override;
   void _exit_tree() override;
 
+ protected:
+  void _global_transform_changed() override;
+
  private:
   CollisionObject2D* owner_object() const;
   Shape2DRef shape_;
+  CollisionObject2D* owner_ = nullptr;  // while in the tree
   bool disabled_ = false;
 };
 

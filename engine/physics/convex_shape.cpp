@@ -225,6 +225,29 @@ bool shape_penetration(const ConvexShape& a, const ConvexShape& b, Vector2& norm
   return true;
 }
 
+bool penetration_may_exceed(const ConvexShape& a, const ConvexShape& b, float depth) {
+  if (a.count != 1 || !(b.count == 1 || (b.count >= 3 && b.radius == 0))) return true;
+  Vector2 c = a.points[0];
+  float scale = std::max({std::abs(c.x), std::abs(c.y), std::abs(b.points[0].x), std::abs(b.points[0].y)});
+  // The found depth is rr - (the distance between the cores) when they are
+  // apart; it cannot beat `depth` if they are at least `need` apart.
+  float need = a.radius + b.radius - depth + 1e-4f * (1.0f + scale);
+  if (!(need > 0)) need = 1e-4f * (1.0f + scale);  // and apart for sure
+  if (!std::isfinite(need)) return true;
+  if (b.count == 1) return (c - b.points[0]).length_squared() < need * need;
+  // Outside some edge's line by `need`: the polygon lies wholly on the
+  // inner side of each of its edges.
+  Vector2 p0 = b.points[0], p1 = b.points[1], p2 = b.points[2];
+  float turn = (p1 - p0).cross(p2 - p0);
+  if (!(std::abs(turn) > 0)) return true;
+  for (int i = 0; i < b.count; ++i) {
+    Vector2 p = b.points[size_t(i)], e = b.points[size_t(next(i, b.count))] - p;
+    float out = turn > 0 ? -e.cross(c - p) : e.cross(c - p);  // the distance times |e|
+    if (out > 0 && out * out >= need * need * e.length_squared()) return false;
+  }
+  return true;
+}
+
 bool shapes_overlap(const ConvexShape& a, const ConvexShape& b) {
   Vector2 n;
   float d;

@@ -29,6 +29,11 @@ struct ConvexShape {
 // touching `b`; false when they do not overlap.
 bool shape_penetration(const ConvexShape& a, const ConvexShape& b, Vector2& normal, float& depth);
 bool shapes_overlap(const ConvexShape& a, const ConvexShape& b);
+// False only when shape_penetration(a, b) surely finds no overlap deeper
+// than `depth`: a cheap test without roots or divisions, with a margin far
+// above the rounding of the full test, for a round `a` (one corner) against
+// a corner or a polygon. Anything else answers true.
+bool penetration_may_exceed(const ConvexShape& a, const ConvexShape& b, float depth);
 bool shape_has_point(const ConvexShape& s, Vector2 p);
 // The first hit of from + t * (to - from), t in [0, 1]. A start inside gives
 // t = 0 and a zero normal when `hit_from_inside`, else no hit.

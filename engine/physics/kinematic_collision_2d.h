@@ -13,10 +13,11 @@ struct KinematicCollision2D {
   Vector2 position;
   Vector2 normal;
   float depth = 0;
-  Ref<Node> collider;
   ObjectID collider_id;
   int64_t collider_shape = 0;
-  Node* get_collider() const { return collider.get(); }
+  // Null once the collider is gone. Found by id when asked: a move meets
+  // far more contacts than anyone reads.
+  Node* get_collider() const { return dynamic_cast<Node*>(Object::from_id(collider_id)); }
 };
 
 }  // namespace engine

@@ -53,6 +53,11 @@ void PhysicsSpace2D::_exit_tree() {
   objects_ = BroadPhase2D(128.0f, 512);
   layer_grid_ = BroadPhase2D(1024.0f, 256);
   rays_.clear();
+  dirty_.clear();
+  polled_.clear();
+  layer_proxies_.clear();
+  area_order_.clear();
+  area_order_valid_ = false;
 }
 
 int PhysicsSpace2D::alloc_proxy() {
@@ -69,6 +74,9 @@ int PhysicsSpace2D::alloc_proxy() {
 void PhysicsSpace2D::free_proxy(int p) {
   Proxy& pr = proxies_[size_t(p)];
   if (pr.bp >= 0) (pr.kind == Kind::LAYER ? layer_grid_ : objects_).remove(pr.bp);
+  if (pr.polled) std::erase(polled_, p);
+  if (pr.kind == Kind::LAYER) std::erase(layer_proxies_, p);
+  if (pr.kind == Kind::AREA) area_order_valid_ = false;
   by_id_.erase(pr.id);
   pr = Proxy();
   free_.push_back(p);
@@ -94,8 +102,13 @@ void PhysicsSpace2D::_add_object(CollisionObject2D* object) {
       break;
     case CollisionObject2D::Kind::AREA:
       pr.kind = Kind::AREA;
+      pr.monitoring = static_cast<Area2D*>(object)->is_monitoring();
+      pr.monitorable = static_cast<Area2D*>(object)->is_monitorable();
+      area_order_valid_ = false;
       break;
   }
+  pr.polled = !object->_global_transform_followable();
+  if (pr.polled) polled_.push_back(p);
   pr.object = object;
   pr.ref = object;
   pr.id = object->get_instance_id();
@@ -113,6 +126,16 @@ void PhysicsSpace2D::_remove_object(CollisionObject2D* object) {
     drop_contacts([id](const Proxy& area, const Contact&) { return area.id == id; });
   }
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
+  object->_set_proxy(nullptr, -1);
+  free_proxy(p);
+}
+
+void PhysicsSpace2D::_object_destroyed(CollisionObject2D* object) {
+  // Only reached if it died without leaving the tree: forgotten without
+  // signals, as nothing may be said about a half-destroyed node. Contacts
+  // with it end at the next step, where its id no longer finds a node.
+  int p = object->_proxy();
+  if (!active_ || p < 0) return;
   object->_set_proxy(nullptr, -1);
   free_proxy(p);
 }
@@ -135,6 +158,19 @@ void PhysicsSpace2D::_object_shapes_changed(CollisionObject2D* object) {
   sync_object(p);
 }
 
+void PhysicsSpace2D::_object_moved(CollisionObject2D* object, bool shapes_too) {
+  int p = object->_proxy();
+  if (active_ && p >= 0) mark_dirty(p, shapes_too);
+}
+
+void PhysicsSpace2D::mark_dirty(int p, bool reread) {
+  Proxy& pr = proxies_[size_t(p)];
+  pr.reread |= reread;
+  if (pr.dirty) return;
+  pr.dirty = true;
+  dirty_.push_back(p);
+}
+
 void PhysicsSpace2D::_shape_disabled(CollisionObject2D* object, int shape_index) {
   int p = object->_proxy();
   if (!active_ || p < 0) return;
@@ -153,6 +189,7 @@ void PhysicsSpace2D::_object_filter_changed(CollisionObject2D* object) {
   pr.layer_bits = object->get_collision_layer();
   pr.mask = object->get_collision_mask();
   object_layers_ |= pr.layer_bits;
+  if (pr.bp >= 0) objects_.set_bits(pr.bp, grid_bits(pr));
   ObjectID id = pr.id;
   drop_contacts([this, id](const Proxy& area, const Contact& c) {
     if (area.id != id && c.other != id) return false;
@@ -169,14 +206,18 @@ void PhysicsSpace2D::_object_filter_changed(CollisionObject2D* object) {
 
 void PhysicsSpace2D::_area_monitoring_changed(Area2D* area) {
   int p = area->_proxy();
-  if (!active_ || p < 0 || area->is_monitoring()) return;
+  if (!active_ || p < 0) return;
+  proxies_[size_t(p)].monitoring = area->is_monitoring();
+  if (area->is_monitoring()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy& a, const Contact&) { return a.id == id; });
 }
 
 void PhysicsSpace2D::_area_monitorable_changed(Area2D* area) {
   int p = area->_proxy();
-  if (!active_ || p < 0 || area->is_monitorable()) return;
+  if (!active_ || p < 0) return;
+  proxies_[size_t(p)].monitorable = area->is_monitorable();
+  if (area->is_monitorable()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
 }
@@ -199,6 +240,9 @@ void PhysicsSpace2D::tile_layer_entered(TileMapLayer* layer) {
   pr.id = layer->get_instance_id();
   by_id_[pr.id] = p;
   layers_[layer] = p;
+  layer_proxies_.insert(std::upper_bound(layer_proxies_.begin(), layer_proxies_.end(), p), p);
+  layer->_follow_global_transform();
+  pr.polled = !layer->_global_transform_followable();
   ObjectID id = pr.id;
   // Switching collision off ends the layer's contacts at once, cell by cell.
   pr.conn = layer->collision_changed.connect(this, [this, layer, id] {
@@ -208,6 +252,13 @@ void PhysicsSpace2D::tile_layer_entered(TileMapLayer* layer) {
     if (it != layers_.end()) proxies_[size_t(it->second)].colliding = false;
   });
   sync_layer(p);
+}
+
+void PhysicsSpace2D::tile_layer_moved(TileMapLayer* layer) {
+  // Layers are few and all looked at in each step; the flag says that the
+  // transform needs reading again.
+  auto it = layers_.find(layer);
+  if (active_ && it != layers_.end()) proxies_[size_t(it->second)].dirty = true;
 }
 
 void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
@@ -225,54 +276,93 @@ void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
 
 void PhysicsSpace2D::sync_object(int p) {
   Proxy& pr = proxies_[size_t(p)];
+  pr.dirty = pr.reread = false;
   CollisionObject2D* o = pr.object;
   pr.layer_bits = o->get_collision_layer();
   pr.mask = o->get_collision_mask();
   object_layers_ |= pr.layer_bits;
   const auto& shapes = o->get_shapes();
   pr.shapes.resize(shapes.size());
-  pr.enabled.resize(shapes.size());
   pr.shape_nodes.assign(shapes.begin(), shapes.end());
   Transform2D gt = o->get_global_transform();
   pr.has_shapes = false;
   for (size_t i = 0; i < shapes.size(); ++i) {
     CollisionShape2D* cs = shapes[i];
     bool on = !cs->is_disabled() && cs->get_shape();
-    pr.enabled[i] = on;
+    pr.shapes.set_on(i, on);
     if (!on) continue;
-    cs->get_shape()->to_convex(gt * cs->get_transform(), pr.shapes[i]);
+    ProxyShapes::Source& src = pr.shapes.source(i);
+    src.shape = cs->get_shape().get();
+    src.local = cs->get_transform();
+    src.shape->to_convex(gt * src.local, pr.shapes[i]);
     pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
     pr.has_shapes = true;
   }
   if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
-  if (pr.bp < 0)
-    pr.bp = objects_.create(pr.aabb, uint32_t(p));
-  else
+  if (pr.bp < 0) {
+    pr.bp = objects_.create(pr.aabb, uint32_t(p), grid_bits(pr));
+  } else {
     objects_.move(pr.bp, pr.aabb);
+    objects_.set_bits(pr.bp, grid_bits(pr));
+  }
+}
+
+void PhysicsSpace2D::sync_transform(int p) {
+  // As sync_object, from what it read of the shapes: only the object's
+  // global transform may have changed since.
+  Proxy& pr = proxies_[size_t(p)];
+  pr.dirty = false;
+  Transform2D gt = pr.object->get_global_transform();
+  pr.has_shapes = false;
+  for (size_t i = 0; i < pr.shapes.size(); ++i) {
+    if (!pr.shapes.on(i)) continue;
+    const ProxyShapes::Source& src = pr.shapes.source(i);
+    src.shape->to_convex(gt * src.local, pr.shapes[i]);
+    pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
+    pr.has_shapes = true;
+  }
+  if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
+  objects_.move(pr.bp, pr.aabb);
+}
+
+void PhysicsSpace2D::resync(int p) {
+  if (proxies_[size_t(p)].reread)
+    sync_object(p);
+  else
+    sync_transform(p);
 }
 
 void PhysicsSpace2D::sync_layer(int p) {
   Proxy& pr = proxies_[size_t(p)];
   TileMapLayer* l = pr.layer;
-  Transform2D xf = l->get_global_transform();
-  bool invertible = xf.affine_inverse(pr.inv);
+  bool moved = false;
+  if (pr.dirty || pr.polled || pr.bp < 0) {
+    pr.dirty = false;
+    Transform2D xf = l->get_global_transform();
+    pr.invertible = xf.affine_inverse(pr.inv);
+    moved = !(xf == pr.xform);
+    pr.xform = xf;
+    pr.offset_only = xf.x == Vector2(1, 0) && xf.y == Vector2(0, 1);
+  }
+  const Transform2D& xf = pr.xform;
+  bool invertible = pr.invertible;
   const auto& set = l->get_tile_set();
   pr.colliding = invertible && l->is_colliding();
-  bool moved = !(xf == pr.xform);
-  pr.xform = xf;
-  pr.offset_only = xf.x == Vector2(1, 0) && xf.y == Vector2(0, 1);
   uint64_t pv = set ? set->get_physics_version() : 0;
   if (pv != pr.physics_version) {
     pr.physics_version = pv;
     pr.tile_size = l->get_tile_size();
-    // How many cells beyond its own a tile's collision may reach.
+    // How many cells beyond its own a tile's collision may reach, and on
+    // which layers any tile collides at all.
     float reach = 0;
+    pr.tile_bits = 0;
     for (int sid : set ? set->get_source_ids() : std::vector<int>{})
       if (auto* a = set->get_atlas_source(sid))
         for (Vector2i t : a->get_tile_ids())
           for (int alt : a->get_alternative_tile_ids(t)) {
             const TileData* d = a->get_tile_data(t, alt);
             if (!d || !d->get_collision_layer_bits()) continue;
+            pr.tile_bits |= d->get_collision_layer_bits();
             // In the diamond norm a cell's own outline measures 1.
             float hw = pr.tile_size.x * 0.5f, hh = pr.tile_size.y * 0.5f;
             for (const TileCollisionShape& piece : d->get_collision_shapes())
@@ -311,115 +401,54 @@ void PhysicsSpace2D::sync_all() {
     else
       sync_object(int(p));
   }
+  dirty_.clear();
 }
 
-std::vector<Area2D*> PhysicsSpace2D::areas_in_tree_order() {
-  std::vector<Area2D*> out;
-  for (Node* n : get_tree()->get_nodes_in_group(Area2D::GROUP))
-    if (auto* a = dynamic_cast<Area2D*>(n); a && a->_proxy() >= 0) out.push_back(a);
-  return out;
+void PhysicsSpace2D::sync_changed() {
+  uint64_t edits = Shape2D::edit_count();
+  if (edits != shape_edits_) {
+    // Some shape somewhere changed its size: which objects use it is not
+    // known, so everything is read again.
+    shape_edits_ = edits;
+    sync_all();
+    return;
+  }
+  for (int p : polled_)
+    if (proxies_[size_t(p)].kind != Kind::LAYER) mark_dirty(p, true);
+  if (!dirty_.empty()) {
+    // In proxy order, as a full pass would: the grid's cell lists then come
+    // out the same, and so does the order in which queries meet objects.
+    // Bodies mark themselves and then their children as they move, so the
+    // list comes mostly in order already.
+    if (!std::is_sorted(dirty_.begin(), dirty_.end())) std::sort(dirty_.begin(), dirty_.end());
+    for (int p : dirty_) {
+      Proxy& pr = proxies_[size_t(p)];
+      // (An object always leaves the space before it dies; see _object_destroyed.)
+      if (pr.dirty && pr.kind != Kind::FREE && pr.kind != Kind::LAYER) resync(p);
+    }
+    dirty_.clear();
+  }
+  for (int p : layer_proxies_)
+    if (proxies_[size_t(p)].ref) sync_layer(p);
+}
+
+bool PhysicsSpace2D::tiles_may_collide(const Proxy& l, uint32_t mask) const {
+  if (l.tile_bits & mask) return true;
+  // Bits read before the tile set last changed prove nothing.
+  const auto& set = l.layer->get_tile_set();
+  return (set ? set->get_physics_version() : 0) != l.physics_version;
 }
 
 bool PhysicsSpace2D::passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const {
   switch (other.kind) {
     case Kind::AREA:
-      return areas && (other.layer_bits & mask) && static_cast<Area2D*>(other.object)->is_monitorable();
+      return areas && (other.layer_bits & mask) && other.monitorable;
     case Kind::STATIC:
     case Kind::CHARACTER:
       return bodies && (other.layer_bits & mask);
     default:
       return false;
   }
-}
-
-// --- contacts ---
-
-template <class F>
-void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn) {
-  if (!lp.has_cells || !lp.colliding) return;
-  // The box in the layer's space, then the cells it may reach.
-  Rect2 local;
-  if (lp.offset_only) {
-    local = Rect2(box.position - lp.xform.origin, box.size);
-  } else {
-    Vector2 c[4] = {box.position, {box.end().x, box.position.y}, {box.position.x, box.end().y}, box.end()};
-    local = Rect2(lp.inv.xform(c[0]), Vector2());
-    for (Vector2 v : c) local = local.expand(lp.inv.xform(v));
-  }
-  double u0 = 1e18, v0 = 1e18, u1 = -1e18, v1 = -1e18;
-  Vector2 lc[4] = {
-      local.position, {local.end().x, local.position.y}, {local.position.x, local.end().y}, local.end()};
-  for (Vector2 v : lc) {
-    double u, w;
-    IsoCell::to_cell_space(v, lp.tile_size, u, w);
-    u0 = std::min(u0, u);
-    u1 = std::max(u1, u);
-    v0 = std::min(v0, w);
-    v1 = std::max(v1, w);
-  }
-  int iu0 = std::max(IsoCell::floor_saturate(u0) - lp.reach, lp.cell_lo.x);
-  int iu1 = std::min(IsoCell::floor_saturate(u1) + lp.reach, lp.cell_hi.x);
-  int iv0 = std::max(IsoCell::floor_saturate(v0) - lp.reach, lp.cell_lo.y);
-  int iv1 = std::min(IsoCell::floor_saturate(v1) + lp.reach, lp.cell_hi.y);
-  ConvexShape s;
-  for (int v = iv0; v <= iv1; ++v)
-    for (int u = iu0; u <= iu1; ++u) {
-      const TileData* d = lp.layer->tile_data_at({u, v});
-      if (!d || !(d->get_collision_layer_bits() & mask)) continue;
-      Vector2 centre = IsoCell::to_local({u, v}, lp.tile_size);
-      for (const TileCollisionShape& piece : d->get_collision_shapes()) {
-        if (!(piece.layer & mask)) continue;
-        Rect2 pb(piece.bounds.position + centre, piece.bounds.size);
-        if (!pb.grow(0.01f).intersects(local)) continue;
-        s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
-        s.radius = 0;
-        if (lp.offset_only) {
-          Vector2 off = centre + lp.xform.origin;
-          for (int k = 0; k < s.count; ++k) s.points[size_t(k)] = piece.points[size_t(k)] + off;
-        } else {
-          for (int k = 0; k < s.count; ++k)
-            s.points[size_t(k)] = lp.xform.xform(piece.points[size_t(k)] + centre);
-        }
-        s.compute_aabb();
-        fn(Vector2i{u, v}, s);
-      }
-    }
-}
-
-void PhysicsSpace2D::compute_contacts(int ap, std::vector<Contact>& out) {
-  out.clear();
-  const Proxy& a = proxies_[size_t(ap)];
-  auto* area = static_cast<Area2D*>(a.object);
-  if (!area->is_monitoring() || !a.has_shapes || !a.mask) return;
-  for (size_t i = 0; i < a.shapes.size(); ++i) {
-    if (!a.enabled[i]) continue;
-    const ConvexShape& mine = a.shapes[i];
-    if (a.mask & object_layers_) {
-      objects_.query(mine.aabb, [&](uint32_t op) {
-        if (int(op) == ap) return;
-        const Proxy& o = proxies_[op];
-        if (!o.has_shapes || !passes(o, a.mask, true, true)) return;
-        for (size_t j = 0; j < o.shapes.size(); ++j)
-          if (o.enabled[j] && shapes_overlap(mine, o.shapes[j]))
-            out.push_back({o.id, int64_t(j), int(i), o.kind == Kind::AREA});
-      });
-    }
-    layer_grid_.query(mine.aabb, [&](uint32_t lp) {
-      const Proxy& l = proxies_[lp];
-      if (!l.colliding) return;
-      int64_t last = INT64_MIN;
-      for_each_tile_shape(l, mine.aabb, a.mask, [&](Vector2i cell, const ConvexShape& s) {
-        int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
-        if (key == last) return;  // one contact per cell
-        if (shapes_overlap(mine, s)) {
-          out.push_back({l.id, key, int(i), false});
-          last = key;
-        }
-      });
-    });
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 void PhysicsSpace2D::emit(const Event& e) {
@@ -449,20 +478,30 @@ void PhysicsSpace2D::emit(const Event& e) {
   }
 }
 
-namespace {
-// Whether `list` (sorted) holds any contact with `id`.
-bool touches(const std::vector<PhysicsSpace2D::Contact>& list, ObjectID id) {
-  auto it = std::lower_bound(list.begin(), list.end(), id,
-                             [](const PhysicsSpace2D::Contact& c, ObjectID v) { return c.other < v; });
+bool PhysicsSpace2D::touches(const std::vector<Contact>& list, ObjectID id) {
+  auto it = std::lower_bound(list.begin(), list.end(), id, [](const Contact& c, ObjectID v) { return c.other < v; });
   return it != list.end() && it->other == id;
 }
-}  // namespace
 
 template <class F>
 void PhysicsSpace2D::drop_contacts(F&& drop) {
+  // Most changes (an item nobody stands on going) end no contact: look first,
+  // before the areas are put in tree order, which renumbers a changed tree.
+  bool any = false;
+  for (const Proxy& p : proxies_) {
+    if (p.kind != Kind::AREA || p.contacts.empty()) continue;
+    for (const Contact& c : p.contacts)
+      if (drop(p, c)) {
+        any = true;
+        break;
+      }
+    if (any) break;
+  }
+  if (!any) return;
   std::vector<Event> events;
-  for (Area2D* area : areas_in_tree_order()) {
-    Proxy& a = proxies_[size_t(area->_proxy())];
+  for (int ap : areas_in_tree_order()) {
+    Proxy& a = proxies_[size_t(ap)];
+    auto* area = static_cast<Area2D*>(a.object);
     if (a.contacts.empty()) continue;
     std::vector<Contact> gone;
     std::erase_if(a.contacts, [&](const Contact& c) {
@@ -477,380 +516,6 @@ void PhysicsSpace2D::drop_contacts(F&& drop) {
     }
   }
   for (const Event& e : events) emit(e);
-}
-
-void PhysicsSpace2D::step() {
-  if (!active_) return;
-  sync_all();
-  events_.clear();
-  std::vector<Event> enters;
-  for (Area2D* area : areas_in_tree_order()) {
-    int ap = area->_proxy();
-    compute_contacts(ap, scratch_);
-    Proxy& a = proxies_[size_t(ap)];
-    const std::vector<Contact>& old = a.contacts;
-    const std::vector<Contact>& now = scratch_;
-    Ref<Area2D> ref(area);
-    // Both lists are sorted: walk them together.
-    size_t i = 0, j = 0;
-    while (i < old.size() || j < now.size()) {
-      if (j == now.size() || (i < old.size() && old[i] < now[j])) {
-        bool last =
-            (i + 1 == old.size() || !(old[i + 1].other == old[i].other)) && !touches(now, old[i].other);
-        events_.push_back({ref, old[i], false, last});
-        ++i;
-      } else if (i == old.size() || now[j] < old[i]) {
-        bool first = (j == 0 || !(now[j - 1].other == now[j].other)) && !touches(old, now[j].other);
-        enters.push_back({ref, now[j], true, first});
-        ++j;
-      } else {
-        ++i;
-        ++j;
-      }
-    }
-    a.contacts.swap(scratch_);
-  }
-  // Every exit before any entry; a handler may have ended a contact meanwhile.
-  events_.insert(events_.end(), enters.begin(), enters.end());
-  std::vector<Event> events = std::move(events_);
-  events_.clear();
-  for (const Event& e : events) {
-    if (e.enter) {
-      Area2D* area = e.area.get();
-      if (!area || area->_proxy() < 0) continue;
-      const auto& cur = proxies_[size_t(area->_proxy())].contacts;
-      if (!std::binary_search(cur.begin(), cur.end(), e.contact)) continue;
-    }
-    emit(e);
-  }
-  // Rays last, so they see this step's world.
-  std::vector<Ref<RayCast2D>> rays = rays_;
-  for (auto& r : rays)
-    if (RayCast2D* ray = r.get(); ray && ray->is_enabled() && ray->is_inside_tree()) ray->_update(*this);
-}
-
-const std::vector<PhysicsSpace2D::Contact>* PhysicsSpace2D::_contacts(const Area2D* area) const {
-  int p = area->_proxy();
-  return p < 0 ? nullptr : &proxies_[size_t(p)].contacts;
-}
-
-// --- direct queries ---
-
-namespace {
-bool is_excluded(const std::vector<ObjectID>* list, ObjectID id) {
-  return list && std::find(list->begin(), list->end(), id) != list->end();
-}
-}  // namespace
-
-std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
-  if (!active_ || !q.from.is_finite() || !q.to.is_finite()) return std::nullopt;
-  float best = 2.0f;
-  RayHit hit;
-  auto take = [&](const Proxy& o, int64_t shape, float t, Vector2 n) {
-    if (t >= best) return;
-    best = t;
-    hit.collider = static_cast<Node*>(o.ref.get());
-    hit.collider_id = o.id;
-    hit.shape = shape;
-    hit.normal = n;
-  };
-  // Walls first: their nearest hit cuts the walk over the bodies short.
-  if (q.collide_with_bodies) {
-    layer_grid_.query_segment(q.from, q.to, [&](uint32_t lp) {
-      const Proxy& l = proxies_[lp];
-      if (!l.colliding || !l.has_cells || is_excluded(q.exclude, l.id)) return std::min(best, 1.0f);
-      // Walk the cells the ray crosses in the layer's cell space, nearest first.
-      Vector2 a = l.inv.xform(q.from), b = l.inv.xform(q.to);
-      double u0, v0, u1, v1;
-      IsoCell::to_cell_space(a, l.tile_size, u0, v0);
-      IsoCell::to_cell_space(b, l.tile_size, u1, v1);
-      int cu = IsoCell::floor_saturate(u0), cv = IsoCell::floor_saturate(v0);
-      int eu = IsoCell::floor_saturate(u1), ev = IsoCell::floor_saturate(v1);
-      double du = u1 - u0, dv = v1 - v0;
-      int su = du > 0 ? 1 : (du < 0 ? -1 : 0), sv = dv > 0 ? 1 : (dv < 0 ? -1 : 0);
-      double tdu = su ? 1.0 / std::abs(du) : 1e30, tdv = sv ? 1.0 / std::abs(dv) : 1e30;
-      double tu = su ? ((su > 0 ? cu + 1.0 : double(cu)) - u0) / du : 1e30;
-      double tv = sv ? ((sv > 0 ? cv + 1.0 : double(cv)) - v0) / dv : 1e30;
-      double t_enter = 0;
-      int64_t guard = std::abs(int64_t(eu) - cu) + std::abs(int64_t(ev) - cv) + 2;
-      // The ray test reads only the corners, so the piece needs no box.
-      ConvexShape& s = ray_piece_;
-      Vector2* pts = s.points.data();
-      const TileMapLayer* layer = l.layer;
-      const int64_t lo_u = l.cell_lo.x, lo_v = l.cell_lo.y;
-      const uint64_t span_u = uint64_t(int64_t(l.cell_hi.x) - lo_u),
-                     span_v = uint64_t(int64_t(l.cell_hi.y) - lo_v);
-      const int reach = l.reach;
-      // The pieces of a cell with a tile (most cells a ray crosses have none).
-      auto test_tile = [&](Vector2i cell, const TileData* d) {
-        const auto& pieces = d->get_collision_shapes();
-        if (!(d->get_collision_layer_bits() & q.mask)) return;
-        Vector2 centre = IsoCell::to_local(cell, l.tile_size);
-        for (const TileCollisionShape& piece : pieces) {
-          if (!(piece.layer & q.mask)) continue;
-          s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
-          if (s.count < 2) continue;  // a point piece is never hit
-          for (int k = 0; k < s.count; ++k) pts[k] = l.xform.xform(piece.points[size_t(k)] + centre);
-          float t;
-          Vector2 n;
-          if (s.count >= 3 ? polygon_raycast(pts, s.count, q.from, q.to, q.hit_from_inside, t, n)
-                           : shape_raycast(s, q.from, q.to, q.hit_from_inside, t, n))
-            take(l, TileMapLayer::get_shape_index_for_coords(cell), t, n);
-        }
-      };
-      auto test_cell = [&](int u, int v) {
-        if (uint64_t(u - lo_u) > span_u || uint64_t(v - lo_v) > span_v) return;
-        if (const TileData* d = layer->tile_data_at({u, v})) test_tile({u, v}, d);
-      };
-      for (int64_t g = 0; g <= guard && g < 1000000; ++g) {
-        if (t_enter > best) break;
-        if (reach == 0) {
-          test_cell(cu, cv);
-        } else {
-          for (int ov = -reach; ov <= reach; ++ov)
-            for (int ou = -reach; ou <= reach; ++ou) test_cell(cu + ou, cv + ov);
-        }
-        if (cu == eu && cv == ev) break;
-        if (tu < tv) {
-          t_enter = tu;
-          tu += tdu;
-          cu += su;
-        } else {
-          t_enter = tv;
-          tv += tdv;
-          cv += sv;
-        }
-        if (t_enter > 1.0) break;
-      }
-      return std::min(best, 1.0f);
-    });
-  }
-  if (q.mask & object_layers_) {
-    objects_.query_segment(
-        q.from, q.to,
-        [&](uint32_t op) {
-          const Proxy& o = proxies_[op];
-          if (o.has_shapes && passes(o, q.mask, q.collide_with_bodies, q.collide_with_areas) &&
-              !is_excluded(q.exclude, o.id))
-            for (size_t j = 0; j < o.shapes.size(); ++j) {
-              float t;
-              Vector2 n;
-              if (o.enabled[j] && shape_raycast(o.shapes[j], q.from, q.to, q.hit_from_inside, t, n))
-                take(o, int64_t(j), t, n);
-            }
-          return std::min(best, 1.0f);
-        },
-        std::min(best, 1.0f));
-  }
-  if (best > 1.0f) return std::nullopt;
-  hit.point = q.from + (q.to - q.from) * best;
-  return hit;
-}
-
-Dictionary PhysicsSpace2D::intersect_ray(Vector2 from, Vector2 to, uint32_t mask,
-                                         const std::vector<ObjectID>& exclude, bool collide_with_bodies,
-                                         bool collide_with_areas, bool hit_from_inside) {
-  RayQuery q{from, to, mask, collide_with_bodies, collide_with_areas, hit_from_inside, &exclude};
-  Dictionary out;
-  if (auto hit = cast_ray(q)) {
-    out.set(Variant("collider"), Variant(hit->collider_id));
-    out.set(Variant("collider_id"), Variant(int64_t(hit->collider_id.value)));
-    out.set(Variant("shape"), Variant(hit->shape));
-    out.set(Variant("position"), Variant(hit->point));
-    out.set(Variant("normal"), Variant(hit->normal));
-  }
-  return out;
-}
-
-std::vector<ShapeHit> PhysicsSpace2D::intersect_shape(const Shape2D& shape, const Transform2D& xform,
-                                                      uint32_t mask, int max_results,
-                                                      const std::vector<ObjectID>& exclude,
-                                                      bool collide_with_bodies, bool collide_with_areas) {
-  std::vector<ShapeHit> out;
-  if (!active_ || max_results <= 0) return out;
-  if (!xform.origin.is_finite() || !xform.x.is_finite() || !xform.y.is_finite()) return out;
-  ConvexShape cs;
-  shape.to_convex(xform, cs);
-  objects_.query(cs.aabb, [&](uint32_t op) {
-    const Proxy& o = proxies_[op];
-    if (int(out.size()) >= max_results || !o.has_shapes) return;
-    if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
-    for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
-      if (o.enabled[j] && shapes_overlap(cs, o.shapes[j]))
-        out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
-  });
-  if (collide_with_bodies)
-    layer_grid_.query(cs.aabb, [&](uint32_t lp) {
-      const Proxy& l = proxies_[lp];
-      if (is_excluded(&exclude, l.id)) return;
-      int64_t last = INT64_MIN;
-      for_each_tile_shape(l, cs.aabb, mask, [&](Vector2i cell, const ConvexShape& s) {
-        int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
-        if (key == last || int(out.size()) >= max_results || !shapes_overlap(cs, s)) return;
-        last = key;
-        out.push_back({static_cast<Node*>(l.ref.get()), l.id, key});
-      });
-    });
-  return out;
-}
-
-std::vector<ShapeHit> PhysicsSpace2D::intersect_point(Vector2 point, uint32_t mask, int max_results,
-                                                      const std::vector<ObjectID>& exclude,
-                                                      bool collide_with_bodies, bool collide_with_areas) {
-  std::vector<ShapeHit> out;
-  if (!active_ || max_results <= 0 || !point.is_finite()) return out;
-  Rect2 box(point, Vector2());
-  objects_.query(box, [&](uint32_t op) {
-    const Proxy& o = proxies_[op];
-    if (int(out.size()) >= max_results || !o.has_shapes) return;
-    if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
-    for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
-      if (o.enabled[j] && shape_has_point(o.shapes[j], point))
-        out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
-  });
-  if (collide_with_bodies)
-    layer_grid_.query(box, [&](uint32_t lp) {
-      const Proxy& l = proxies_[lp];
-      if (is_excluded(&exclude, l.id)) return;
-      int64_t last = INT64_MIN;
-      for_each_tile_shape(l, box, mask, [&](Vector2i cell, const ConvexShape& s) {
-        int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
-        if (key == last || int(out.size()) >= max_results || !shape_has_point(s, point)) return;
-        last = key;
-        out.push_back({static_cast<Node*>(l.ref.get()), l.id, key});
-      });
-    });
-  return out;
-}
-
-// --- moving character bodies ---
-
-void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask) {
-  obstacles_.clear();
-  if (mask & object_layers_)
-    objects_.query(box, [&](uint32_t op) {
-      if (int(op) == self) return;
-      const Proxy& o = proxies_[op];
-      if ((o.kind != Kind::STATIC && o.kind != Kind::CHARACTER) || !(o.layer_bits & mask) || !o.has_shapes)
-        return;
-      for (size_t j = 0; j < o.shapes.size(); ++j)
-        if (o.enabled[j] && o.shapes[j].aabb.intersects(box))
-          obstacles_.push_back({o.shapes[j], int(op), int64_t(j)});
-    });
-  layer_grid_.query(box, [&](uint32_t lp) {
-    for_each_tile_shape(proxies_[lp], box, mask, [&](Vector2i cell, const ConvexShape& s) {
-      obstacles_.push_back({s, int(lp), TileMapLayer::get_shape_index_for_coords(cell)});
-    });
-  });
-}
-
-bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bool test_only,
-                           KinematicCollision2D* first) {
-  int p = body->_proxy();
-  if (!motion.is_finite()) return false;  // a NaN velocity must not poison the position
-  if (!active_ || p < 0) {
-    if (!test_only) body->set_global_position(body->get_global_position() + motion);
-    return false;
-  }
-  sync_object(p);
-  Proxy& pr = proxies_[size_t(p)];
-  if (!pr.has_shapes || !pr.mask) {
-    if (!test_only) body->set_global_position(body->get_global_position() + motion);
-    sync_object(p);
-    return false;
-  }
-  Rect2 start = pr.aabb;
-  // Sliding can carry the body sideways as far as the motion is long.
-  Rect2 sweep = start.grow(motion.length() + 1.0f);
-  gather_obstacles(p, sweep, pr.mask);
-
-  std::vector<ConvexShape> moved;
-  moved.reserve(pr.shapes.size());
-  float min_extent = 1e30f;
-  for (size_t i = 0; i < pr.shapes.size(); ++i)
-    if (pr.enabled[i]) {
-      moved.push_back(pr.shapes[i]);
-      min_extent = std::min({min_extent, pr.shapes[i].aabb.size.x, pr.shapes[i].aabb.size.y});
-    }
-  // Small steps, so a fast body cannot pass through a thin wall.
-  float step_len = std::max(0.5f, min_extent * 0.5f);
-  int steps = std::clamp(int(std::ceil(motion.length() / step_len)), 1, 16);
-  Vector2 step = motion / float(steps);
-  Vector2 offset;
-  bool collided = false, stop = false;
-  auto& collisions = body->_collisions();
-  if (slide) collisions.clear();
-  auto shift = [&](Vector2 by) {
-    offset += by;
-    for (auto& m : moved) m.translate(by);
-  };
-  auto deepest = [&](float& best, Vector2& best_n) -> const Obstacle* {
-    const Obstacle* hit = nullptr;
-    for (const ConvexShape& m : moved)
-      for (const Obstacle& ob : obstacles_) {
-        Vector2 n;
-        float d;
-        if (shape_penetration(m, ob.shape, n, d) && d > best) {
-          best = d;
-          best_n = n;
-          hit = &ob;
-        }
-      }
-    return hit;
-  };
-  for (int s = 0; s < steps && !stop; ++s) {
-    Vector2 before = offset;
-    shift(step);
-    for (int iter = 0;; ++iter) {
-      float best = 1e-4f;
-      Vector2 best_n;
-      const Obstacle* hit = deepest(best, best_n);
-      if (!hit) break;
-      if (iter == 8) {
-        // Wedged where pushing out of one wall pushes into another: this
-        // part of the move is not taken.
-        shift(before - offset);
-        stop = true;
-        break;
-      }
-      shift(best_n * (best + 1e-3f));
-      collided = true;
-      KinematicCollision2D c;
-      c.normal = best_n;
-      c.depth = best;
-      c.position = moved[0].center() - best_n * moved[0].radius;
-      c.collider = static_cast<Node*>(proxies_[size_t(hit->proxy)].ref.get());
-      c.collider_id = proxies_[size_t(hit->proxy)].id;
-      c.collider_shape = hit->shape_index;
-      if (first && !first->collider_id.is_valid()) *first = c;
-      if (!slide) {
-        stop = true;
-        break;
-      }
-      collisions.push_back(c);
-      // Slide along the new wall; if that runs into a wall met before, the
-      // body is in a corner and goes no further that way.
-      auto clip = [&](Vector2 v) {
-        float into = v.dot(best_n);
-        if (into >= 0) return v;
-        v -= best_n * into;
-        for (const auto& prev : collisions)
-          if (v.dot(prev.normal) < -1e-4f) return Vector2();
-        return v;
-      };
-      step = clip(step);
-      body->set_velocity(clip(body->get_velocity()));
-    }
-  }
-  if (!test_only) {
-    body->set_global_position(body->get_global_position() + offset);
-    Proxy& again = proxies_[size_t(p)];
-    for (auto& sh : again.shapes) sh.translate(offset);
-    again.aabb.position += offset;
-    objects_.move(again.bp, again.aabb);
-    body->_set_real_velocity(offset / float(SceneTree::PHYSICS_STEP));
-  }
-  return collided;
 }
 
 }  // namespace engine

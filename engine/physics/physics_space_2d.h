@@ -8,8 +8,10 @@
 #include "engine/physics/broad_phase_2d.h"
 #include "engine/physics/convex_shape.h"
 #include "engine/physics/kinematic_collision_2d.h"
+#include "engine/physics/proxy_shapes.h"
 #include "engine/physics/shape_2d.h"
 #include "engine/tiles/tile_layer_listener.h"
+#include "engine/tiles/tile_map_layer.h"
 
 namespace engine {
 
@@ -76,7 +78,12 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // --- for bodies, areas and rays ---
   void _add_object(CollisionObject2D* object);
   void _remove_object(CollisionObject2D* object);
+  void _object_destroyed(CollisionObject2D* object);
   void _object_shapes_changed(CollisionObject2D* object);
+  // The object or an ancestor moved; with `shapes_too`, one of its shape
+  // nodes moved or got another shape. It is read again at the next step
+  // (or move).
+  void _object_moved(CollisionObject2D* object, bool shapes_too);
   void _object_filter_changed(CollisionObject2D* object);
   void _shape_disabled(CollisionObject2D* object, int shape_index);
   void _area_monitoring_changed(Area2D* area);
@@ -105,6 +112,7 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
 
   void tile_layer_entered(TileMapLayer* layer) override;
   void tile_layer_exited(TileMapLayer* layer) override;
+  void tile_layer_moved(TileMapLayer* layer) override;
   void _enter_tree() override;
   void _exit_tree() override;
 
@@ -112,23 +120,34 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   enum class Kind : uint8_t { FREE, STATIC, CHARACTER, AREA, LAYER };
   // What a query reads of each candidate comes first, close together.
   struct Proxy {
+    // What a query reads of each candidate comes first, close together.
     Kind kind = Kind::FREE;
     bool has_shapes = false;
+    // Areas: as the node says, kept here for the contact pass.
+    bool monitoring = true, monitorable = true;
     uint32_t layer_bits = 0, mask = 0;
     ObjectID id;
+    ProxyShapes shapes;  // world space
     CollisionObject2D* object = nullptr;
-    std::vector<ConvexShape> shapes;  // world space
-    std::vector<uint8_t> enabled;
     TileMapLayer* layer = nullptr;
     Ref<Node> ref;
     std::vector<const void*> shape_nodes;  // to tell which indexes changed
     Rect2 aabb;
     int bp = -1;
+    // Changed since it was last read from its node (and listed in dirty_);
+    // and not only by moving: the shapes are read again too.
+    bool dirty = false;
+    bool reread = false;
+    // Under a canvas item that places itself (a control): its moves are not
+    // told, so it is read at every step.
+    bool polled = false;
     // Tile layers.
     Transform2D xform, inv;
+    bool invertible = false;
     bool colliding = false;
     bool offset_only = true;
     int reach = 0;
+    uint32_t tile_bits = 0;  // the layers any of its tiles collides on
     Vector2i tile_size{32, 16};
     Vector2i cell_lo, cell_hi;
     bool has_cells = false;
@@ -154,18 +173,40 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void sync_object(int p);
   void sync_layer(int p);
   void sync_all();
+  // Reads what changed since the last step: the objects told to be dirty
+  // (or all of them after a shape's size changed), and the tile layers.
+  void sync_changed();
+  void mark_dirty(int p, bool reread = false);
+  // Places the object's shapes again after a move (see ProxyShapes::Source).
+  void sync_transform(int p);
+  // sync_object or sync_transform, as the dirty flags say.
+  void resync(int p);
   int proxy_of(ObjectID id) const;
-  std::vector<Area2D*> areas_in_tree_order();
+  // The area proxies in tree order, kept until the tree or the areas change.
+  const std::vector<int>& areas_in_tree_order();
   // Is this node, as a candidate, seen by a query with these settings?
   bool passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const;
+  // The grid's filter words: bodies' layers first, areas' second; and the
+  // masks of a query, which `passes` then checks in full.
+  static BroadPhase2D::Filter grid_bits(const Proxy& p) {
+    return p.kind == Kind::AREA ? BroadPhase2D::Filter{0, p.layer_bits} : BroadPhase2D::Filter{p.layer_bits, 0};
+  }
+  static BroadPhase2D::Filter query_masks(uint32_t mask, bool bodies, bool areas) {
+    return {bodies ? mask : 0, areas ? mask : 0};
+  }
+  // False when no tile of the layer collides on `mask`.
+  bool tiles_may_collide(const Proxy& l, uint32_t mask) const;
   // Every tile piece of layer proxy `lp` near `box` on `mask`.
   template <class F>
   void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn);
-  void compute_contacts(int area_proxy, std::vector<Contact>& out);
+  // The contacts of each of `areas` (proxies) as of now, sorted, into `out`.
+  void compute_contacts(const std::vector<int>& areas, std::vector<std::vector<Contact>>& out);
   // Ends, with exits at once, the contacts `drop` picks, areas in tree order.
   template <class F>
   void drop_contacts(F&& drop);
   void emit(const Event& e);
+  // Whether `list` (sorted) holds any contact with `id`.
+  static bool touches(const std::vector<Contact>& list, ObjectID id);
   void gather_obstacles(int self, const Rect2& box, uint32_t mask);
 
   std::vector<Proxy> proxies_;
@@ -175,9 +216,22 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   BroadPhase2D objects_{128.0f, 512};
   BroadPhase2D layer_grid_{1024.0f, 256};
   std::vector<Ref<RayCast2D>> rays_;
+  std::vector<int> dirty_;
+  std::vector<int> polled_;
+  std::vector<int> layer_proxies_;  // sorted
+  uint64_t shape_edits_ = 0;
+  std::vector<int> area_order_;
+  uint64_t area_order_version_ = 0;
+  bool area_order_valid_ = false;
   std::vector<Event> events_;
   std::vector<Obstacle> obstacles_;
-  std::vector<Contact> scratch_;
+  std::vector<ConvexShape> moved_;  // the moving body's shapes, during a move
+  std::vector<std::vector<Contact>> fresh_;  // the step's new contacts, by area
+  struct AreaShape {
+    int area;  // an index into the list of areas being worked on
+    int shape;
+  };
+  std::vector<AreaShape> members_;
   // The tile piece a ray is tested against, kept between casts: making one
   // per cast cleared its whole array of corners every time.
   ConvexShape ray_piece_;
@@ -185,5 +239,58 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   int hook_ = 0;
   bool active_ = false;
 };
+
+// Tile pieces are walked by contacts, queries and moves alike.
+template <class F>
+void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn) {
+  if (!lp.has_cells || !lp.colliding || !tiles_may_collide(lp, mask)) return;
+  // The box in the layer's space, then the cells it may reach.
+  Rect2 local;
+  if (lp.offset_only) {
+    local = Rect2(box.position - lp.xform.origin, box.size);
+  } else {
+    Vector2 c[4] = {box.position, {box.end().x, box.position.y}, {box.position.x, box.end().y}, box.end()};
+    local = Rect2(lp.inv.xform(c[0]), Vector2());
+    for (Vector2 v : c) local = local.expand(lp.inv.xform(v));
+  }
+  double u0 = 1e18, v0 = 1e18, u1 = -1e18, v1 = -1e18;
+  Vector2 lc[4] = {
+      local.position, {local.end().x, local.position.y}, {local.position.x, local.end().y}, local.end()};
+  for (Vector2 v : lc) {
+    double u, w;
+    IsoCell::to_cell_space(v, lp.tile_size, u, w);
+    u0 = std::min(u0, u);
+    u1 = std::max(u1, u);
+    v0 = std::min(v0, w);
+    v1 = std::max(v1, w);
+  }
+  int iu0 = std::max(IsoCell::floor_saturate(u0) - lp.reach, lp.cell_lo.x);
+  int iu1 = std::min(IsoCell::floor_saturate(u1) + lp.reach, lp.cell_hi.x);
+  int iv0 = std::max(IsoCell::floor_saturate(v0) - lp.reach, lp.cell_lo.y);
+  int iv1 = std::min(IsoCell::floor_saturate(v1) + lp.reach, lp.cell_hi.y);
+  ConvexShape s;
+  for (int v = iv0; v <= iv1; ++v)
+    for (int u = iu0; u <= iu1; ++u) {
+      const TileData* d = lp.layer->tile_data_at({u, v});
+      if (!d || !(d->get_collision_layer_bits() & mask)) continue;
+      Vector2 centre = IsoCell::to_local({u, v}, lp.tile_size);
+      for (const TileCollisionShape& piece : d->get_collision_shapes()) {
+        if (!(piece.layer & mask)) continue;
+        Rect2 pb(piece.bounds.position + centre, piece.bounds.size);
+        if (!pb.grow(0.01f).intersects(local)) continue;
+        s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
+        s.radius = 0;
+        if (lp.offset_only) {
+          Vector2 off = centre + lp.xform.origin;
+          for (int k = 0; k < s.count; ++k) s.points[size_t(k)] = piece.points[size_t(k)] + off;
+        } else {
+          for (int k = 0; k < s.count; ++k)
+            s.points[size_t(k)] = lp.xform.xform(piece.points[size_t(k)] + centre);
+        }
+        s.compute_aabb();
+        fn(Vector2i{u, v}, s);
+      }
+    }
+}
 
 }  // namespace engine

@@ -8,9 +8,15 @@ class SegmentShape2D : public Shape2D {
  public:
   SegmentShape2D(Vector2 a = {}, Vector2 b = {0, 10}) : a_(a), b_(b) {}
   Type get_type() const override { return Type::SEGMENT; }
-  void set_a(Vector2 a) { a_ = a; }
+  void set_a(Vector2 a) {
+    a_ = a;
+    edited();
+  }
   Vector2 get_a() const { return a_; }
-  void set_b(Vector2 b) { b_ = b; }
+  void set_b(Vector2 b) {
+    b_ = b;
+    edited();
+  }
   Vector2 get_b() const { return b_; }
   void to_convex(const Transform2D& xform, ConvexShape& out) const override {
     Vector2 pts[2] = {a_, b_};

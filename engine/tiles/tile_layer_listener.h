@@ -13,6 +13,9 @@ class TileLayerListener {
   virtual ~TileLayerListener() = default;
   virtual void tile_layer_entered(TileMapLayer* layer) = 0;
   virtual void tile_layer_exited(TileMapLayer* layer) = 0;
+  // The layer's global transform changed; told only once a listener asked
+  // for it through the layer's _follow_global_transform.
+  virtual void tile_layer_moved(TileMapLayer* layer) {}
 };
 
 }  // namespace engine

@@ -371,31 +371,6 @@ bool TileMapLayer::Look::same_as(const Look& o) const {
          modulate == o.modulate && flip_h == o.flip_h && flip_v == o.flip_v;
 }
 
-namespace {
-// Whether a tile's pixels are clear outside the diamond on its rectangle's
-// edge midpoints, and whether they are also fully opaque inside it.
-void classify_diamond(const Image& img, Rect2 region, bool& clear_outside, bool& opaque_inside) {
-  clear_outside = opaque_inside = false;
-  int x0 = int(region.position.x), y0 = int(region.position.y);
-  int w = int(region.size.x), h = int(region.size.y);
-  if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > img.width() || y0 + h > img.height()) return;
-  clear_outside = opaque_inside = true;
-  const std::vector<uint8_t>& px = img.data();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float dx = std::abs(float(x) + 0.5f - float(w) * 0.5f) / (float(w) * 0.5f);
-      float dy = std::abs(float(y) + 0.5f - float(h) * 0.5f) / (float(h) * 0.5f);
-      uint8_t a = px[(size_t(y0 + y) * size_t(img.width()) + size_t(x0 + x)) * 4 + 3];
-      if (dx + dy < 1) {
-        opaque_inside = opaque_inside && a == 255;
-      } else if (a != 0) {
-        clear_outside = opaque_inside = false;
-        return;
-      }
-    }
-}
-}  // namespace
-
 bool TileMapLayer::update_looks() const {
   Vector2 tile = get_tile_size().to_vector2();
   bool same = looks_.size() == palette_.size();
@@ -422,10 +397,10 @@ bool TileMapLayer::update_looks() const {
     }
     same = false;
     l.in_column = l.offset.x >= 0 && l.offset.x + l.region.size.x <= tile.x;
-    if (l.region.size == tile && l.offset == Vector2() && l.texture->get_image()) {
-      bool opaque = false;
-      classify_diamond(*l.texture->get_image(), l.region, l.in_diamond, opaque);
-      l.diamond = opaque && l.modulate.a >= 1.0f;
+    if (l.region.size == tile && l.offset == Vector2()) {
+      const TileSetAtlasSource::DiamondFit fit = src->get_diamond_fit(l.region);
+      l.in_diamond = fit.clear_outside;
+      l.diamond = fit.opaque_inside && l.modulate.a >= 1.0f;
     }
   }
   if (same) return true;
@@ -608,28 +583,37 @@ void TileMapLayer::draw_cells(DrawList& list, const Transform2D& inv, std::vecto
   }
 }
 
-void TileMapLayer::notify_listeners(bool entered) {
+void TileMapLayer::notify_listeners(Event event) {
   SceneTree* tree = get_tree();
   if (!tree) return;
   for (Node* n : tree->get_root()->get_children())
     if (auto* l = dynamic_cast<TileLayerListener*>(n)) {
-      if (entered)
-        l->tile_layer_entered(this);
-      else
-        l->tile_layer_exited(this);
+      switch (event) {
+        case Event::ENTERED:
+          l->tile_layer_entered(this);
+          break;
+        case Event::EXITED:
+          l->tile_layer_exited(this);
+          break;
+        case Event::MOVED:
+          l->tile_layer_moved(this);
+          break;
+      }
     }
 }
+
+void TileMapLayer::_global_transform_changed() { notify_listeners(Event::MOVED); }
 
 void TileMapLayer::_enter_tree() {
   if (!pending_scenes_.empty() && !scene_flush_queued_) {
     scene_flush_queued_ = true;
     call_deferred([this] { place_scene_cells(); });
   }
-  notify_listeners(true);
+  notify_listeners(Event::ENTERED);
 }
 
 void TileMapLayer::_exit_tree() {
-  notify_listeners(false);
+  notify_listeners(Event::EXITED);
   // A queued placement dies with the tree membership; re-entering queues again.
   scene_flush_queued_ = false;
 }

@@ -158,6 +158,9 @@ class TileMapLayer : public Node2D {
   void _enter_tree() override;
   void _exit_tree() override;
 
+ protected:
+  void _global_transform_changed() override;
+
  private:
   struct DrawCell {
     int32_t s;  // i + j: rows from the back
@@ -222,7 +225,8 @@ class TileMapLayer : public Node2D {
   bool is_scene_tile(const CellInfo& info) const;
   void queue_scene_cell(Vector2i cell);
   void place_scene_cells();
-  void notify_listeners(bool entered);
+  enum class Event { ENTERED, EXITED, MOVED };
+  void notify_listeners(Event event);
 
   std::shared_ptr<TileSet> tile_set_;
   std::unordered_map<Vector2i, std::unique_ptr<Chunk>> chunks_;

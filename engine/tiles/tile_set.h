@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,11 +70,12 @@ class TileSet : public Resource {
 
   // Bumped on any change that layers must re-read: tiles added or removed.
   uint64_t get_version() const { return version_; }
-  // Bumped when collision bits or polygons change.
+  // Changes when collision bits or polygons change; never the same for two
+  // sets, so a layer given another set reads it afresh.
   uint64_t get_physics_version() const { return physics_version_; }
   void _changed() { ++version_; }
   void _physics_changed() {
-    ++physics_version_;
+    physics_version_ = fresh_physics_version();
     ++version_;
   }
 
@@ -91,8 +93,12 @@ class TileSet : public Resource {
   std::vector<PhysicsLayer> physics_;
   std::vector<uint32_t> navigation_;
   std::vector<CustomLayer> custom_;
+  static uint64_t fresh_physics_version() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
   uint64_t version_ = 1;
-  uint64_t physics_version_ = 1;
+  uint64_t physics_version_ = fresh_physics_version();
 };
 
 }  // namespace engine

@@ -1,9 +1,40 @@
 #include "engine/tiles/tile_set_atlas_source.h"
 
+#include <cmath>
+
 #include "engine/io/content.h"
 #include "engine/tiles/tile_set.h"
 
 namespace engine {
+
+namespace {
+// A pixel is inside when its centre is: |dx| / (w / 2) + |dy| / (h / 2) < 1,
+// from the rectangle's middle.
+TileSetAtlasSource::DiamondFit classify(const Image& img, const Rect2& region) {
+  TileSetAtlasSource::DiamondFit r;
+  int x0 = int(region.position.x), y0 = int(region.position.y);
+  int w = int(region.size.x), h = int(region.size.y);
+  if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > img.width() || y0 + h > img.height()) return r;
+  r.clear_outside = r.opaque_inside = true;
+  std::vector<float> dxs(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) dxs[size_t(x)] = std::abs(float(x) + 0.5f - float(w) * 0.5f) / (float(w) * 0.5f);
+  const std::vector<uint8_t>& px = img.data();
+  for (int y = 0; y < h; ++y) {
+    const float dy = std::abs(float(y) + 0.5f - float(h) * 0.5f) / (float(h) * 0.5f);
+    const uint8_t* alpha = &px[(size_t(y0 + y) * size_t(img.width()) + size_t(x0)) * 4 + 3];
+    for (int x = 0; x < w; ++x) {
+      const uint8_t a = alpha[size_t(x) * 4];
+      if (dxs[size_t(x)] + dy < 1) {
+        r.opaque_inside = r.opaque_inside && a == 255;
+      } else if (a != 0) {
+        r.clear_outside = r.opaque_inside = false;
+        return r;
+      }
+    }
+  }
+  return r;
+}
+}  // namespace
 
 void TileSetAtlasSource::_set_tile_set(TileSet* set) {
   set_ = set;
@@ -55,6 +86,24 @@ Rect2 TileSetAtlasSource::get_tile_texture_region(Vector2i atlas_coords) const {
   float w = float(size.x * region_size_.x + (size.x - 1) * separation_.x);
   float h = float(size.y * region_size_.y + (size.y - 1) * separation_.y);
   return {x, y, w, h};
+}
+
+TileSetAtlasSource::DiamondFit TileSetAtlasSource::get_diamond_fit(const Rect2& region) const {
+  const std::shared_ptr<Texture>& texture = get_texture();
+  if (!texture) return {};
+  if (fits_texture_ != texture.get() || fits_revision_ != texture->get_revision()) {
+    fits_.clear();
+    fits_texture_ = texture.get();
+    fits_revision_ = texture->get_revision();
+  }
+  const std::array<int, 4> key{int(region.position.x), int(region.position.y), int(region.size.x),
+                               int(region.size.y)};
+  auto it = fits_.find(key);
+  if (it != fits_.end()) return it->second;
+  DiamondFit fit;
+  if (std::shared_ptr<const Image> img = texture->get_image()) fit = classify(*img, region);
+  fits_.emplace(key, fit);
+  return fit;
 }
 
 int TileSetAtlasSource::create_alternative_tile(Vector2i atlas_coords, int id) {

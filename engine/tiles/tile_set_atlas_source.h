@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,16 @@ class TileSetAtlasSource : public TileSetSource {
   TileData* get_tile_data(Vector2i atlas_coords, int alternative);
   const TileData* get_tile_data(Vector2i atlas_coords, int alternative) const;
 
+  // How a region of the texture fills the diamond of a tile its size: clear
+  // outside the diamond on the rectangle's edge midpoints, and also fully
+  // opaque inside it. Worked out once per region and picture (the
+  // texture's revision), for every layer drawing from this source.
+  struct DiamondFit {
+    bool clear_outside = false;
+    bool opaque_inside = false;
+  };
+  DiamondFit get_diamond_fit(const Rect2& region) const;
+
  private:
   struct Tile {
     Vector2i size{1, 1};
@@ -72,6 +83,9 @@ class TileSetAtlasSource : public TileSetSource {
   Vector2i region_size_{32, 16};
   Vector2i margins_, separation_;
   std::map<Vector2i, Tile> tiles_;
+  mutable std::map<std::array<int, 4>, DiamondFit> fits_;
+  mutable const Texture* fits_texture_ = nullptr;
+  mutable uint64_t fits_revision_ = 0;
 };
 
 }  // namespace engine

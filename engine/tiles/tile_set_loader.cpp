@@ -164,6 +164,9 @@ std::shared_ptr<TileSet> TileSetLoader::parse(std::string_view text, const std::
     TileSetAtlasSource* src = owned.get();
     set->add_source(std::move(owned), int(*id));
     src->set_texture_path(json_string(s, "texture"));
+    // Read with the tile set (on a loading screen), not when its first tile
+    // comes into view.
+    src->get_texture();
     int32_t v[2];
     if (const Json* r = json_field(s, "region_size"); r && read_ints(*r, v, 2))
       src->set_texture_region_size({v[0], v[1]});

@@ -16,6 +16,7 @@ ColorWheel::ColorWheel(std::string name) : Control(std::move(name)) {
 void ColorWheel::_bind_members(ClassInfo& info) {
   info.bind_property("color", &ColorWheel::get_color, &ColorWheel::set_color);
   info.bind_signal("color_changed", &ColorWheel::color_changed);
+  info.bind_signal("color_committed", &ColorWheel::color_committed);
 }
 
 void ColorWheel::set_color(Color c) {
@@ -76,6 +77,7 @@ void ColorWheel::_gui_input(const GuiEvent& e) {
     } else if (drag_ != Drag::NONE) {
       drag_ = Drag::NONE;
       accept_event();
+      color_committed.emit(get_color());
     }
     return;
   }

@@ -9,7 +9,8 @@ namespace engine {
 class Texture;
 
 // A hue ring around a saturation-value square. Dragging on either changes
-// the colour continuously (color_changed on every move).
+// the colour continuously (color_changed on every move); letting go says
+// so once (color_committed).
 class ColorWheel : public Control {
   HT_OBJECT(ColorWheel, Control)
  public:
@@ -29,6 +30,8 @@ class ColorWheel : public Control {
   float get_outer_radius() const;
   Rect2 get_square_rect() const;
   Signal<Color> color_changed;
+  // The release that ends a drag, with the colour it settled on.
+  Signal<Color> color_committed;
   void _gui_input(const GuiEvent& e) override;
 
  private:

@@ -207,6 +207,8 @@ class Control : public CanvasItem {
 
   // --- internals for the layout pass and the router ---
   virtual void _notify_focus(bool entered);
+  // Text fields: while one has the focus, typed keys are no game actions.
+  virtual bool _takes_text_keys() const { return false; }
   virtual void _notify_mouse(bool entered);
   virtual void _notify_theme_changed() {}
   void _exit_tree() override;

@@ -56,6 +56,10 @@ GuiManager* GuiManager::find(const Node* node) {
 void GuiManager::_enter_tree() {
   SceneTree* tree = get_tree();
   tree->set_gui_input_handler([this](InputEvent& e) { route_input(e); });
+  tree->set_text_entry_query([this] {
+    Control* f = focus_.get();
+    return f && f->_takes_text_keys() && f->is_visible_in_tree();
+  });
   hook_ = tree->add_hook(TreeHook::PROCESS_END, [this](double d) {
     layout();
     process_tooltip(d);
@@ -76,6 +80,7 @@ void GuiManager::_enter_tree() {
 void GuiManager::_exit_tree() {
   SceneTree* tree = get_tree();
   tree->set_gui_input_handler(nullptr);
+  tree->set_text_entry_query(nullptr);
   if (hook_) tree->remove_hook(hook_);
   hook_ = 0;
 }
@@ -132,15 +137,28 @@ Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
 
 // --- hit testing ---
 
+uint8_t GuiManager::kind_of(const Node* n) const {
+  auto [it, added] = kinds_.try_emplace(std::type_index(typeid(*n)), PLAIN);
+  if (added) {
+    if (dynamic_cast<const Control*>(n))
+      it->second = ITEM | CONTROL;
+    else if (dynamic_cast<const CanvasItem*>(n))
+      it->second = ITEM;
+    else if (dynamic_cast<const CanvasLayer*>(n))
+      it->second = LAYER;
+  }
+  return it->second;
+}
+
 void GuiManager::collect(Node* node, int layer, std::vector<Hit>& out, int& order) const {
-  // Canvas items and canvas layers are apart: one cast tells most nodes.
-  auto* ci = dynamic_cast<CanvasItem*>(node);
+  const uint8_t kind = kind_of(node);
+  auto* ci = kind & ITEM ? static_cast<CanvasItem*>(node) : nullptr;
   if (ci && !ci->is_visible()) return;
-  if (auto* cl = ci ? nullptr : dynamic_cast<CanvasLayer*>(node)) {
+  if (auto* cl = kind & LAYER ? static_cast<CanvasLayer*>(node) : nullptr) {
     if (!cl->is_visible()) return;
     layer = cl->get_layer();
   }
-  if (auto* c = ci ? dynamic_cast<Control*>(ci) : nullptr) {
+  if (auto* c = kind & CONTROL ? static_cast<Control*>(node) : nullptr) {
     for (size_t i = 0; i < popups_.size(); ++i)
       if (popups_[i].get() == c) layer = POPUP_LAYER + int(i);
     if (c->get_mouse_filter() != Control::MouseFilter::IGNORE)
@@ -671,9 +689,9 @@ void GuiManager::layout() {
   // so the whole tree is searched.
   std::vector<Ref<Control>> roots;
   std::function<void(Node*, bool)> walk = [&](Node* n, bool parent_is_control) {
-    auto* ci = dynamic_cast<CanvasItem*>(n);
-    if (ci && !ci->is_visible()) return;
-    auto* c = ci ? dynamic_cast<Control*>(ci) : nullptr;
+    const uint8_t kind = kind_of(n);
+    if ((kind & ITEM) && !static_cast<CanvasItem*>(n)->is_visible()) return;
+    auto* c = kind & CONTROL ? static_cast<Control*>(n) : nullptr;
     if (c && (!parent_is_control || c->is_top_level())) roots.emplace_back(c);
     for (int i = 0, count = n->get_child_count(); i < count; ++i) walk(n->get_child(i), c != nullptr);
     if (c) c->_cache_minimum_size(c->get_minimum_size());

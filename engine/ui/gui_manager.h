@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -137,6 +138,11 @@ class GuiManager : public Node {
     int order;
   };
   void collect(Node* node, int layer, std::vector<Hit>& out, int& order) const;
+  // What a node is to the interface, found once per type: the walks over
+  // the whole tree each frame are mostly through nodes of a few types.
+  enum Kind : uint8_t { PLAIN = 0, ITEM = 1, CONTROL = 2, LAYER = 4 };
+  uint8_t kind_of(const Node* n) const;
+  mutable std::unordered_map<std::type_index, uint8_t> kinds_;
   std::vector<Control*> focusable_in_order() const;
   void update_hover(Control* c);
   void send_pointer(Control* target, GuiEvent& event, bool bubble);

@@ -61,6 +61,7 @@ class LineEdit : public Control {
   Vector2 get_minimum_size() const override;
   CursorShape get_cursor_shape(Vector2 local) const override { return CursorShape::IBEAM; }
   void _gui_input(const GuiEvent& e) override;
+  bool _takes_text_keys() const override { return is_editable(); }
 
  private:
   void erase_selection();

@@ -42,6 +42,7 @@ class TextEdit : public Control {
   Vector2 get_minimum_size() const override;
   CursorShape get_cursor_shape(Vector2) const override { return CursorShape::IBEAM; }
   void _gui_input(const GuiEvent& e) override;
+  bool _takes_text_keys() const override { return is_editable(); }
 
  private:
   void insert(const std::u32string& s);

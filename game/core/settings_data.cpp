@@ -1,5 +1,7 @@
 #include "game/core/settings_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -37,6 +39,11 @@ ConfigFile SettingsData::read(bool* readable, ConfigFile::Status* status) const 
 }
 
 bool SettingsData::save_setting(const std::string& section, const std::string& key, const Variant& value) {
+  return save_settings(section, {{key, value}});
+}
+
+bool SettingsData::save_settings(const std::string& section,
+                                 const std::vector<std::pair<std::string, Variant>>& values) {
   ConfigFile::Status status;
   bool readable = false;
   ConfigFile cfg = read(&readable, &status);
@@ -57,25 +64,45 @@ bool SettingsData::save_setting(const std::string& section, const std::string& k
       print_warning("the unreadable settings file was kept as {}", bak.string());
     }
   }
-  cfg.set_value(section, key, value);
+  for (const auto& [key, value] : values) cfg.set_value(section, key, value);
   ConfigFile::Status w = cfg.save(file_.string());
   if (w != ConfigFile::Status::OK) {
     print_error("Erro ao salvar configurações: {} ({})", int(w), cfg.get_error());
     return false;
   }
-  // Key material never reaches the log.
-  bool secret = key.find("key") != std::string::npos || key.find("secret") != std::string::npos ||
-                key.find("credential") != std::string::npos;
-  print("Configuração salva: {}/{} = {}", section, key, secret ? std::string("<hidden>") : value.to_string());
+  // One line per write; key material never reaches the log.
+  std::string text;
+  for (const auto& [key, value] : values) {
+    bool secret = key.find("key") != std::string::npos || key.find("secret") != std::string::npos ||
+                  key.find("credential") != std::string::npos;
+    text += (text.empty() ? "" : ", ") + section + "/" + key + " = " +
+            (secret ? std::string("<hidden>") : value.to_string());
+  }
+  print("Configuração salva: {}", text);
   return true;
 }
+
+namespace {
+// Whole and real numbers count as one kind: a hand-written "1" is a fine 1.0.
+bool same_kind(const Variant& a, const Variant& b) {
+  auto number = [](const Variant& v) { return v.is(VariantType::INT) || v.is(VariantType::FLOAT); };
+  return a.get_type() == b.get_type() || (number(a) && number(b));
+}
+}  // namespace
 
 Variant SettingsData::load_setting(const std::string& section, const std::string& key, const Variant& def) const {
   bool readable = false;
   ConfigFile cfg = read(&readable);
   if (!readable) return def;
   Variant v = cfg.get_value(section, key, def);
-  return v.is_nil() ? def : v;
+  if (v.is_nil()) return def;
+  if (!def.is_nil() && !same_kind(v, def)) {
+    if (mistyped_warned_.insert(section + "/" + key).second)
+      print_warning("[SettingsData] {}/{} tem um valor inválido ({}); usando o padrão {}", section, key,
+                    v.to_string(), def.to_string());
+    return def;
+  }
+  return v;
 }
 
 bool SettingsData::setting_exists(const std::string& section, const std::string& key) const {
@@ -90,22 +117,32 @@ static const SettingsData::Preset* find_preset(const std::string& name) {
   return nullptr;
 }
 
-void SettingsData::save_resolution(const std::string& name) {
+bool SettingsData::save_resolution(const std::string& name) {
   if (!find_preset(name)) {
     print_error("Resolução não suportada: {}", name);
-    return;
+    return false;
   }
-  save_setting("video", "resolution", name);
+  // A choice that could not be stored is not applied either: the screen
+  // shows what the file will hold at the next start.
+  if (!save_setting("video", "resolution", name)) return false;
   apply_resolution(name);
   print("Resolução salva e aplicada: {}", name);
+  return true;
 }
 
 void SettingsData::apply_resolution(const std::string& name) {
   const Preset* p = find_preset(name);
-  if (!p) {
+  if (!p || !apply_window_scaling(name)) {
     print_error("Resolução não suportada: {}", name);
     return;
   }
+  print("Resolução aplicada: {}", name);
+  resolution_changed.emit(p->size);
+}
+
+bool SettingsData::apply_window_scaling(const std::string& name) {
+  const Preset* p = find_preset(name);
+  if (!p) return false;
   os::WindowConfig cfg = os::get_window_config();
   if (p->size.x >= 1920) {
     cfg.stretch = os::WindowConfig::Stretch::DISABLED;
@@ -117,8 +154,7 @@ void SettingsData::apply_resolution(const std::string& name) {
   cfg.aspect_expand = true;
   cfg.content_size = p->size;
   os::set_window_config(cfg);
-  print("Resolução aplicada: {}", name);
-  resolution_changed.emit(p->size);
+  return true;
 }
 
 std::string SettingsData::load_resolution(const std::string& def) const {
@@ -155,23 +191,32 @@ void SettingsData::set_default_settings() {
   print("Configurações padrão definidas");
 }
 
-void SettingsData::save_color(const char* prefix, Color c) {
+namespace {
+// A colour part as stored: a number within 0..1, or the fallback.
+double colour_part(double v, double fallback) {
+  if (!std::isfinite(v)) return fallback;
+  return std::clamp(v, 0.0, 1.0);
+}
+}  // namespace
+
+bool SettingsData::save_color(const char* prefix, Color c) {
   std::string p = prefix;
-  save_setting("appearance", p + "_r", double(c.r));
-  save_setting("appearance", p + "_g", double(c.g));
-  save_setting("appearance", p + "_b", double(c.b));
+  // Six decimals: a tone of 0.7 is stored as 0.7, not as the float's 0.69999998...
+  auto stored = [](float v) { return std::round(colour_part(v, 0) * 1e6) / 1e6; };
+  return save_settings("appearance", {{p + "_r", stored(c.r)}, {p + "_g", stored(c.g)}, {p + "_b", stored(c.b)}});
 }
 
 Color SettingsData::load_color(const char* prefix, Color def) const {
   std::string p = prefix;
-  return Color(float(load_setting("appearance", p + "_r", double(def.r)).as_float(def.r)),
-               float(load_setting("appearance", p + "_g", double(def.g)).as_float(def.g)),
-               float(load_setting("appearance", p + "_b", double(def.b)).as_float(def.b)), 1.0f);
+  auto part = [&](const char* suffix, float fallback) {
+    return float(colour_part(load_setting("appearance", p + suffix, double(fallback)).as_float(fallback), fallback));
+  };
+  return Color(part("_r", def.r), part("_g", def.g), part("_b", def.b), 1.0f);
 }
 
-void SettingsData::save_hair_color(Color c) { save_color("hair_color", c); }
+bool SettingsData::save_hair_color(Color c) { return save_color("hair_color", c); }
 Color SettingsData::load_hair_color(Color def) const { return load_color("hair_color", def); }
-void SettingsData::save_skin_color(Color c) { save_color("skin_color", c); }
+bool SettingsData::save_skin_color(Color c) { return save_color("skin_color", c); }
 Color SettingsData::load_skin_color(Color def) const { return load_color("skin_color", def); }
 
 void SettingsData::save_username(const std::string& username) { save_setting("profile", "username", username); }

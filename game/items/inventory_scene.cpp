@@ -9,9 +9,12 @@
 #include "engine/ui/margin_container.h"
 #include "engine/ui/text_label.h"
 #include "game/items/drop_area.h"
+#include "game/items/green_shell.h"
+#include "game/items/hand_slot.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/inventory_window.h"
+#include "game/items/world_item.h"
 #include "game/player/player.h"
 #include "game/player/player_scene.h"
 
@@ -22,6 +25,7 @@ namespace {
 constexpr float PAD = 16, GAP = 8, CELL = InventorySlot::SIZE;
 constexpr float GRID_W = 3 * CELL + 2 * GAP;  // room for the backpack's third column
 constexpr float TITLE_H = 36;
+constexpr float HAND = 80;
 constexpr float CLOTHES_X = PAD + GRID_W + 24;
 constexpr float PANEL_W = CLOTHES_X + CELL + PAD;
 constexpr float WEIGHT_Y = TITLE_H + PAD + 4 * (CELL + GAP) + 4;
@@ -66,6 +70,33 @@ Control* full_rect(Node* parent, const char* name) {
 void build_inventory_ui(Player& player) {
   Node* ui = player.get_node_or_null("ui");
   if (!ui) return;
+  // The two hands, low in the middle of the screen.
+  auto* hands = ui->create_child<Control>("hand_container");
+  hands->set_mouse_filter(Control::MouseFilter::IGNORE);
+  for (Side side : {SIDE_LEFT, SIDE_RIGHT}) hands->set_anchor(side, 0.5f);
+  for (Side side : {SIDE_TOP, SIDE_BOTTOM}) hands->set_anchor(side, 1.0f);
+  hands->set_offset(SIDE_LEFT, -(HAND + GAP / 2));
+  hands->set_offset(SIDE_RIGHT, HAND + GAP / 2);
+  hands->set_offset(SIDE_TOP, -(HAND + 24));
+  hands->set_offset(SIDE_BOTTOM, -24);
+  auto* hand_1 = holder<Control>(hands, "hand_1");
+  hand_1->set_position(Vector2());
+  auto* first_hand = hand_1->add_child(std::make_unique<HandSlot>("slot_hand_1", SlotType::Hand));
+  first_hand->add_to_group("slot_hand_1");
+  auto* attack = hand_1->create_child<Timer>(0.6, true, false);
+  attack->set_name("attack_timer");
+  attack->timeout.connect(first_hand, &HandSlot::_on_attack_timer_timeout);
+  auto* hand_2 = holder<Control>(hands, "hand_2");
+  hand_2->set_position(Vector2(HAND + GAP, 0));
+  auto* second_hand = hand_2->add_child(std::make_unique<HandSlot>("slot_hand_2", SlotType::Hand2));
+  second_hand->add_to_group("slot_hand_2");
+  for (HandSlot* h : {first_hand, second_hand}) {
+    h->set_custom_minimum_size(Vector2(HAND, HAND));
+    h->set_size(Vector2(HAND, HAND));
+    h->add_to_group("slot_group");
+    h->add_to_group("hud_slot_group");
+  }
+
   Control* box = full_rect(ui, "inventory_container");
   auto* window = box->add_child(std::make_unique<InventoryWindow>("inventory"));
   window->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
@@ -111,7 +142,8 @@ void build_inventory_ui(Player& player) {
   timer->set_name("weight_update_timer");
   timer->timeout.connect(first, &InventorySlot::_on_weight_update_timer_timeout);
 
-  Control* buttons = full_rect(ui, "button_container");
+  auto* buttons = ui->get_node<Control>("button_container");
+  if (!buttons) buttons = full_rect(ui, "button_container");
   auto* open = buttons->add_child(std::make_unique<InventoryButton>("inventory_button"));
   open->texture_normal = content().load_known_texture("ui/touch_inventory.png");
   open->set_anchor(SIDE_LEFT, 1);
@@ -133,6 +165,12 @@ std::unique_ptr<Player> build_survivor_scene() {
 
 void register_survivor_scene() {
   content().register_scene(Player::SCENE_PATH, [] { return std::unique_ptr<Node>(build_survivor_scene()); });
+}
+
+void register_item_scenes() {
+  register_survivor_scene();
+  content().register_scene(WorldItem::SCENE, [] { return std::unique_ptr<Node>(WorldItem::build()); });
+  content().register_scene(GreenShell::SCENE, [] { return std::unique_ptr<Node>(GreenShell::build()); });
 }
 
 }  // namespace game

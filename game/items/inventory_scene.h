@@ -6,7 +6,8 @@ namespace game {
 
 class Player;
 
-// The player's inventory as the player scene holds it under "ui":
+// The player's hands and inventory as the player scene holds them under "ui":
+//   hand_container/{hand_1/{slot_hand_1, attack_timer}, hand_2/slot_hand_2}
 //   inventory_container/inventory/inventory_node/{Button, GridContainer/{slot,
 //   slot2..slot6, slot7_backpack..slot9_backpack}, GridContainer4/slot_gun_slot,
 //   GridClothes/{slot_head, slot_body, slot_legs, slot_backpack}, weight,
@@ -19,5 +20,8 @@ void build_inventory_ui(Player& player);
 std::unique_ptr<Player> build_survivor_scene();
 // Registers it under the player scene's path.
 void register_survivor_scene();
+// The survivor, the world item ("wip/itemworld/item") and the spent shell
+// ("itens/textures/guns/ammo/green_shell").
+void register_item_scenes();
 
 }  // namespace game

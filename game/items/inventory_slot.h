@@ -32,7 +32,7 @@ class Player;
 // One class over three sources: inventory_slot.cpp (content, start-up,
 // network, transfers, split), inventory_slot_drag.cpp (drag and drop and the
 // refusal feedback), inventory_slot_wear.cpp (clothing, backpack, weight).
-class InventorySlot : public engine::Control, public ItemSlot {
+class InventorySlot : public engine::Control, public virtual ItemSlot {
   HT_OBJECT(InventorySlot, engine::Control)
  public:
   static constexpr float SIZE = 64;
@@ -139,6 +139,12 @@ class InventorySlot : public engine::Control, public ItemSlot {
 
  protected:
   void _layout_children() override;
+  void show_item(const std::string& path, engine::Color color);
+  void show_id(int64_t id);
+  void update_frame();
+  bool is_host() const;
+  std::string item_path_;
+  int amount_ = 0;
 
  private:
   struct Content {
@@ -154,14 +160,8 @@ class InventorySlot : public engine::Control, public ItemSlot {
   Content read_content() const;
   // Puts a whole content in, then updates clothing and frame.
   void write_content(const Content& c);
-  void show_item(const std::string& path, engine::Color color);
-  void show_id(int64_t id);
-  void update_frame();
-  bool is_host() const;
   void drop_extra_slot_item(InventorySlot& slot, engine::Vector2 drop_position);
 
-  std::string item_path_;
-  int amount_ = 0;
   std::string durability_;
   engine::Ref<engine::TextureRect> background_, sprite_;
   engine::Ref<engine::TextLabel> amount_label_, durability_label_, id_label_, ammo_label_;

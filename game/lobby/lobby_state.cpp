@@ -2,6 +2,7 @@
 #include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/json.h"
+#include "engine/net/net_log.h"
 #include "engine/net/network_multiplayer.h"
 #include "game/lobby/lobby_system.h"
 
@@ -146,7 +147,19 @@ Color LobbySystem::get_player_color_by_name(const std::string& name) const {
 
 int64_t LobbySystem::get_lobby_communication_mode() const {
   const Dictionary* data = current_lobby.get_ref("lobbyData").dictionary_ptr();
-  return data ? data->get("communication_mode").as_int(0) : 0;
+  if (!data || !data->has("communication_mode")) return 0;
+  const Variant& v = data->get("communication_mode");
+  int64_t mode = v.as_int(-1);
+  bool whole = v.is(VariantType::INT) || (v.is(VariantType::FLOAT) && v.as_float() == double(mode));
+  if (whole && mode >= 0 && mode <= 2) return mode;
+  // Any member can write the lobby's data: what is not one of the three
+  // modes counts as text only, said once per value met.
+  std::string seen = v.to_string();
+  if (seen != bad_mode_logged_) {
+    bad_mode_logged_ = seen;
+    print_warning("[LobbySystem] communication_mode inválido ({}), usando 0", clip_for_log(seen, 40));
+  }
+  return 0;
 }
 
 int64_t LobbySystem::get_peer_ping(int64_t id) const {

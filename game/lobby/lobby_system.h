@@ -228,6 +228,7 @@ class LobbySystem : public engine::Node {
   engine::Variant ice_override_;
   std::map<int64_t, uint64_t> ping_send_times_;
   std::map<int64_t, uint64_t> last_pong_time_;
+  mutable std::string bad_mode_logged_;
 };
 
 LobbySystem* get_lobby_system(const engine::Node* any);

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/audio_stream_player.h"
 #include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/node_2d.h"
 #include "engine/io/image.h"
@@ -16,79 +15,27 @@
 #include "engine/ui/texture_rect.h"
 #include "game/menu/community_screen.h"
 #include "game/menu/credits_screen.h"
+#include "game/menu/customization_screen.h"
 #include "game/menu/drag_scroll_label.h"
 #include "game/menu/error_screen.h"
 #include "game/menu/fitted_frame.h"
+#include "game/menu/gameplay_menu.h"
 #include "game/menu/global_loading.h"
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
+#include "game/menu/menu_kit.h"
+#include "game/menu/settings_screen.h"
 
 namespace game {
 using namespace engine;
 
+using namespace menu_kit;
+
 namespace {
-const Color INK(0.92f, 0.90f, 0.86f, 1);
-const Color MUTED(0.62f, 0.62f, 0.64f, 1);
-const Color AMBER(0.95f, 0.68f, 0.25f, 1);
-
-template <class T, class... A>
-T* place(Node* parent, Rect2 rect, A&&... args) {
-  auto* c = parent->create_child<T>(std::forward<A>(args)...);
-  c->set_position(rect.position);
-  c->set_size(rect.size);
-  return c;
-}
-
-TextLabel* text(Node* parent, const char* name, Rect2 rect, std::string s, int size, Color color,
-                HAlign align = HAlign::CENTER) {
-  auto* l = place<TextLabel>(parent, rect, name);
-  l->set_text(std::move(s));
-  l->set_font_size(size);
-  l->set_font_color(color);
-  l->set_horizontal_alignment(align);
-  l->set_vertical_alignment(VAlign::CENTER);
-  l->set_mouse_filter(Control::MouseFilter::IGNORE);
-  return l;
-}
-
-std::shared_ptr<StyleBoxFlat> box(Color bg, Color border, float border_width, float radius) {
-  auto s = std::make_shared<StyleBoxFlat>(bg);
-  s->border_color = border;
-  s->set_border_width_all(border_width);
-  s->corner_radius = radius;
-  return s;
-}
-
-Panel* dialog(Node* parent, Rect2 rect) {
-  auto* p = place<Panel>(parent, rect, "dialog");
-  p->add_theme_stylebox_override("panel",
-                                 box(Color(0.1f, 0.1f, 0.1f, 0.96f), Color(0.35f, 0.35f, 0.35f, 1), 3, 12));
-  return p;
-}
-
-// The shared sounds of every screen: "sfx/Press", "sfx/Release", "sfx/Open1".."Open5".
-void add_sfx(Node* screen) {
-  Node* sfx = screen->create_child<Node>("sfx");
-  auto add = [&](const std::string& name) {
-    auto* p = sfx->create_child<AudioStreamPlayer>(name);
-    p->set_stream(content().load_audio("audio/ui/" + name + ".wav"));
-  };
-  add("Press");
-  add("Release");
-  for (int k = 1; k <= 5; ++k) add("Open" + std::to_string(k));
-}
-
-Button* close_button(Node* parent, Rect2 rect, const char* caption, MenuScreen* screen) {
-  auto* b = place<Button>(parent, rect, caption, "close_button");
-  b->set_font_size(30);
-  b->set_focus_mode(Control::FocusMode::NONE);
-  // What the scene file would connect.
-  b->button_down.connect(screen, [screen] { screen->_on_close_button_button_down(); });
-  b->button_up.connect(screen, [screen] { screen->_on_close_button_button_up(); });
-  return b;
-}
 
 // --- the main menu ---
+
+constexpr const char* BACKGROUND_SCENE = "menu/wallpaper/background";
 
 std::unique_ptr<Node> make_main_menu() {
   auto menu = std::make_unique<MainMenu>();
@@ -110,15 +57,22 @@ std::unique_ptr<Node> make_main_menu() {
   sky->set_stretch_mode(TextureRect::StretchMode::SCALE);
   sky->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
   sky->set_mouse_filter(Control::MouseFilter::IGNORE);
-  // The animated background (the menu chunk and its actors) goes here.
-  menu->create_child<Node2D>("background")->add_to_group("main_menu");
+  // The living town behind the carousel, where its scene is registered.
+  std::unique_ptr<Node> background = content().has_scene(BACKGROUND_SCENE) ? content().instantiate(BACKGROUND_SCENE)
+                                                                           : nullptr;
+  if (!background) background = std::make_unique<Node2D>("background");
+  background->set_name("background");
+  background->add_to_group("main_menu");
+  menu->add_child_node(std::move(background));
 
   auto* carousel = menu->create_child<CanvasLayer>("carousel");
   carousel->set_layer(1);
   carousel->add_to_group("main_menu");
   auto* frame = carousel->create_child<FittedFrame>("frame");
-  text(frame, "title", Rect2(0, 48, 1920, 110), "HOLLOWTOWN", 84, INK);
-  text(frame, "subtitle", Rect2(0, 150, 1920, 40), "the dead walk here now", 26, MUTED);
+  // Outlined, so they read over the town's roofs and streets.
+  text(frame, "title", Rect2(0, 48, 1920, 110), "HOLLOWTOWN", 84, INK)->set_outline(4, Color(0, 0, 0, 0.8f));
+  text(frame, "subtitle", Rect2(0, 150, 1920, 40), "the dead walk here now", 26, INK)
+      ->set_outline(3, Color(0, 0, 0, 0.85f));
   text(frame, "version", Rect2(1600, 1030, 300, 36), "v0.5.0", 20, MUTED, HAlign::RIGHT);
   const char* pictures[5] = {"community", "play", "customization", "settings", "credits"};
   for (size_t i = 0; i < MainMenu::BUTTONS.size(); ++i) {
@@ -155,10 +109,6 @@ std::unique_ptr<Node> make_loading_screen() {
 
 // --- error screens ---
 
-// A screen's shade: the 1920x1080 design area and far past it, so the bands
-// beside the fitted area are shaded (and their clicks held) as well.
-constexpr Rect2 BEYOND_BANDS(-7680, -4320, 17280, 9720);
-
 struct ErrorText {
   const char* path;
   const char* name;
@@ -182,10 +132,8 @@ const ErrorText ERRORS[] = {
 
 std::unique_ptr<Node> make_error_screen(const ErrorText& t) {
   auto screen = std::make_unique<ErrorScreen>(t.name);
-  auto* panel = place<Control>(screen.get(), Rect2(0, 0, 1920, 1080), "panel");
-  panel->set_mouse_filter(Control::MouseFilter::IGNORE);
-  place<ColorRect>(panel, BEYOND_BANDS, "shade", Color(0.06f, 0.06f, 0.07f, 1))
-      ->set_mouse_filter(Control::MouseFilter::IGNORE);
+  auto* panel = screen_panel(screen.get(), Color(0.06f, 0.06f, 0.07f, 1));
+  panel->get_node<Control>("shade")->set_mouse_filter(Control::MouseFilter::IGNORE);
   Panel* d = dialog(panel, Rect2(460, 290, 1000, 500));
   place<ColorRect>(d, Rect2(40, 24, 920, 4), "stripe", Color(0.72f, 0.2f, 0.17f, 1))
       ->set_mouse_filter(Control::MouseFilter::IGNORE);
@@ -249,10 +197,7 @@ const char* CREDITS_TEXT =
 template <class Screen>
 std::unique_ptr<Node> make_info_screen(const char* title, const char* markup) {
   auto screen = std::make_unique<Screen>();
-  auto* panel = place<Control>(screen.get(), Rect2(0, 0, 1920, 1080), "panel");
-  panel->set_mouse_filter(Control::MouseFilter::IGNORE);
-  // Dims the menu behind and keeps its clicks off it.
-  place<ColorRect>(panel, BEYOND_BANDS, "shade", Color(0, 0, 0, 0.72f));
+  auto* panel = screen_panel(screen.get(), Color(0, 0, 0, 0.72f));
   Panel* d = dialog(panel, Rect2(360, 110, 1200, 860));
   text(d, "title", Rect2(0, 30, 1200, 70), title, 48, AMBER);
   auto* body = place<DragScrollLabel>(d, Rect2(70, 120, 1060, 580), "text");
@@ -274,6 +219,9 @@ void register_menu_scenes(ContentLibrary& lib) {
                      [] { return make_info_screen<CommunityScreen>("Community", COMMUNITY_TEXT); });
   lib.register_scene(CreditsScreen::SCENE,
                      [] { return make_info_screen<CreditsScreen>("Credits", CREDITS_TEXT); });
+  lib.register_scene(CustomizationScreen::SCENE, [] { return std::unique_ptr<Node>(CustomizationScreen::build()); });
+  lib.register_scene(SettingsScreen::SCENE, [] { return std::unique_ptr<Node>(SettingsScreen::build()); });
+  lib.register_scene(GameplayMenu::SCENE, [] { return std::unique_ptr<Node>(GameplayMenu::build()); });
 }
 
 void install_menu_services(SceneTree& tree) {

@@ -34,7 +34,10 @@ void MenuScreen::_update_scaled_values() {
   Control* panel = get_panel();
   GuiManager* gui = GuiManager::of(this);
   if (!panel || !gui) return;
-  current_scale_factor = ScreenScaler::apply(panel, gui->get_viewport_size(), reference_resolution);
+  Vector2 window = gui->get_viewport_size();
+  // A minimised window has no size: the screen keeps the scale it had.
+  if (window.x < 2 || window.y < 2) return;
+  current_scale_factor = ScreenScaler::apply(panel, window, reference_resolution);
 }
 
 void MenuScreen::play_sfx(const std::string& name) {

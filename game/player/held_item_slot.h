@@ -11,7 +11,7 @@ namespace game {
 // The first hand as the survivor sees it: a slot that says when a hammer or
 // the shotgun comes into it or leaves it, and answers the weapon queries
 // from the item tables.
-class HeldItemSlot : public ItemSlot {
+class HeldItemSlot : public virtual ItemSlot {
  public:
   virtual bool is_weapon_item(const std::string& texture_path) const = 0;
   // {"is_weapon", "damage", "durability", "weapon_type"} (and "max_ammo" for the shotgun).

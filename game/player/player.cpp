@@ -11,6 +11,7 @@
 #include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
+#include "engine/input/input_events.h"
 #include "engine/physics/area_2d.h"
 #include "engine/ui/progress_bar.h"
 #include "game/core/game_mode.h"
@@ -102,6 +103,7 @@ void Player::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_set_legs_sprite", &Player::rpc_set_legs_sprite, OWNER_LOCAL, white);
   info.bind_rpc("rpc_set_shoes_sprite", &Player::rpc_set_shoes_sprite, OWNER_LOCAL, white);
   _bind_clothing(info);
+  _bind_consume(info);
   // The owner's movement and animation, many times a second.
   info.bind_rpc("_sync_body_state", &Player::_sync_body_state, OWNER_STREAM);
 }
@@ -440,6 +442,61 @@ void Player::_on_shotgun_equipped() {
 }
 void Player::_on_shotgun_unequipped() {
   if (is_owner()) rpc("rpc_unequip_shotgun");
+}
+
+// --- in-game menu ---
+
+void Player::_input(InputEvent& event) {
+  if (!is_owner() || !player_alive || is_pumping || !event.is_action_pressed("ui_cancel")) return;
+  get_tree()->set_input_as_handled();
+  _toggle_gameplay_menu();
+}
+
+void Player::_toggle_gameplay_menu() {
+  if (!is_owner()) return;
+  if (_gameplay_menu_open) {
+    Node* menu = _gameplay_menu_instance.get();
+    // A menu that is on its way back to the main menu finishes that way.
+    if (menu && menu->get("is_disconnecting").as_bool()) return;
+    if (menu) menu->queue_free();
+    _gameplay_menu_instance.reset();
+    _gameplay_menu_open = false;
+    _set_ui_visibility(true);
+    return;
+  }
+  std::unique_ptr<Node> made = get_tree()->instantiate(GAMEPLAY_MENU_SCENE);
+  if (!made) return;
+  Node* menu = get_tree()->get_root()->add_child_node(std::move(made));
+  _gameplay_menu_instance = menu;
+  _gameplay_menu_open = true;
+  _set_ui_visibility(false);
+  if (const SignalInfo* info = menu->get_class_info().find_signal("community_closed"))
+    if (auto* closed = dynamic_cast<Signal<>*>(info->get(menu)))
+      closed->connect(this, &Player::_on_gameplay_menu_closed);
+}
+
+void Player::_on_gameplay_menu_closed() {
+  if (!is_owner()) return;
+  _gameplay_menu_instance.reset();
+  _gameplay_menu_open = false;
+  _set_ui_visibility(true);
+}
+
+void Player::_set_ui_visibility(bool visible) {
+  // Each panel comes back as it was: a closed inventory stays closed.
+  if (!visible) _panels_shown_before_menu.clear();
+  for (const char* panel : {"joystick_container", "chat_container", "button_container", "hand_container",
+                            "moodle_container", "inventory_container"}) {
+    auto* item = child<CanvasItem>(std::string("ui/") + panel);
+    if (!item) continue;
+    if (!visible) {
+      if (item->is_visible()) _panels_shown_before_menu.insert(panel);
+      item->set_visible(false);
+    } else {
+      item->set_visible(_panels_shown_before_menu.empty() || _panels_shown_before_menu.count(panel));
+    }
+  }
+  if (visible) _panels_shown_before_menu.clear();
 }
 
 // --- teardown ---

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "engine/core/color.h"
 #include "engine/core/routine.h"
 #include "engine/io/sprite_frames.h"
+#include "game/lobby/comms/speaker.h"
 
 namespace engine {
 class AnimatedSprite2D;
@@ -18,6 +20,7 @@ class Label;
 class Timer;
 class PointLight2D;
 class TextureProgressBar;
+class Tween;
 }  // namespace engine
 
 namespace game {
@@ -35,8 +38,9 @@ class VisionSystem;
 // hand signals), player_vitals.cpp (needs, ticks, damage, restores),
 // player_movement.cpp (the fixed-rate step), player_animation.cpp (layers
 // and animation choice), player_presentation.cpp (remote calls that show
-// things and the owner's state stream).
-class Player : public engine::Node2D {
+// things and the owner's state stream), player_chat.cpp (what the match's
+// chat and voice ask of it).
+class Player : public engine::Node2D, public Speaker {
   HT_OBJECT(Player, engine::Node2D)
  public:
   // --- constants ---
@@ -47,6 +51,7 @@ class Player : public engine::Node2D {
   static constexpr double ZOMBIE_HIT_SCREAM_WINDOW = 15.0;
   static constexpr double AIM_WOBBLE_INTERVAL = 0.1;
   static constexpr const char* SCENE_PATH = "player/player";
+  static constexpr const char* GAMEPLAY_MENU_SCENE = "menu_gameplay/gameplay_menu";
   static constexpr const char* HAMMER_SPRITES = "player/sprites/weapons/hammer/hammer";
   static constexpr const char* SHOTGUN_SPRITES = "player/sprites/weapons/shotgun/shotgun";
   static constexpr const char* BACKPACK_WEAPON_SHOTGUN =
@@ -82,6 +87,7 @@ class Player : public engine::Node2D {
   void _ready() override;
   void _exit_tree() override;
   void _physics_process(double delta) override;
+  void _input(engine::InputEvent& event) override;
 
   // --- signals ---
   engine::Signal<> player_died;
@@ -152,6 +158,23 @@ class Player : public engine::Node2D {
   // --- flip of the layers (replicated to the other peers) ---
   bool get_current_flip() const { return current_flip_; }
   void set_current_flip(bool flip);
+
+  // --- chat and voice ---
+  static constexpr size_t CHAT_LIMIT = 100;
+  bool can_talk() const override;
+  bool can_type() const override;
+  // On the owner: the text, cut to CHAT_LIMIT characters, as a bubble above
+  // this survivor on every peer (through the match root).
+  void send_chat_message(const std::string& text) override;
+
+  // --- in-game menu (under the root, over the match, which runs on) ---
+  bool _gameplay_menu_open = false;
+  engine::Ref<engine::Node> _gameplay_menu_instance;
+  void _toggle_gameplay_menu();
+  void _on_gameplay_menu_closed();
+  void _set_ui_visibility(bool visible);
+  // The HUD panels that showed when the in-game menu hid them.
+  std::set<std::string> _panels_shown_before_menu;
 
   // --- roles ---
   bool is_owner() const;
@@ -286,6 +309,23 @@ class Player : public engine::Node2D {
   void rpc_set_head_overlay_sprite(std::string path, engine::Color tint);
   void rpc_set_backpack_sprite(std::string path, engine::Color tint);
   static void _bind_clothing(engine::ClassInfo& info);
+  // --- timed uses seen by the other peers (player_consume.cpp) ---
+  // Owner only to send; the owner and a dedicated server ignore them.
+  void rpc_sync_consume_start(std::string texture_path, double duration);
+  void rpc_sync_consume_progress(double value);
+  void rpc_sync_consume_cancel();
+  void rpc_sync_consume_complete();
+  void rpc_sync_vbox_size(bool expanded);
+  void rpc_play_eat_sound(double offset);
+  void rpc_play_drinking_sound(double offset);
+  void rpc_stop_eat_sound();
+  void rpc_stop_drinking_sound();
+  static void _bind_consume(engine::ClassInfo& info);
+  // The bar over the character (timed uses and charges).
+  engine::TextureProgressBar* progress_bar_node() const;
+  // Its box: 64 by 132 while a timed use runs, 64 by 192 otherwise.
+  void set_progress_box_size(bool expanded);
+  static void place_use_bar(engine::TextureProgressBar* bar, engine::Vector2i picture);
   // The owner's position, velocity, animations, speed and flip, sent to the
   // other peers every few steps. A position or velocity past
   // MAX_STREAMED_COORDINATE on either axis is dropped with a log line.
@@ -304,6 +344,11 @@ class Player : public engine::Node2D {
 
  private:
   void fill_pending_defaults();
+  bool shows_mirror() const;
+  void hide_use_bar();
+  void play_use_loop(const char* sound, double offset);
+  void stop_use_loop(const char* sound);
+  std::shared_ptr<engine::Tween> remote_bar_tween_;
   void set_weapon_layer(const char* sprites, bool visible);
   engine::Node* first_in_group(std::string_view group) const;
   template <class T>

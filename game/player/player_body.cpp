@@ -83,7 +83,7 @@ bool PlayerBody::fill_slot(Node* slot, const std::string& path, const PickupReco
   return true;
 }
 
-bool PlayerBody::add_item_inventory(const PickupRecord& r) {
+bool PlayerBody::can_take_items() const {
   Node* parent = get_parent();
   if (!parent) return false;
   if (auto* player = dynamic_cast<Player*>(parent)) {
@@ -91,24 +91,37 @@ bool PlayerBody::add_item_inventory(const PickupRecord& r) {
   } else {
     print_warning("Nó pai não é o Player ou não possui estado – permitindo coleta.");
   }
-  std::string path = r.texture ? r.texture->get_path() : std::string();
+  return true;
+}
+
+Node* PlayerBody::slot_for(const std::string& path) const {
+  Node* parent = get_parent();
+  if (!parent) return nullptr;
   Node* hand = parent->get_node_or_null("ui/hand_container/hand_1/slot_hand_1");
-  if (slot_is_free(hand)) return fill_slot(hand, path, r);
+  if (slot_is_free(hand)) return hand;
   if (path == SHOTGUN_TEXTURE) {
     // A shotgun goes to the hand or the gun slot, never into the grid.
     Node* gun = get_tree() ? get_tree()->get_first_node_in_group("slot_gun_slot") : nullptr;
     auto* gun_item = dynamic_cast<CanvasItem*>(gun);
-    if (gun_item && gun_item->is_visible() && slot_is_free(gun)) return fill_slot(gun, path, r);
-    return false;
+    return gun_item && gun_item->is_visible() && slot_is_free(gun) ? gun : nullptr;
   }
   Node* node = parent->get_node_or_null("ui/inventory_container/inventory/inventory_node");
   Node* grid = node ? node->get_node_or_null("GridContainer") : nullptr;
-  if (!grid) return false;
+  if (!grid) return nullptr;
   for (Node* slot : grid->get_children()) {
     auto* item = dynamic_cast<CanvasItem*>(slot);
-    if (item && item->is_visible() && slot_is_free(slot)) return fill_slot(slot, path, r);
+    if (item && item->is_visible() && slot_is_free(slot)) return slot;
   }
-  return false;
+  return nullptr;
+}
+
+bool PlayerBody::can_add_item(const std::string& path) const { return can_take_items() && slot_for(path); }
+
+bool PlayerBody::add_item_inventory(const PickupRecord& r) {
+  if (!can_take_items()) return false;
+  std::string path = r.texture ? r.texture->get_path() : std::string();
+  Node* slot = slot_for(path);
+  return slot && fill_slot(slot, path, r);
 }
 
 }  // namespace game

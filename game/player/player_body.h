@@ -40,6 +40,9 @@ class PlayerBody : public engine::CharacterBody2D {
   // --- pickup ---
   static constexpr const char* SHOTGUN_TEXTURE = "itens/textures/guns/shotgun.png";
   bool add_item_inventory(const PickupRecord& record);
+  // Whether a pick-up of this item would find a slot now (and the survivor
+  // may take items at all).
+  bool can_add_item(const std::string& texture_path) const;
 
   // --- debug label ---
   bool debug_enabled = false;
@@ -51,6 +54,8 @@ class PlayerBody : public engine::CharacterBody2D {
   void apply_debug_visibility();
   static bool fill_slot(engine::Node* slot, const std::string& path, const PickupRecord& r);
   static bool slot_is_free(engine::Node* slot);
+  bool can_take_items() const;
+  engine::Node* slot_for(const std::string& path) const;
   engine::Ref<engine::Label> debug_label_;
 };
 

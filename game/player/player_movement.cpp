@@ -8,7 +8,6 @@
 #include "engine/input/input.h"
 #include "engine/physics/area_2d.h"
 #include "engine/ui/progress_bar.h"
-#include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 

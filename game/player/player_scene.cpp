@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/audio/audio_stream_player.h"
+#include "engine/audio/audio_stream_player_2d.h"
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/label.h"
@@ -13,13 +15,19 @@
 #include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/ray_cast_2d.h"
+#include "engine/canvas/sprite_2d.h"
 #include "engine/ui/progress_bar.h"
-#include "game/player/placeholder_slot.h"
+#include "engine/ui/touch_screen_button.h"
+#include "game/lobby/comms/chat_bar.h"
+#include "game/lobby/comms/comms_services.h"
+#include "game/lobby/comms/lobby_feed.h"
+#include "game/lobby/comms/voice_chat.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_camera.h"
 #include "game/player/tile_vision_system.h"
 #include "game/player/vision_system.h"
+#include "game/tools/fps_counter.h"
 
 namespace game {
 using namespace engine;
@@ -82,6 +90,7 @@ std::unique_ptr<Player> build_player_scene() {
   door->set_collision_mask(0);
   door->add_to_group("wall_raycast");
   door->add_shape(std::make_shared<CircleShape2D>(8.0f))->set_name("wall_area_raycast_collision");
+  body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d");
   auto* fire = body->create_child<PointLight2D>("fire_light");
   fire->set_enabled(false);
   fire->set_color(Color(1, 0.7f, 0.3f, 1));
@@ -117,6 +126,13 @@ std::unique_ptr<Player> build_player_scene() {
   tag->set_position(Vector2(-40, -12));
   tag->set_size(Vector2(80, 12));
   bars->create_child<TextureProgressBar>("bar")->set_step(0);
+  // Over the name while this survivor's voice arrives (names differ in
+  // length; above them it stays in one place).
+  auto* voip = bars->create_child<Sprite2D>("voip_texture");
+  voip->set_texture(content().load_known_texture("ui/voip_texture.png"));
+  voip->set_position(Vector2(0, -22));
+  voip->set_visible(false);
+  auto* voice = body->add_child(VoiceChat::build());
 
   player->create_child<PlayerCamera>("camera");
 
@@ -125,14 +141,19 @@ std::unique_ptr<Player> build_player_scene() {
   add_overlay(ui, "faint", "player/shaders/eye_closure");
   add_overlay(ui, "eyes", "player/shaders/eye_closure");
   add_overlay(ui, "drunk", nullptr)->set_visible(false);
-  auto* hands = ui->create_child<Node2D>("hand_container");
-  auto* hand_1 = hands->create_child<Node2D>("hand_1");
-  hand_1->create_child<PlaceholderSlot>("slot_hand_1", SlotType::Hand)->add_to_group("slot_hand_1");
-  auto* hand_2 = hands->create_child<Node2D>("hand_2");
-  hand_2->create_child<PlaceholderSlot>("slot_hand_2", SlotType::Hand2)->add_to_group("slot_hand_2");
+  auto* fps = ui->add_child(FpsCounter::build());
+  fps->set_position(Vector2(12, 12));
   auto* life = ui->create_child<TextureProgressBar>("life_bar");
   life->set_step(0);
   life->add_to_group("life_bar");
+  ui->add_child(LobbyFeed::build());
+  ui->add_child(ChatBar::build());
+  auto* buttons = ui->create_child<Control>("button_container");
+  buttons->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  buttons->set_mouse_filter(Control::MouseFilter::IGNORE);
+  auto* talk = buttons->add_child(make_talk_button());
+  talk->pressed.connect(voice, &VoiceChat::_on_touch_screen_button_6_pressed);
+  talk->released.connect(voice, &VoiceChat::_on_touch_screen_button_6_released);
   player->create_child<CanvasLayer>("debug_ui");
 
   auto* timers = player->create_child<Node>("timers");
@@ -141,7 +162,12 @@ std::unique_ptr<Player> build_player_scene() {
   add_timer(timers, "bleed_timer", 1.0, false, false);
   add_timer(timers, "pre_sick", 10.0, true, false);
   add_timer(timers, "faint_sleep_try", 5.0, false, false);
-  player->create_child<Node>("sounds");
+  // The eating and drinking loops; other peers hear them from the body.
+  auto* sounds = player->create_child<Node>("sounds");
+  for (const char* name : {"Eat", "Drinking"}) {
+    auto* p = sounds->create_child<AudioStreamPlayer>(name);
+    p->set_stream(content().load_audio(std::string("audio/player/") + name + ".wav"));
+  }
   player->create_child<Node>("scripts")->create_child<TileVisionSystem>()->ray_count = 12;
   player->create_child<Node2D>("scripts2D")->create_child<VisionSystem>();
 

@@ -8,7 +8,6 @@
 #include "engine/core/log.h"
 #include "engine/core/timer.h"
 #include "engine/ui/progress_bar.h"
-#include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 
 namespace game {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/canvas/shader_material.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/os.h"
@@ -61,6 +62,29 @@ void Chunk::park_layer(TileMapLayer* l) {
   l->set_process_mode(ProcessMode::DISABLED);
 }
 
+Chunk::Form Chunk::menu_form() {
+  Form f;
+  f.hide_step_seconds = SHOW_STEP_SECONDS;
+  f.pause_after_every_layer = true;
+  f.collapse_keeps_shown_flag = true;
+  f.cell_bodies_on_screen = true;
+  f.initial_loading = false;
+  f.grass_scene_count = 5;
+  return f;
+}
+
+void Chunk::collapse_layer(TileMapLayer* l) {
+  if (form_.collapse_keeps_shown_flag)
+    park_layer(l);
+  else
+    hide_layer(l);
+}
+
+Routine<> Chunk::pause_step(double seconds) {
+  auto t = get_tree()->create_timer(seconds, false);
+  co_await t->timeout;
+}
+
 void Chunk::show_blood_layers() {
   for (Layer b : {BLOOD, BLOOD_FLOOR})
     if (TileMapLayer* l = get_layer(b)) show_layer(l);
@@ -88,6 +112,12 @@ void Chunk::_ready() {
     g->register_tilemap_layer(get_layer(BLOOD_FLOOR), "floor_layers");
   }
   add_to_group("chunk");
+  started_ = true;
+}
+
+void Chunk::_enter_tree() {
+  Node2D::_enter_tree();
+  if (started_) register_in_global_system();
 }
 
 void Chunk::register_in_global_system() {
@@ -122,6 +152,7 @@ void Chunk::_exit_tree() {
 }
 
 void Chunk::start_initial_loading() {
+  if (!form_.initial_loading) return;
   ScreenNotifier* n = get_notifier();
   if (n && n->is_in_view()) (void)on_screen_entered();
 }
@@ -133,7 +164,8 @@ void Chunk::set_physics_quadrants(bool on_screen) {
   if (on_screen) {
     // Each wall cell its own body, so house areas can tell which wall they touch.
     set(WALL, 1);
-    for (Layer id : {GRASS, PROPS, FLOOR, OBJECTS, POWER_LIGHT}) set(id, 32);
+    for (Layer id : {GRASS, PROPS, FLOOR, POWER_LIGHT}) set(id, form_.cell_bodies_on_screen ? 1 : 32);
+    set(OBJECTS, 32);
   } else {
     for (Layer id : {WALL, GRAFFITI, GRASS, PROPS, FLOOR, POWER_LIGHT}) set(id, 32);
   }
@@ -200,12 +232,8 @@ Routine<> Chunk::load_layers_gradually() {
     TileMapLayer* l = get_layer(id);
     if (!l) continue;
     show_layer(l);
-    if (is_collision_layer(id)) {
-      co_await collision_on(l);
-    } else {
-      auto t = get_tree()->create_timer(SHOW_STEP_SECONDS, false);
-      co_await t->timeout;
-    }
+    if (is_collision_layer(id)) co_await collision_on(l);
+    if (!is_collision_layer(id) || form_.pause_after_every_layer) co_await pause_step(SHOW_STEP_SECONDS);
   }
   if (TileMapLayer* f = get_layer(FLOOR)) show_layer(f);
   complete = complete && current();
@@ -233,18 +261,14 @@ Routine<> Chunk::unload_layers_gradually() {
     }
     TileMapLayer* l = get_layer(id);
     if (!l) continue;
-    hide_layer(l);
-    if (is_collision_layer(id)) {
-      co_await collision_off(l);
-    } else {
-      auto t = get_tree()->create_timer(HIDE_STEP_SECONDS, false);
-      co_await t->timeout;
-    }
+    if (!form_.collapse_keeps_shown_flag) hide_layer(l);
+    if (is_collision_layer(id)) co_await collision_off(l);
+    if (!is_collision_layer(id) || form_.pause_after_every_layer) co_await pause_step(form_.hide_step_seconds);
   }
   // A hide cut short at its very end leaves the layers to the show that cut it.
   if (complete && current()) {
     for (int i = 0; i < ORDINARY_LAYER_COUNT; ++i)
-      if (TileMapLayer* l = layers_[size_t(i)].get()) hide_layer(l);
+      if (TileMapLayer* l = layers_[size_t(i)].get()) collapse_layer(l);
     // Decals do not outlive a hidden chunk.
     clear_all_blood();
     hidden_complete_ = true;
@@ -274,7 +298,10 @@ Routine<> Chunk::spawn_high_quality_grass() {
     const TileData* d = grass->get_cell_tile_data(cell);
     if (!d || !d->get_custom_data("grass_high_quality").as_bool(false)) continue;
     int64_t id = d->get_custom_data("grass_high_quality_id").as_int(0);
-    if (id < 0 || id >= GRASS_SCENE_COUNT) continue;
+    if (id < 0 || id >= std::min(form_.grass_scene_count, GRASS_SCENE_COUNT)) {
+      print_warning("Nenhuma cena registrada para grass_high_quality_id = {}", id);
+      continue;
+    }
     const char* path = GRASS_SCENES[id];
     // Without its scene the cell keeps the flat picture.
     if (!lib.has_scene(path)) continue;

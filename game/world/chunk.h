@@ -74,6 +74,29 @@ class Chunk : public engine::Node2D, public ChunkBlood {
   static constexpr const char* RAIN_SHADER_PATH = "environment/rain";
   static constexpr const char* RAIN_MOBILE_SHADER_PATH = "environment/rain_mobile";
 
+  // How a chunk shows, hides and registers: the match world's form by
+  // default; the main menu's background chunk has its own (menu_form).
+  struct Form {
+    // The pause after a layer of the hide sequence.
+    double hide_step_seconds = HIDE_STEP_SECONDS;
+    // Both sequences pause after every layer, collision or not.
+    bool pause_after_every_layer = false;
+    // The layers stay out while the hide sequence walks and collapse at its
+    // end; collapsed, they keep their shown flag (as parked ones do), so a
+    // test of the flag holds for a chunk off screen.
+    bool collapse_keeps_shown_flag = false;
+    // On screen, the grass, props, floor and power-light layers get a
+    // collision body per cell as the wall does (the objects layer keeps 32).
+    bool cell_bodies_on_screen = false;
+    // Whether the match root's start_initial_loading acts on it.
+    bool initial_loading = true;
+    // Grass ids with a scene: the first this many of GRASS_SCENES.
+    int grass_scene_count = GRASS_SCENE_COUNT;
+  };
+  static Form menu_form();
+  void set_form(const Form& form) { form_ = form; }
+  const Form& get_form() const { return form_; }
+
   Chunk() : Chunk(std::string()) {}
   explicit Chunk(std::string name);
   ~Chunk() override;
@@ -109,6 +132,8 @@ class Chunk : public engine::Node2D, public ChunkBlood {
   size_t get_replaced_grass_count() const { return replaced_grass_.size(); }
 
   void _ready() override;
+  // A chunk put back into the tree registers again.
+  void _enter_tree() override;
   void _exit_tree() override;
 
  protected:
@@ -130,6 +155,9 @@ class Chunk : public engine::Node2D, public ChunkBlood {
   void find_layers();
   void show_layer(engine::TileMapLayer* layer);
   void hide_layer(engine::TileMapLayer* layer);
+  // Hidden as this chunk's form hides a layer.
+  void collapse_layer(engine::TileMapLayer* layer);
+  engine::Routine<> pause_step(double seconds);
   void park_layer(engine::TileMapLayer* layer);
   engine::Routine<> load_layers_gradually();
   engine::Routine<> unload_layers_gradually();
@@ -148,6 +176,8 @@ class Chunk : public engine::Node2D, public ChunkBlood {
   bool wants_shown_ = false;
   bool shown_complete_ = false;
   bool hidden_complete_ = true;  // parked counts as hidden
+  bool started_ = false;
+  Form form_;
 };
 
 }  // namespace game

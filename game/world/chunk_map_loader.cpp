@@ -281,6 +281,8 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
   auto chunk = std::make_unique<Chunk>(stem);
   chunk->set_meta("chunk_key", prop_string(doc, "chunk_key"));
   chunk->set_meta("zone", prop_string(doc, "zone"));
+  // The main menu's background town shows and hides in its own form.
+  if (prop_string(doc, "chunk_key") == "menu") chunk->set_form(Chunk::menu_form());
   // Everything standing in the chunk sorts by y with the bodies of the match.
   chunk->set_y_sort_enabled(true);
   auto* tilemaps = chunk->create_child<Node2D>("tilemaps");

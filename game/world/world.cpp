@@ -1,14 +1,19 @@
 #include "game/world/world.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/io/json.h"
+#include "engine/tiles/tile_map_layer.h"
 #include "game/core/game_mode.h"
 #include "game/environment/environment_scene.h"
 #include "game/environment/music_manager.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
+#include "game/world/item_spawner.h"
 #include "game/world/world_scene.h"
 
 namespace game {
@@ -27,6 +32,35 @@ void World::_bind_members(ClassInfo& info) {
   info.bind_rpc("broadcast_player_kill", &World::broadcast_player_kill,
                 {RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE});
   info.bind_signal("player_sync_completed", &World::player_sync_completed);
+
+  // Items: drops and pick-up requests go to the host; only the host creates,
+  // removes and grants.
+  const RpcConfig to_host{RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE};
+  const RpcConfig host_all{RpcCaller::HOST, true, RpcTransfer::RELIABLE};
+  const RpcConfig host_one{RpcCaller::HOST, false, RpcTransfer::RELIABLE};
+  const RpcConfig anyone{RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE};
+  info.bind_rpc("request_drop_item", &World::request_drop_item, to_host);
+  info.bind_rpc("_create_item", &World::_create_item, host_all);
+  info.bind_rpc("_sync_item", &World::_sync_item, host_one);
+  info.bind_rpc("despawn_item", &World::despawn_item, host_all);
+  info.bind_rpc("request_pickup_item", &World::request_pickup_item, to_host);
+  info.bind_rpc("pickup_granted", &World::pickup_granted, host_one);
+  info.bind_rpc("pickup_refused", &World::pickup_refused, host_one);
+  info.bind_rpc("spawn_green_shell_at", &World::spawn_green_shell_at, anyone);
+  // Chat from anyone, acted on only for its own sender; respawns to the host.
+  info.bind_rpc("rpc_world_chat", &World::rpc_world_chat, anyone);
+  info.bind_rpc("rpc_global_chat", &World::rpc_global_chat, anyone);
+  info.bind_rpc("request_respawn", &World::request_respawn, to_host);
+  // Trap tiles: the host's word only.
+  info.bind_rpc("spawn_bear_trap_tile", &World::spawn_bear_trap_tile, host_all);
+  info.bind_rpc("rpc_set_bear_trap_activated", &World::rpc_set_bear_trap_activated, host_all);
+  info.bind_rpc("rpc_remove_bear_trap", &World::rpc_remove_bear_trap, host_all);
+  info.bind_rpc("rpc_play_bear_trap_sound", &World::rpc_play_bear_trap_sound, host_all);
+  info.bind_rpc("_sync_bear_trap", &World::_sync_bear_trap, host_one);
+  info.bind_method("notify_bear_trap_activated", &World::notify_bear_trap_activated);
+  info.bind_method("notify_bear_trap_sound", &World::notify_bear_trap_sound);
+  info.bind_method("notify_bear_trap_picked_up", &World::notify_bear_trap_picked_up);
+  info.bind_field("next_item_id", &World::next_item_id);
 }
 
 World::World() : Node2D("World") { add_to_group("world"); }
@@ -37,8 +71,9 @@ void World::register_scene() {
     auto w = std::make_unique<World>();
     // Bodies, items and the chunks' standing art sort together by y.
     w->set_y_sort_enabled(true);
-    for (const char* child : {"player_container", "item_container", "ItemSpawner"})
+    for (const char* child : {"player_container", "item_container"})
       w->create_child<Node2D>(child)->set_y_sort_enabled(true);
+    w->create_child<ItemSpawner>();
     WorldScene::populate(w.get(), content());
     EnvironmentScene::populate(w.get(), content());
     return w;
@@ -68,6 +103,26 @@ void World::set_authorities(bool host) {
 
 void World::_ready() {
   add_to_group("World");
+  if (auto* spawner = get_node<ItemSpawner>("ItemSpawner")) {
+    spawner->spawn_function = [this](const Dictionary& d) { return _spawn_item(d); };
+    spawner->spawn_path = NodePath("item_container");
+  }
+  // Traps may lie only on the map's own cells: those its chunks cover (a
+  // chunk is 64 by 64 cells from its origin).
+  auto* objects = dynamic_cast<TileMapLayer*>(get_node_or_null("floor_object_layer"));
+  auto* chunks = get_node_or_null("chunks");
+  if (objects && chunks && chunks->get_child_count() > 0) {
+    trap_min_ = Vector2i(INT32_MAX, INT32_MAX);
+    trap_max_ = Vector2i(INT32_MIN, INT32_MIN);
+    for (Node* c : chunks->get_children()) {
+      auto* chunk = dynamic_cast<Node2D*>(c);
+      if (!chunk) continue;
+      Vector2i cell = objects->local_to_map(chunk->get_position() - objects->get_position());
+      trap_min_ = Vector2i(std::min(trap_min_.x, cell.x), std::min(trap_min_.y, cell.y));
+      trap_max_ = Vector2i(std::max(trap_max_.x, cell.x + 64), std::max(trap_max_.y, cell.y + 64));
+    }
+  }
+  last_host_ = lobby() ? lobby()->get_host_id() : 0;
   LobbySystem* l = lobby();
   if (is_dedicated_server()) {
     print("[SERVER] World iniciado no servidor");
@@ -145,8 +200,18 @@ void World::add_player_to_game(int64_t id) {
     return;
   }
   // The peer sees the host's weather at once; the rest of the late-join
-  // exchange brings it up to date here once its categories exist.
-  if (id != own_id()) send_weather_to(id);
+  // exchange brings it up to date here once its categories exist; the items
+  // on the ground go already, a moment after the link is up (one the peer
+  // holds already is not made twice).
+  if (id != own_id()) {
+    send_weather_to(id);
+    send_items_soon(id).is_valid();
+  }
+}
+
+Routine<> World::send_items_soon(int64_t peer_id) {
+  co_await get_tree()->wait(0.6);
+  sync_items_for_player(peer_id);
 }
 
 Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {
@@ -243,6 +308,10 @@ Routine<> World::on_lobby_changed() {
   LobbySystem* l = lobby();
   if (!l) co_return;
   int64_t host = l->get_host_id();
+  if (host > 0 && host != last_host_) {
+    last_host_ = host;
+    on_host_changed();
+  }
   bool host_flag = is_host();
   if (host == 0 && !is_dedicated_server()) co_return;
   Node* time = get_node_or_null("time_manager");

@@ -1,20 +1,40 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/canvas/node_2d.h"
 #include "engine/core/routine.h"
+#include "game/core/item_road.h"
 
 namespace game {
 
 class LobbySystem;
+class WorldItem;
 
 // The match root "World" (scene "map/modular_chunks/world/world"): decides
 // this peer's role, makes one Player per peer under "player_container",
-// and moves the shared world's authority to the lobby's host.
-class World : public engine::Node2D {
+// and moves the shared world's authority to the lobby's host. The host
+// settles the items on the ground: it numbers every drop and has every
+// peer create it, and it grants each pick-up to one taker.
+//
+// One class over four sources: world.cpp (roles, players, handover),
+// world_items.cpp (drops, items, pick-ups, shells), world_exchange.cpp
+// (chat relay and respawn requests), world_traps.cpp (bear-trap tiles).
+class World : public engine::Node2D, public ItemRoad {
   HT_OBJECT(World, engine::Node2D)
  public:
+  static constexpr const char* ITEM_SCENE = "wip/itemworld/item";
+  static constexpr const char* SHELL_SCENE = "itens/textures/guns/ammo/green_shell";
+  // A pick-up request lapses after this, or when the host changes.
+  static constexpr double PICKUP_TIMEOUT = 5.0;
+  static constexpr size_t CHAT_LIMIT = 100;
+  // A global line goes whole; past the longest the chat bar sends it is cut.
+  static constexpr size_t GLOBAL_CHAT_LIMIT = 200;
   static constexpr const char* SCENE = "map/modular_chunks/world/world";
   static constexpr const char* PLAYER_SCENE = "player/player";
 
@@ -42,6 +62,56 @@ class World : public engine::Node2D {
   bool is_dedicated_server() const;
   bool is_host() const;
 
+  // --- items on the ground (world_items.cpp) ---
+  // The host's running item number; every peer keeps it above every id it
+  // has seen, so a new host goes on from there.
+  int64_t next_item_id = 0;
+  bool can_drop() const override;
+  bool drop_item(engine::Dictionary record, engine::Vector2 position) override;
+  bool request_pickup(int64_t item_id) override;
+  void request_drop_item(engine::Dictionary record, engine::Vector2 position);
+  void _create_item(engine::Dictionary record);
+  void _sync_item(engine::Dictionary record);
+  void despawn_item(int64_t item_id);
+  void request_pickup_item(int64_t item_id);
+  void pickup_granted(engine::Dictionary record);
+  void pickup_refused(int64_t item_id);
+  void spawn_green_shell_at(engine::Vector2 position);
+  // The host's ITEMS category of a late join: every world item to that peer.
+  void sync_items_for_player(int64_t peer_id);
+  // The replication spawner's function: an item built from a record, with a
+  // random id, neither named nor added.
+  std::unique_ptr<engine::Node> _spawn_item(const engine::Dictionary& record);
+  WorldItem* find_item(int64_t item_id) const;
+  size_t pending_drop_count() const { return pending_drops_.size(); }
+  size_t pending_pickup_count() const { return pending_pickups_.size(); }
+  // A record as peers may send it: a catalogue item, 1 to a stack, a
+  // magazine within the item's, a real colour and place. The cleaned copy
+  // holds only the keys an item has.
+  static bool check_record(const engine::Dictionary& record, engine::Dictionary& clean, std::string& why);
+
+  // --- chat and respawn (world_exchange.cpp) ---
+  void rpc_world_chat(int64_t sender_id, std::string message, double r, double g, double b);
+  void rpc_global_chat(int64_t sender_id, std::string message, std::string sender_name, double r, double g,
+                       double b);
+  void request_respawn(int64_t peer_id);
+
+  // --- bear-trap tiles (world_traps.cpp) ---
+  void spawn_bear_trap_tile(engine::Vector2i cell);
+  void register_bear_trap(engine::Node* trap);
+  void notify_bear_trap_activated(engine::Vector2i cell);
+  void notify_bear_trap_sound(engine::Vector2i cell);
+  void notify_bear_trap_picked_up(engine::Vector2i cell);
+  void rpc_set_bear_trap_activated(engine::Vector2i cell);
+  void rpc_remove_bear_trap(engine::Vector2i cell);
+  void rpc_play_bear_trap_sound(engine::Vector2i cell);
+  void sync_bear_traps_for_player(int64_t peer_id);
+  void _sync_bear_trap(engine::Vector2i cell, bool activated);
+  engine::Node* find_bear_trap(engine::Vector2i cell) const;
+  bool has_pending_activation(engine::Vector2i cell) const { return pending_bear_trap_activation_.count(cell) > 0; }
+  // The cells of the map's object layer that traps may take.
+  bool is_trap_cell(engine::Vector2i cell) const;
+
   // Registers this class over the world scene's path (the chunks, spawn
   // points and floor-object layer come from the generated map).
   static void register_scene();
@@ -55,6 +125,36 @@ class World : public engine::Node2D {
   void set_authorities(bool host);
   LobbySystem* lobby() const;
   int64_t own_id() const;
+  // The peer whose call runs (this peer for a direct call).
+  int64_t caller_id() const;
+  void _process(double delta) override;
+
+  // items
+  struct PendingDrop {
+    engine::Dictionary record;
+    engine::Vector2 position;
+  };
+  void send_drop(const PendingDrop& drop);
+  void create_item(const engine::Dictionary& record, const char* via);
+  void on_host_changed();
+  engine::Routine<> send_items_soon(int64_t peer_id);
+  void lapse_pickup(int64_t item_id);
+  std::map<std::string, PendingDrop> pending_drops_;
+  std::unordered_set<std::string> seen_drops_;
+  // Requests on their way (id, time sent) and every id asked for until the
+  // host answers: a late answer still brings the item.
+  std::map<int64_t, double> pending_pickups_;
+  std::set<int64_t> asked_pickups_;
+  std::unordered_map<int64_t, engine::Ref<WorldItem>> items_by_id_;
+  int64_t drop_serial_ = 0;
+  int64_t last_host_ = 0;
+
+  // traps
+  engine::Node* object_layer() const;
+  void set_trap_tile(engine::Vector2i cell);
+  std::map<engine::Vector2i, engine::Ref<engine::Node>> bear_traps_by_cell_;
+  std::set<engine::Vector2i> pending_bear_trap_activation_;
+  engine::Vector2i trap_min_{-4096, -4096}, trap_max_{4096, 4096};
 };
 
 }  // namespace game

@@ -33,7 +33,7 @@ std::vector<std::string> expected_paths() {
   for (const char* s :
        {"player/moodles/moodle_icons.png", "player/moodles/moodle_bg.png",
         "wip/progress_bar/progress_new.png", "multiplayer/lobby/ConnectionLight.png",
-        "itens/textures/guns/ammo/shell.png", "map/placemente/bear_trap/trap_open.png",
+        "itens/textures/guns/ammo/shell.png", "itens/textures/guns/ammo/shell_2.png", "map/placemente/bear_trap/trap_open.png",
         "map/placemente/bear_trap/trap_closed.png", "ui/lights/radial.png", "ui/lights/cone.png",
         "ui/EMPTY_SLOT.png", "ui/HEAD_SLOT_BG.png", "ui/BODY_SLOT_BG.png", "ui/LEGS_SLOT_BG.png",
         "ui/GUN_SLOT_BG.png", "ui/ITEM_BG_STOVE_OFF_ITEM_OFF.png", "ui/ITEM_BG_STOVE_OFF_ITEM_ON.png",

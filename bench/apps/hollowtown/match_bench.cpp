@@ -7,11 +7,16 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "tests/apps/hollowtown/match_processes.h"
@@ -141,8 +146,93 @@ void BM_JoinDedicatedServerMatch(benchmark::State& state) {
     server.stop(SIGINT, 10);
   }
 }
+// Resident pages of a process that belong to shared libraries, in MiB
+// (HT_BENCH_VERBOSE lists every mapping's share).
+double library_mib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::map<std::string, double> by_mapping;
+  std::string mapping;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, name;
+    if (fields >> range >> perms >> offset >> device >> inode && range.find('-') != std::string::npos &&
+        perms.size() == 4) {
+      fields >> name;
+      mapping = name.empty() ? "[anonymous]" : name;
+    } else if (line.rfind("Rss:", 0) == 0) {
+      by_mapping[mapping] += std::stod(line.substr(4));
+    }
+  }
+  double kib = 0;
+  std::vector<std::pair<double, std::string>> sorted;
+  for (const auto& [name, k] : by_mapping) {
+    if (name.find(".so") != std::string::npos) kib += k;
+    sorted.emplace_back(k, name);
+  }
+  if (std::getenv("HT_BENCH_VERBOSE")) {
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (const auto& [k, name] : sorted) fprintf(stderr, "%8.0f KiB %s\n", k, name.c_str());
+  }
+  return kib / 1024.0;
+}
+
+// The dedicated server's memory: idle once it is ready (its official lobby
+// open, nobody in it), then in a match that `range(0)` players have joined.
+// Aim: idle under 40 MiB resident (44.6 when it mapped the window, GL and
+// sound libraries it never uses).
+void BM_DedicatedServerMemory(benchmark::State& state) {
+  const int players = static_cast<int>(state.range(0));
+  Harness lobby_server;
+  for (auto _ : state) {
+    fs::path dir = run_dir("server_memory");
+    ChildProcess server(HT_GAME_BINARY, {"--server"}, lobby_env(lobby_server, dir / "server", true),
+                        dir / "server.log");
+    auto ready = [&] {
+      for (const std::string& line : server.lines())
+        if (line.find("[SERVER] Servidor pronto!") != std::string::npos) return true;
+      return false;
+    };
+    if (!wait_for(ready, 30, {&server})) {
+      state.SkipWithError(("server not ready:\n" + server.tail(10)).c_str());
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    add(state, "idle_rss_MiB", memory_mib(server.pid(), "VmRSS"));
+    add(state, "idle_library_MiB", library_mib(server.pid()));
+    if (players == 0) continue;
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    std::vector<ChildProcess*> alive{&server};
+    for (int i = 0; i < players; ++i) {
+      std::string tag = "player" + std::to_string(i);
+      clients.push_back(std::make_unique<ChildProcess>(
+          HT_TEST_CLIENT_BINARY, client_args({"--join-official", "--name", "P" + std::to_string(i)}, false),
+          lobby_env(lobby_server, dir / tag), dir / (tag + ".log")));
+      alive.push_back(clients.back().get());
+    }
+    bool ok = wait_for([&] {
+      for (auto& c : clients) {
+        ClientReport r = read_client(*c);
+        if (!r.playable || static_cast<int>(r.players.size()) != players) return false;
+      }
+      return true;
+    }, 120, alive);
+    if (!ok) {
+      state.SkipWithError(("no match of " + std::to_string(players) + "; server:\n" + server.tail(10) +
+                           "first player:\n" + clients[0]->tail(10)).c_str());
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    add(state, "match_rss_MiB", memory_mib(server.pid(), "VmRSS"));
+    add(state, "match_peak_rss_MiB", memory_mib(server.pid(), "VmHWM"));
+    add(state, "match_library_MiB", library_mib(server.pid()));
+    add(state, "player_rss_MiB", memory_mib(clients[0]->pid(), "VmRSS"));
+    server.stop(SIGINT, 10);
+  }
+}
 }  // namespace
 
+BENCHMARK(BM_DedicatedServerMemory)->ArgName("players")->Arg(0)->Arg(12)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(BM_PeerHostedMatchStart)->ArgName("window")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_JoinDedicatedServerMatch)->ArgName("window")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(

@@ -14,7 +14,9 @@ class Counter : public Node {
 };
 }  // namespace
 
-// 10,000 nodes created, called 100 times through their group, and freed.
+// 10,000 nodes created, each put in a group, called 100 times through the
+// group, and freed. Aim: under 9 ms (14.7 ms when children were found through
+// a hash map of their own and group members through another).
 static void BM_NodesCreateGroupCallFree(benchmark::State& state) {
   SceneTree tree;
   for (auto _ : state) {
@@ -28,11 +30,14 @@ static void BM_NodesCreateGroupCallFree(benchmark::State& state) {
 }
 BENCHMARK(BM_NodesCreateGroupCallFree)->Unit(benchmark::kMillisecond);
 
-// The same through calls by name, as scripted code would make them.
+// The same through calls by name, as scripted code would make them. Aim:
+// under 11 ns a member (53.5 ns when each member looked the method up twice;
+// typed walks take about 5).
 static void BM_GroupCallByName(benchmark::State& state) {
   SceneTree tree;
   for (int i = 0; i < 10000; ++i) tree.get_root()->create_child<Counter>()->add_to_group("counters");
   for (auto _ : state) tree.call_group("counters", "bump");
+  state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_GroupCallByName)->Unit(benchmark::kMillisecond);
 

@@ -83,6 +83,55 @@ void BM_LoopbackCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopbackCalls)->Arg(1)->Arg(100)->Arg(2000);
 
+class Walker : public Node {
+  HT_OBJECT(Walker, Node)
+ public:
+  using Node::Node;
+  static void _bind_members(ClassInfo& info) {
+    info.bind_rpc("rpc_position", &Walker::rpc_position, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE});
+    info.bind_rpc("rpc_position_fast", &Walker::rpc_position,
+                  {RpcCaller::ANY_PEER, false, RpcTransfer::UNRELIABLE});
+  }
+  void rpc_position(Vector2 p) {
+    position = p;
+    ++received;
+  }
+  Vector2 position;
+  uint64_t received = 0;
+};
+
+// 500 calls a frame from peer 1 to peer 2, each to a different node, as 500
+// zombies each sending its position (paths of 45 bytes like the game's),
+// reliable (0) or unreliable (1). Aim: under 16 bytes a call on the wire
+// (each message spelling every path cost 57.8). The first frame defines the
+// link's numbers; its bytes count in the mean.
+void BM_LoopbackCallsToManyNodes(benchmark::State& state) {
+  test::LoopbackCluster cluster({1, 2});
+  constexpr int NODES = 500;
+  std::vector<std::vector<Walker*>> walkers(2);
+  for (int peer : {1, 2}) {
+    Node* parent = cluster.tree(peer).get_root();
+    for (const char* name : {"main_menu", "Main", "World", "zombies"}) parent = parent->create_child<Node>(name);
+    for (int i = 0; i < NODES; ++i)
+      walkers[size_t(peer - 1)].push_back(parent->create_child<Walker>("Zombie_" + std::to_string(100 + i)));
+  }
+  cluster.frame();
+  const char* method = state.range(0) ? "rpc_position_fast" : "rpc_position";
+  uint64_t bytes_before = cluster.hub().bytes_sent(), first_frame = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < NODES; ++i) walkers[0][size_t(i)]->rpc_id(2, method, Vector2(float(i), 2.0f));
+    cluster.frame();
+    if (!first_frame) first_frame = cluster.hub().bytes_sent() - bytes_before;
+  }
+  uint64_t received = 0;
+  for (Walker* w : walkers[1]) received += w->received;
+  if (received != uint64_t(state.iterations()) * NODES) state.SkipWithError("calls lost");
+  state.SetItemsProcessed(state.iterations() * NODES);
+  state.counters["bytes_per_call"] = double(cluster.hub().bytes_sent() - bytes_before) / double(received);
+  state.counters["first_frame_bytes_per_call"] = double(first_frame) / NODES;
+}
+BENCHMARK(BM_LoopbackCallsToManyNodes)->ArgName("unreliable")->Arg(0)->Arg(1);
+
 // The same over a real WebRTC pair: frames run until the batch has arrived.
 void BM_WebRtcCalls(benchmark::State& state) {
   SceneTree trees[2];

@@ -2,46 +2,18 @@
 
 #include <random>
 
-#include "engine/core/scene_tree.h"
-#include "engine/physics/character_body_2d.h"
-#include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/physics_space_2d.h"
-#include "engine/tiles/tile_map_layer.h"
+#include "town.h"
 
 using namespace engine;
+using engine::bench::WALLS;
 
 namespace {
 
-constexpr uint32_t WALLS = 1u << 7;
-constexpr int SIDE = 200;
-
-// A 200 x 200 cell town with 30% wall cells, and bodies on free cells.
-struct Town {
-  SceneTree tree;
-  TileMapLayer* walls = tree.get_root()->create_child<TileMapLayer>("wall_layer");
+// The town with bodies that collide with walls only.
+struct Town : engine::bench::Town {
   std::vector<CharacterBody2D*> bodies;
-  std::vector<Vector2i> free_cells;
-  std::mt19937 rng{1234};
 
-  Town() {
-    auto set = std::make_shared<TileSet>();
-    set->add_physics_layer();
-    set->set_physics_layer_collision_layer(0, WALLS);
-    auto atlas = std::make_unique<TileSetAtlasSource>();
-    atlas->create_tile({0, 0});
-    atlas->get_tile_data({0, 0}, 0)->add_collision_polygon(0, {{0, -8}, {16, 0}, {0, 8}, {-16, 0}});
-    set->add_source(std::move(atlas), 0);
-    walls->set_tile_set(set);
-    std::uniform_real_distribution<float> chance(0, 1);
-    for (int j = 0; j < SIDE; ++j)
-      for (int i = 0; i < SIDE; ++i) {
-        bool edge = i == 0 || j == 0 || i == SIDE - 1 || j == SIDE - 1;
-        if (edge || chance(rng) < 0.3f)
-          walls->set_cell({i, j}, 0, {0, 0}, 0);
-        else
-          free_cells.push_back({i, j});
-      }
-  }
   void add_bodies(int n) {
     std::uniform_int_distribution<size_t> pick(0, free_cells.size() - 1);
     std::uniform_real_distribution<float> angle(0, 6.2831853f);
@@ -74,24 +46,34 @@ void BM_SlideBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_SlideBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-void BM_RayCasts(benchmark::State& state) {
-  Town town;
-  town.add_bodies(2000);
-  PhysicsSpace2D* space = PhysicsSpace2D::get(&town.tree);
-  std::uniform_int_distribution<size_t> pick(0, town.free_cells.size() - 1);
-  std::uniform_real_distribution<float> angle(0, 6.2831853f);
+// Rays from free cells in random directions, through walls and 2,000 bodies.
+struct RayTown : Town {
   std::vector<std::pair<Vector2, Vector2>> rays;
-  for (int k = 0; k < 20000; ++k) {
-    Vector2 from = town.walls->map_to_local(town.free_cells[pick(town.rng)]);
-    rays.push_back({from, from + Vector2::from_angle(angle(town.rng)) * 300.0f});
-  }
   size_t next = 0;
+  explicit RayTown(float length) {
+    add_bodies(2000);
+    std::uniform_int_distribution<size_t> pick(0, free_cells.size() - 1);
+    std::uniform_real_distribution<float> angle(0, 6.2831853f);
+    for (int k = 0; k < 20000; ++k) {
+      Vector2 from = walls->map_to_local(free_cells[pick(rng)]);
+      rays.push_back({from, from + Vector2::from_angle(angle(rng)) * length});
+    }
+  }
+  const std::pair<Vector2, Vector2>& ray() {
+    auto& r = rays[next];
+    next = (next + 1) % rays.size();
+    return r;
+  }
+};
+
+void BM_RayCasts(benchmark::State& state) {
+  RayTown town(300.0f);
+  PhysicsSpace2D* space = PhysicsSpace2D::get(&town.tree);
   int64_t hits = 0;
   for (auto _ : state) {
     // 1,000 rays per iteration against walls and bodies.
     for (int k = 0; k < 1000; ++k) {
-      auto& r = rays[next];
-      next = (next + 1) % rays.size();
+      auto& r = town.ray();
       RayQuery q{r.first, r.second, WALLS | (1u << 1)};
       hits += space->cast_ray(q).has_value();
     }
@@ -100,5 +82,29 @@ void BM_RayCasts(benchmark::State& state) {
   state.SetLabel("per 1,000 rays");
 }
 BENCHMARK(BM_RayCasts)->Unit(benchmark::kMicrosecond);
+
+// The same 1,000 rays of 256 px through the two queries: `cast_ray` (arg 0)
+// and `intersect_ray`, which hands back a result record (arg 1). Aim for the
+// record: under 250 us per 1,000 rays, little above the plain cast.
+void BM_RayQueries(benchmark::State& state) {
+  RayTown town(256.0f);
+  PhysicsSpace2D* space = PhysicsSpace2D::get(&town.tree);
+  bool record = state.range(0) == 1;
+  int64_t hits = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 1000; ++k) {
+      auto& r = town.ray();
+      if (record) {
+        hits += !space->intersect_ray(r.first, r.second, WALLS | (1u << 1)).empty();
+      } else {
+        RayQuery q{r.first, r.second, WALLS | (1u << 1)};
+        hits += space->cast_ray(q).has_value();
+      }
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetLabel(record ? "intersect_ray, per 1,000 rays" : "cast_ray, per 1,000 rays");
+}
+BENCHMARK(BM_RayQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "engine/backend/canvas_renderer.h"
@@ -94,7 +95,16 @@ std::vector<Vector2> whole_map_route() {
 // minutes.
 std::vector<Vector2> middle_row_route() { return {World::chunk_middle(-19, -2), World::chunk_middle(1, -2)}; }
 
-// Along the route at a running pace.
+// CPU time of this thread: what a frame's work costs, apart from the time the
+// machine gave to others (benchmarks share it with builds).
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Along the route at a running pace. Building the draw lists is timed on its
+// own as well, in real and in CPU time. Aim: no frame over 4 ms for it.
 void pan(benchmark::State& state, bool build_frame, bool render, const std::vector<Vector2>& route) {
   Vector2i view{1280, 720};
   Drawing drawing;
@@ -106,8 +116,8 @@ void pan(benchmark::State& state, bool build_frame, bool render, const std::vect
   }
   CanvasFrame frame;
   const float step = 600.0f / 60.0f;  // units a frame at 600 a second
-  double worst = 0, total = 0, worst_tree = 0;
-  int count = 0;
+  double worst = 0, total = 0, worst_tree = 0, worst_build = 0, worst_build_cpu = 0;
+  int count = 0, build_over = 0, build_cpu_over = 0;
   std::vector<double> tree_times;
   for (auto _ : state) {
     for (size_t leg = 0; leg + 1 < route.size(); ++leg) {
@@ -118,7 +128,16 @@ void pan(benchmark::State& state, bool build_frame, bool render, const std::vect
         auto t = Clock::now();
         w.tree.advance_frames(1);
         double tree_ms = ms_since(t);
-        if (build_frame && !render) build_canvas_frame(w.tree, frame);
+        if (build_frame && !render) {
+          auto b = Clock::now();
+          double cpu = thread_cpu_ms();
+          build_canvas_frame(w.tree, frame);
+          double build_ms = ms_since(b), build_cpu = thread_cpu_ms() - cpu;
+          worst_build = std::max(worst_build, build_ms);
+          worst_build_cpu = std::max(worst_build_cpu, build_cpu);
+          build_over += build_ms > 4.0;
+          build_cpu_over += build_cpu > 4.0;
+        }
         drawing.draw(w.tree);
         double ms = ms_since(t);
         worst = std::max(worst, ms);
@@ -133,6 +152,12 @@ void pan(benchmark::State& state, bool build_frame, bool render, const std::vect
   state.counters["mean_ms"] = total / count;
   state.counters["worst_ms"] = worst;
   state.counters["worst_tree_ms"] = worst_tree;
+  if (build_frame && !render) {
+    state.counters["build_worst_ms"] = worst_build;
+    state.counters["build_worst_cpu_ms"] = worst_build_cpu;
+    state.counters["build_frames_over_4ms"] = build_over;
+    state.counters["build_cpu_frames_over_4ms"] = build_cpu_over;
+  }
   std::sort(tree_times.begin(), tree_times.end());
   state.counters["p99_tree_ms"] = tree_times[tree_times.size() * 99 / 100];
   state.counters["tree_frames_over_4ms"] =

@@ -17,15 +17,6 @@ enum Which { INPUT, SEND, AREA };
 const char* const NAMES[2][3] = {{"GlobalChatInput", "GlobalChatSend", "GlobalChat"},
                                  {"LobbyChatInput", "LobbyChatSend", "LobbyChat"}};
 
-bool is_blank(std::string_view s) { return s.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
-
-std::string strip(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(ws);
-  return std::string(s.substr(a, b - a + 1));
-}
 }  // namespace
 
 LobbyChatPanel::LobbyChatPanel(Kind kind, std::string name) : VBoxContainer(std::move(name)), kind_(kind) {}
@@ -97,13 +88,13 @@ void LobbyChatPanel::send() {
   auto* input = dynamic_cast<LineEdit*>(find_child(node_name(INPUT)));
   if (!input) return;
   std::string text = input->get_text();
-  if (is_blank(text)) return;
+  if (lobby_ui::strip_spaces(text).empty()) return;
   if (LobbySystem* lobby = get_lobby_system(this)) {
     // The lobby panel sends the text as typed; only the global one trims it.
     if (kind_ == Kind::LOBBY)
       lobby->lobby_send_chat(text);
     else
-      lobby->global_send_chat(strip(text));
+      lobby->global_send_chat(lobby_ui::strip_spaces(text));
   }
   input->clear();
 }

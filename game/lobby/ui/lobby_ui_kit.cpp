@@ -45,6 +45,14 @@ Color parse_color(std::string_view text) {
   return ok ? c : Color(1, 1, 1, 1);
 }
 
+std::string strip_spaces(std::string_view s) {
+  const char* ws = " \t\r\n\v\f";
+  size_t a = s.find_first_not_of(ws);
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(ws);
+  return std::string(s.substr(a, b - a + 1));
+}
+
 void remove_all_children(Node* node) {
   for (Node* c : node->get_children()) node->remove_child(c);
 }

@@ -39,6 +39,9 @@ void play_once(engine::Node* owner, const char* sfx_path);
 // when it cannot be read.
 engine::Color parse_color(std::string_view text);
 
+// Typed text without the white space at both ends ("" when nothing else).
+std::string strip_spaces(std::string_view text);
+
 // Frees every child at once (lists are rebuilt from scratch).
 void remove_all_children(engine::Node* node);
 

@@ -35,6 +35,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
       {{}, ""},
       {{"--headless", "--frames", "5", "--data-dir", "/tmp/d"}, ""},
       {{"--server", "--frames=7", "--data-dir=/tmp/e"}, ""},
+      {{"--console"}, ""},
+      {{"--console=on"}, "--console takes no value"},
       {{"--help"}, ""},
       {{"-h", "--version"}, ""},
       {{"--bogus"}, "unknown option --bogus"},
@@ -51,6 +53,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
       {{"--frames", "99999999999999999999"},
        "--frames needs a whole number of at least 1, not \"99999999999999999999\""},
       {{"--server=yes"}, "--server takes no value"},
+      {{"--voice-input", "/tmp/v.wav"}, ""},
+      {{"--voice-input"}, "--voice-input needs a value"},
       {{"play"}, "unexpected argument \"play\""},
   };
   for (const Case& c : cases) {
@@ -69,6 +73,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
   EXPECT_FALSE(cl.server);
   EXPECT_EQ(cl.frames, 5);
   EXPECT_EQ(cl.data_dir, "/tmp/d");
+  ASSERT_TRUE(CommandLine::parse({"--voice-input=/tmp/v.wav"}, cl, error));
+  EXPECT_EQ(cl.voice_input, "/tmp/v.wav");
 }
 
 // The program itself: a bad command line prints one error line and the
@@ -76,8 +82,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
 // so does the README.
 TEST(CommandLine, TheProgramExitsTwoOnABadLineAndDocumentsEveryOption) {
   const std::vector<std::string> options = listed_options();
-  ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--data-dir", "--frames", "--version",
-                                                "--help", "-h"}));
+  ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--console", "--data-dir", "--frames",
+                                                "--voice-input", "--version", "--help", "-h"}));
   auto dir = std::filesystem::path(testing::TempDir()) / "ht_cmdline";
   std::filesystem::create_directories(dir);
   auto run = [&](std::vector<std::string> args, const char* log) {

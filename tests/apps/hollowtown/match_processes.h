@@ -47,6 +47,8 @@ struct ClientReport {
   std::string id;
   std::set<std::string> players;
   std::string host;
+  // The in-game menu's rows, once it was opened.
+  std::optional<std::set<std::string>> menu;
   bool in_match = false;
   std::optional<int64_t> start, started, join, playable, uncovered;
   // The other survivors the local one saw last ("sees A,B zombies Z animals C").
@@ -55,8 +57,15 @@ struct ClientReport {
   // The last reports: own inventory ("S=PxN;... weight W"), the panel shown,
   // and each other survivor's looks ("body=S#C legs=...").
   std::string inventory;
+  std::string ground;
+  bool ground_seen = false;
   bool open = false;
   std::map<std::string, std::string> looks;
+  // The feed's lines as they came, and the frames of each peer's voice
+  // played so far.
+  std::vector<std::string> feed;
+  std::map<std::string, int64_t> voice;
+  bool said = false, talked = false;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -89,11 +98,24 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "join") time(r.join);
     if (word == "playable") time(r.playable);
     if (word == "uncovered") time(r.uncovered);
+    if (word == "menu") r.menu = split_names(value);
     if (word == "inventory") r.inventory = value;
+    if (word == "ground") {
+      r.ground = value;
+      r.ground_seen = r.ground_seen || !value.empty();
+    }
     if (word == "open") r.open = value == "1";
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
+    if (word == "feed") r.feed.push_back(value);
+    if (word == "said") r.said = true;
+    if (word == "talked") r.talked = true;
+    if (word == "voice") {
+      // "voice ID frames N"
+      size_t at = value.find(" frames ");
+      if (at != std::string::npos) r.voice[value.substr(0, at)] = std::stoll(value.substr(at + 8));
     }
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")

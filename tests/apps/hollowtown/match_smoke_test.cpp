@@ -8,7 +8,7 @@ TEST(MatchSmoke, DedicatedServerAndTwoClientsReachARunningMatch) {
   OfficialMatch match("smoke");
   ASSERT_TRUE(match.ok());
   ChildProcess& server = *match.server;
-  auto ana = match.client("Ana"), bo = match.client("Bo");
+  auto ana = match.client("Ana", {"--open-menu"}), bo = match.client("Bo", {"--open-menu"});
 
   ClientReport a, b;
   std::set<std::string> on_server, expected;
@@ -18,8 +18,9 @@ TEST(MatchSmoke, DedicatedServerAndTwoClientsReachARunningMatch) {
         b = read_client(*bo);
         on_server = read_server_players(server);
         expected = {a.id, b.id};
+        // Each player's in-game menu lists both of them, not the server.
         return !a.id.empty() && !b.id.empty() && a.players == expected && b.players == expected &&
-               on_server == expected;
+               on_server == expected && a.menu == expected && b.menu == expected;
       },
       std::chrono::seconds(40), {ana.get(), bo.get()});
   ASSERT_TRUE(ok) << "server:\n" << server.tail() << "\nAna:\n" << ana->tail() << "\nBo:\n" << bo->tail();

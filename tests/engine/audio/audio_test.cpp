@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/audio/audio_effect_capture.h"
 #include "engine/audio/audio_server.h"
@@ -11,6 +10,7 @@
 #include "engine/audio/audio_stream_player_2d.h"
 #include "engine/canvas/camera_2d.h"
 #include "engine/core/scene_tree.h"
+#include "tests/support/wav_file.h"
 
 using namespace engine;
 
@@ -21,27 +21,11 @@ std::shared_ptr<AudioStream> tone(double seconds, int rate = 22050, int channels
   return std::make_shared<AudioStream>(rate, channels, std::move(s));
 }
 
-// Writes a 16-bit PCM WAV, so the capture test reads its input the way the
-// game reads a recording from disk.
+// A WAV on disk, so the capture test reads its input the way the game
+// reads a recording.
 std::string write_wav(const std::shared_ptr<AudioStream>& a, const std::string& name) {
   std::string path = (std::filesystem::temp_directory_path() / name).string();
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&f](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&f](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  uint32_t bytes = uint32_t(a->samples().size() * 2);
-  f.write("RIFF", 4);
-  u32(36 + bytes);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(uint16_t(a->channels()));
-  u32(uint32_t(a->sample_rate()));
-  u32(uint32_t(a->sample_rate() * a->channels() * 2));
-  u16(uint16_t(a->channels() * 2));
-  u16(16);
-  f.write("data", 4);
-  u32(bytes);
-  f.write(reinterpret_cast<const char*>(a->samples().data()), std::streamsize(bytes));
+  test::write_wav(*a, path);
   return path;
 }
 
@@ -199,4 +183,41 @@ TEST(Audio, CaptureFedFromAFile) {
   EXPECT_EQ(cap->get_frames_available(), 44100);
   cap->clear_buffer();
   EXPECT_EQ(cap->get_frames_available(), 0);
+}
+
+// The device records only while a microphone player plays: what was said
+// before a push-to-talk is never read. A looped recording never runs dry.
+TEST(Audio, TheMicrophoneRunsOnlyWhileHeardAndALoopedRecordingNeverEnds) {
+  struct Counting : CaptureSource {
+    int starts = 0, stops = 0;
+    bool start() override { return ++starts, true; }
+    void stop() override { ++stops; }
+    int read(float* stereo, int frames) override { return frames; }
+  };
+  SceneTree tree;
+  AudioServer* server = AudioServer::of(&tree);
+  auto source = std::make_unique<Counting>();
+  Counting* c = source.get();
+  server->set_capture_source(std::move(source));
+  auto* mic = tree.get_root()->create_child<AudioStreamPlayer>("mic");
+  mic->set_stream(std::make_shared<AudioStreamMicrophone>());
+  mic->set_bus("Capture");
+  tree.advance(0.1);
+  EXPECT_EQ(c->starts, 0);
+  mic->play();
+  tree.advance(0.1);
+  EXPECT_EQ(c->starts, 1);
+  EXPECT_TRUE(server->is_capture_running());
+  mic->stop();
+  tree.advance(0.05);
+  EXPECT_EQ(c->stops, 1);
+  EXPECT_FALSE(server->is_capture_running());
+
+  StreamCaptureSource looped(tone(0.01, 44100, 2), true);
+  std::vector<float> buf(2 * 2000);
+  EXPECT_EQ(looped.read(buf.data(), 2000), 2000);
+  EXPECT_FALSE(looped.is_finished());
+  StreamCaptureSource once(tone(0.01, 44100, 2));
+  EXPECT_EQ(once.read(buf.data(), 2000), 441);
+  EXPECT_TRUE(once.is_finished());
 }

@@ -108,6 +108,87 @@ TEST_F(TreeTest, PathsAndNameClashes) {
   EXPECT_EQ(p->get_node_or_null("../nothing"), nullptr);
 }
 
+TEST_F(TreeTest, ManyChildrenAreFoundByNameThroughClashesRenamesAndRemovals) {
+  Node* parent = tree.get_root()->create_child<Node>("parent");
+  std::vector<Node*> kids;
+  for (int i = 0; i < 40; ++i) kids.push_back(parent->create_child<Node>("c" + std::to_string(i)));
+  LogCapture logs;
+  Node* clash = parent->create_child<Node>("c5");
+  EXPECT_EQ(clash->get_name(), "c5_2");
+  kids[3]->set_name("renamed");
+  kids[7]->set_name("c3");  // free again
+  kids[8]->set_name("c9");  // taken: gets a suffix
+  EXPECT_EQ(kids[8]->get_name(), "c9_2");
+  parent->remove_child(kids[10]).reset();
+  for (int i = 11; i <= 20; ++i) kids[size_t(i)]->queue_free();
+  tree.iteration(0);
+  kids.push_back(clash);
+  for (size_t i = 0; i < kids.size(); ++i) {
+    const bool gone = i >= 10 && i <= 20;
+    const std::string name = i == 3 ? "renamed" : i == 7 ? "c3" : i == 8 ? "c9_2" : i == 40 ? "c5_2"
+                                                                        : "c" + std::to_string(i);
+    EXPECT_EQ(tree.get_root()->get_node_or_null("/root/parent/" + name), gone ? nullptr : kids[i]) << name;
+  }
+  EXPECT_EQ(parent->get_node_or_null("c7"), nullptr);
+  // Down to a few children, and up again.
+  while (parent->get_child_count() > 2) parent->remove_child(parent->get_child(0)).reset();
+  Node* last = parent->get_child(1);
+  EXPECT_EQ(parent->get_node_or_null(last->get_name()), last);
+  for (int i = 0; i < 12; ++i) parent->create_child<Node>("again" + std::to_string(i));
+  EXPECT_EQ(parent->get_node_or_null(last->get_name()), last);
+  EXPECT_NE(parent->get_node_or_null("again11"), nullptr);
+}
+
+namespace {
+class Other : public Node {
+  HT_OBJECT(Other, Node)
+ public:
+  using Node::Node;
+  static void _bind_members(ClassInfo& info) { info.bind_method("hit", &Other::hit); }
+  void hit(int64_t amount) {
+    g_events.push_back(get_name() + ":other" + std::to_string(amount));
+    if (victim) victim->get_parent()->remove_child(victim).reset();
+    victim = nullptr;
+  }
+  Node* victim = nullptr;
+};
+}  // namespace
+
+TEST_F(TreeTest, CallGroupByNameFindsEachClassesMethodAndSkipsWhatLeaves) {
+  Node* root = tree.get_root();
+  auto* a = root->create_child<Probe>("A");
+  auto* n = root->create_child<Node>("N");
+  auto* o = root->create_child<Other>("O");
+  auto* b = root->create_child<Probe>("B");
+  auto* c = root->create_child<Probe>("C");
+  for (Node* m : std::vector<Node*>{c, b, o, n, a}) m->add_to_group("g");
+  o->victim = b;  // leaves during the call
+  g_events.clear();
+  tree.call_group("g", "hit", {Variant(int64_t(4))});
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A:hit4", "O:other4", "B:exit", "C:hit4"}));
+  g_events.clear();
+  LogCapture logs;
+  tree.call_group("g", "hit");  // Probe's default fills in; Other's call is refused
+  EXPECT_EQ(g_events, (std::vector<std::string>{"A:hit1", "C:hit1"}));
+  EXPECT_TRUE(logs.contains("Other.hit: too few arguments"));
+  EXPECT_EQ(tree.get_nodes_in_group("g"), (std::vector<Node*>{a, n, o, c}));
+}
+
+TEST_F(TreeTest, ObjectIdsFindLiveObjectsOnly) {
+  std::vector<std::unique_ptr<Node>> nodes;
+  for (int i = 0; i < 2500; ++i) nodes.push_back(std::make_unique<Node>("n"));
+  std::vector<ObjectID> ids;
+  for (auto& node : nodes) ids.push_back(node->get_instance_id());
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (i < 1100 || i % 2) nodes[i].reset();
+  auto fresh = std::make_unique<Node>("fresh");
+  EXPECT_GT(fresh->get_instance_id().value, ids.back().value);
+  for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(Object::from_id(ids[i]), nodes[i].get()) << i;
+  EXPECT_EQ(Object::from_id(fresh->get_instance_id()), fresh.get());
+  EXPECT_EQ(Object::from_id(ObjectID()), nullptr);
+  EXPECT_EQ(Object::from_id(ObjectID(ids.back().value + 1000000)), nullptr);
+}
+
 TEST_F(TreeTest, FreedNodeTimersTweensRoutinesAndConnectionsNeverFire) {
   auto* emitter = tree.get_root()->create_child<Probe>("E");
   auto* victim = tree.get_root()->create_child<Probe>("V");

@@ -153,6 +153,27 @@ TEST(Content, LoadsTexturesFramesAndScenesByPath) {
   EXPECT_FALSE(tree.change_scene_to_file("nope"));
 }
 
+TEST(Content, TexturesReadOnUseHaveTheirSizeAtOnceAndTheSamePixelsLater) {
+  fs::path root = temp_dir("content_on_use");
+  auto img = Image::create(5, 3);
+  img->set_pixel(4, 2, Color(0, 1, 0, 1));
+  ASSERT_TRUE(img->save_png((root / "a.png").string()));
+  write(root / "broken.png", "not an image");
+  ContentLibrary eager, on_use;
+  eager.set_root(root);
+  on_use.set_root(root);
+  on_use.set_decode_images_on_use(true);
+  auto now = eager.load_texture("a.png"), later = on_use.load_texture("a.png");
+  ASSERT_TRUE(now && later);
+  EXPECT_EQ(later->get_size(), Vector2i(5, 3));
+  EXPECT_EQ(later->get_revision(), now->get_revision());
+  EXPECT_EQ(later->get_image()->data(), now->get_image()->data());
+  EXPECT_EQ(later->get_image(), later->get_image());  // read once
+  LogCapture logs;
+  EXPECT_EQ(on_use.load_texture("broken.png"), nullptr);
+  EXPECT_TRUE(logs.contains("broken.png"));
+}
+
 TEST(Content, ReadsWavAndRejectsBrokenOnes) {
   // 4 frames of 16-bit mono at 8 kHz.
   std::string wav = "RIFF";

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/net/rpc_batch_writer.h"
+#include "engine/net/rpc_link_send_table.h"
 #include "engine/net/variant_codec.h"
 #include "tests/support/loopback_cluster.h"
 
@@ -157,6 +158,39 @@ std::vector<uint8_t> nan_real() {
   return b;
 }
 
+// A host-only call from a peer that is not the host waits up to 2 s: it runs,
+// in order, when a lobby change makes that peer the host, and is dropped
+// with one line otherwise.
+TEST_F(NetworkMultiplayerTest, HostCallsFromANonHostWaitTwoSecondsForAHandover) {
+  make_cluster();
+  NetworkMultiplayer& api = cluster_->api(1);
+  LogCapture log;
+  for (int64_t v : {1, 2}) api.dispatch_message(3, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {v}));
+  cluster_->frame(30);
+  EXPECT_TRUE(runs(1).empty());
+  EXPECT_EQ(api.calls_held(), 2u);
+  api.set_host_id(3);
+  cluster_->frame();
+  ASSERT_EQ(runs(1).size(), 2u);
+  EXPECT_EQ(runs(1)[0].args[0].as_int(), 1);
+  EXPECT_EQ(runs(1)[1].args[0].as_int(), 2);
+  EXPECT_EQ(runs(1)[0].sender, 3);
+  EXPECT_EQ(log.count("rpc dropped"), 0u);
+  // No handover within the time: dropped, one line.
+  api.dispatch_message(2, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {int64_t(9)}));
+  cluster_->frame(60 * 2 + 5);
+  EXPECT_EQ(runs(1).size(), 2u);
+  EXPECT_EQ(api.calls_held(), 0u);
+  EXPECT_EQ(log.count("not the host (held 2 s)"), 1u);
+  // A flood is not kept beyond its share.
+  uint64_t dropped = api.calls_dropped();
+  for (size_t i = 0; i < NetworkMultiplayer::HOST_HOLD_LIMIT + 10; ++i)
+    api.dispatch_message(2, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_host", {int64_t(1)}));
+  EXPECT_EQ(api.calls_held(), NetworkMultiplayer::HOST_HOLD_LIMIT);
+  EXPECT_EQ(api.calls_dropped(), dropped + 10);
+  EXPECT_TRUE(log.contains("too many held"));
+}
+
 TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
   make_cluster();
   struct Case {
@@ -168,7 +202,6 @@ TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
   const std::vector<Case> cases = {
       {"wrong caller for an authority call", 3, raw_call("/root/Probe", "rpc_auth", {int64_t(1)}),
        "authority"},
-      {"host call from a client", 3, raw_call("/root/Probe", "rpc_host", {int64_t(1)}), "not the host"},
       {"undeclared method", 3, raw_call("/root/Probe", "plain", {int64_t(1)}), "not declared"},
       {"unknown method", 3, raw_call("/root/Probe", "nope", {}), "not declared"},
       {"missing node", 3, raw_call("/root/Nobody", "rpc_any", {int64_t(1)}), "no such node"},
@@ -179,7 +212,7 @@ TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
       {"too few arguments", 3, raw_call("/root/Probe", "rpc_damage", {}), "too few"},
       {"NaN argument", 3, raw_call("/root/Probe", "rpc_damage", {"z"}, nan_real()), "non-finite"},
       {"bad message version", 3, {9, 1, 0}, "malformed"},
-      {"cut off call", 3, {1, 1, 5, '/', 'r'}, "malformed"},
+      {"cut off call", 3, {2, 0, 1, 5, '/', 'r'}, "malformed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,6 +238,131 @@ TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {
   EXPECT_EQ(runs(3).size(), 1u);
 }
 
+// What peer 3 sends on its link to 1, written by hand so a test can leave
+// out or change definitions.
+struct LinkSender {
+  RpcLinkSendTable sent;
+  RpcBatchWriter writer;
+  std::vector<uint8_t> call(const std::string& path, const std::string& method, int64_t value) {
+    std::vector<uint8_t> args;
+    VariantCodec::encode(Variant(value), args);
+    writer.add_call(path, method, 1, args, &sent, &writer);
+    sent.flushed();
+    return writer.take();
+  }
+};
+
+TEST_F(NetworkMultiplayerTest, LinkNumbersNameTextsAfterTheFirstCallAndBadOnesAreDropped) {
+  make_cluster();
+  NetworkMultiplayer& api = cluster_->api(1);
+  LinkSender three;
+  api.dispatch_message(3, TransferClass::RELIABLE, three.call("/root/Probe", "rpc_any", 1));
+  // From now on path and name are one byte each.
+  std::vector<uint8_t> again = three.call("/root/Probe", "rpc_any", 2);
+  EXPECT_EQ(again.size(), 2u + 3u + 2u);
+  api.dispatch_message(3, TransferClass::RELIABLE, again);
+  ASSERT_EQ(runs(1).size(), 2u);
+  EXPECT_EQ(runs(1)[1].args[0], Variant(int64_t(2)));
+  // The numbers are this link's: from peer 2 they mean nothing.
+  LogCapture log;
+  api.dispatch_message(2, TransferClass::RELIABLE, again);
+  EXPECT_EQ(runs(1).size(), 2u);
+  EXPECT_TRUE(log.contains("unknown path or name number"));
+  EXPECT_TRUE(log.contains("\"#0\""));
+
+  std::vector<uint8_t> value;
+  VariantCodec::encode(Variant(int64_t(3)), value);
+  auto with_value = [&](std::vector<uint8_t> head) {
+    head.insert(head.end(), value.begin(), value.end());
+    return head;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> message;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"a number never defined", with_value({2, 0, 40 << 1, 1 << 1, 1}), "unknown path or name number"},
+      {"a number given to another text",
+       with_value({2, 1, 0, 11, '/', 'r', 'o', 'o', 't', '/', 'O', 't', 'h', 'e', 'r', 0, 1 << 1, 1}),
+       "malformed path table (duplicate"},
+      {"a number past the table's limit", {2, 1, 0x80, 0x80, 0x01, 1, 'x'}, "malformed path table"},
+      {"a table cut off", {2, 3, 0, 1}, "malformed path table"},
+      {"a reference of no known kind", with_value({2, 0, 5, 1 << 1, 1}), "malformed message"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture one;
+    uint64_t dropped = api.calls_dropped();
+    api.dispatch_message(3, TransferClass::RELIABLE, c.message);
+    EXPECT_EQ(runs(1).size(), 2u);
+    EXPECT_EQ(api.calls_dropped(), dropped + 1);
+    ASSERT_EQ(one.entries().size(), 1u);
+    EXPECT_NE(one.entries()[0].text.find(c.reason), std::string::npos) << one.entries()[0].text;
+  }
+  // A refused table taught nothing, and number 0 still names the probe.
+  api.dispatch_message(3, TransferClass::RELIABLE, three.call("/root/Probe", "rpc_any", 4));
+  ASSERT_EQ(runs(1).size(), 3u);
+  EXPECT_EQ(runs(1)[2].node, "Probe");
+}
+
+TEST_F(NetworkMultiplayerTest, APathNumberIsNeverGivenToAnotherNodeWithinALinkAndStartsOverWithIt) {
+  RpcLinkSendTable table;
+  std::vector<uint32_t> numbers;
+  for (const char* text : {"/root/A", "/root/B", "/root/C"}) numbers.push_back(*table.define(text));
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(table.define("/root/B"), 1u);
+  // A definition that never went out: the text gets a new number, the old
+  // one is not handed out again.
+  table.forget({1});
+  EXPECT_FALSE(table.find("/root/B"));
+  EXPECT_EQ(table.define("/root/D"), 3u);
+  EXPECT_EQ(table.define("/root/B"), 4u);
+  EXPECT_FALSE(table.define(std::string(RpcLinkSendTable::MAX_TEXT + 1, 'x')));
+
+  // Nodes come and go and are renamed; every call reaches the node it was
+  // sent to, in every frame.
+  cluster_ = std::make_unique<LoopbackCluster>(std::vector<int>{1, 2, 3});
+  auto make = [&](const std::string& name) {
+    return cluster_->add_everywhere<Probe>([&](int) { return std::make_unique<Probe>(name); });
+  };
+  std::map<std::string, std::vector<Probe*>> nodes;
+  for (int i = 0; i < 6; ++i) nodes["Z" + std::to_string(i)] = make("Z" + std::to_string(i));
+  cluster_->frame();
+  int64_t serial = 0;
+  auto send_all = [&] {
+    g_runs.clear();
+    std::vector<std::pair<std::string, int64_t>> sent, got;
+    for (auto& [name, probes] : nodes) {
+      probes[0]->rpc_id(2, "rpc_any", ++serial);
+      sent.emplace_back(name, serial);
+    }
+    cluster_->frame();
+    for (const Received& r : runs(2)) got.emplace_back(r.node, r.args[0].as_int());
+    EXPECT_EQ(got, sent);
+  };
+  send_all();
+  for (int i = 0; i < 3; ++i) {
+    for (Probe* p : nodes["Z" + std::to_string(i)]) p->queue_free();
+    nodes.erase("Z" + std::to_string(i));
+  }
+  cluster_->frame();
+  for (int i = 0; i < 3; ++i) nodes["Y" + std::to_string(i)] = make("Y" + std::to_string(i));
+  nodes["Z0"] = make("Z0");  // a new node at an old path
+  for (Probe* p : nodes["Z5"]) p->set_name("W5");
+  nodes["W5"] = nodes["Z5"];
+  nodes.erase("Z5");
+  cluster_->frame();
+  send_all();
+  // The link starts over: both sides forget their numbers and still agree.
+  cluster_->peer(1).disconnect_peer(2);
+  cluster_->frame();
+  ASSERT_TRUE(cluster_->hub().link(1, 2));
+  cluster_->frame();
+  send_all();
+  send_all();
+}
+
 TEST_F(NetworkMultiplayerTest, AHostilePeerCannotFillTheLog) {
   make_cluster();
   const std::string forged = "\n[World] a line the peer made up";
@@ -220,8 +378,8 @@ TEST_F(NetworkMultiplayerTest, AHostilePeerCannotFillTheLog) {
       {"control characters", raw_call("/root/Pro\tbe", "rpc\nany\r", {}), 1, "\"/root/Pro?be\" method \"rpc?any?\""},
       {"a long method name", raw_call("/root/Probe", std::string(119, 'm') + "\u00e9\u00e9" + forged, {}), 1,
        "method \"" + std::string(119, 'm') + "\u00e9...\""},
-      {"a flood of refused calls", raw_call("/root/Probe", "rpc_host", {int64_t(1)}), 1000,
-       "method \"rpc_host\""},
+      {"a flood of refused calls", raw_call("/root/Probe", "rpc_auth", {int64_t(1)}), 1000,
+       "method \"rpc_auth\""},
       {"a flood of malformed messages", {9, 1, 0}, 300, "malformed"},
   };
   for (const Case& c : cases) {

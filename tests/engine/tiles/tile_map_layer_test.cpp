@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/canvas/canvas_frame.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/image.h"
 
 using namespace engine;
 
@@ -178,3 +180,60 @@ TEST(TileSetLoader, ReadsTheGeneratorsFormatAndSkipsBadTiles) {
 }
 
 }  // namespace
+
+namespace {
+// Two 32x16 tiles: an opaque diamond, clear around it; and a full rectangle.
+std::shared_ptr<Image> diamond_and_block() {
+  auto img = Image::create(64, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) {
+      float dx = std::abs(float(x) + 0.5f - 16) / 16, dy = std::abs(float(y) + 0.5f - 8) / 8;
+      if (dx + dy < 1) img->set_pixel(x, y, Color(1, 0, 0, 1));
+      img->set_pixel(32 + x, y, Color(0, 0, 1, 1));
+    }
+  return img;
+}
+}  // namespace
+
+// The fit of a tile in its diamond is worked out once per source and picture,
+// and every layer drawing from the source gets what a first look would.
+TEST(TileMapLayer, DiamondFitsAreSharedByTheLayersOfASourceAndFollowItsPicture) {
+  auto set = std::make_shared<TileSet>();
+  set->set_tile_size({32, 16});
+  auto owned = std::make_unique<TileSetAtlasSource>();
+  TileSetAtlasSource* atlas = owned.get();
+  auto texture = Texture::from_image(diamond_and_block(), "tiles.png");
+  atlas->set_texture(texture);
+  atlas->set_texture_region_size({32, 16});
+  atlas->create_tile({0, 0});
+  atlas->create_tile({1, 0});
+  set->add_source(std::move(owned), 0);
+  Rect2 diamond = atlas->get_tile_texture_region({0, 0}), block = atlas->get_tile_texture_region({1, 0});
+  EXPECT_TRUE(atlas->get_diamond_fit(diamond).clear_outside);
+  EXPECT_TRUE(atlas->get_diamond_fit(diamond).opaque_inside);
+  EXPECT_FALSE(atlas->get_diamond_fit(block).clear_outside);
+
+  SceneTree tree;
+  std::vector<TileMapLayer*> layers;
+  for (const char* name : {"a", "b"}) {
+    auto* layer = tree.get_root()->create_child<TileMapLayer>(name);
+    layer->set_tile_set(set);
+    for (int i = 0; i < 4; ++i) layer->set_cell({i, 0}, 0, {0, 0});
+    layers.push_back(layer);
+  }
+  auto diamond_batches = [&] {
+    CanvasFrame frame = build_canvas_frame(tree);
+    std::vector<bool> out;
+    for (const DrawCommand& c : frame.commands.commands())
+      if (c.kind == DrawCommand::Kind::QUADS) out.push_back(c.quads->diamonds);
+    return out;
+  };
+  EXPECT_EQ(diamond_batches(), (std::vector<bool>{true, true}));
+  // A hole inside the diamond: no longer opaque, for every layer.
+  auto holed = diamond_and_block();
+  holed->set_pixel(16, 8, Color(1, 0, 0, 0));
+  texture->set_image(holed);
+  EXPECT_TRUE(atlas->get_diamond_fit(diamond).clear_outside);
+  EXPECT_FALSE(atlas->get_diamond_fit(diamond).opaque_inside);
+  EXPECT_EQ(diamond_batches(), (std::vector<bool>{false, false}));
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -110,4 +111,63 @@ TEST_F(SettingsTest, UnreadableFileIsBackedUpBeforeASave) {
   std::string old((std::istreambuf_iterator<char>(bak)), std::istreambuf_iterator<char>());
   EXPECT_NE(old.find("garbage line"), std::string::npos);
   EXPECT_EQ(s.load_username(), "Bo");
+}
+
+namespace {
+// Writes go through "<file>.tmp": a folder there makes every write fail,
+// also for root, while the file stays readable.
+void block_writes(const fs::path& file) { fs::create_directories(fs::path(file.string() + ".tmp")); }
+}  // namespace
+
+TEST_F(SettingsTest, AColourIsOneWriteOfThreePartsAndAFailedWriteKeepsTheOldOne) {
+  SettingsData* s = start();
+  {
+    LogCapture logs;
+    ASSERT_TRUE(s->save_hair_color(Color(0.7f, 0.25f, 0.1f, 0.5f)));
+    EXPECT_EQ(logs.count("Configuração salva:"), 1u);
+  }
+  ConfigFile cfg;
+  ASSERT_EQ(cfg.load(file.string()), ConfigFile::Status::OK);
+  EXPECT_NEAR(cfg.get_value("appearance", "hair_color_r").as_float(), 0.7, 1e-6);
+  EXPECT_NEAR(cfg.get_value("appearance", "hair_color_g").as_float(), 0.25, 1e-6);
+  EXPECT_NEAR(cfg.get_value("appearance", "hair_color_b").as_float(), 0.1, 1e-6);
+  EXPECT_FALSE(cfg.has_section_key("appearance", "hair_color_a"));
+  EXPECT_EQ(s->load_hair_color().a, 1.0f);
+
+  block_writes(file);
+  LogCapture logs;
+  EXPECT_FALSE(s->save_hair_color(Color(0.1f, 0.9f, 0.9f, 1)));
+  EXPECT_TRUE(logs.contains("Erro ao salvar configurações"));
+  Color kept = s->load_hair_color();
+  EXPECT_NEAR(kept.r, 0.7f, 1e-6);
+  EXPECT_NEAR(kept.g, 0.25f, 1e-6);
+  EXPECT_NEAR(kept.b, 0.1f, 1e-6);
+}
+
+TEST_F(SettingsTest, HandEditedValuesOfTheWrongKindReadAsTheDefaultLoggedOnce) {
+  {
+    std::ofstream(file) << "[video]\nshow_fps=\"yes\"\nresolution=1280\n"
+                           "[appearance]\nskin_color_r=\"pink\"\nskin_color_g=7.5\nskin_color_b=-2\n"
+                           "hair_color_r=nan\nhair_color_g=1\n";
+  }
+  SettingsData s(file);
+  LogCapture logs;
+  EXPECT_EQ(s.load_setting("video", "show_fps", false), Variant(false));
+  EXPECT_EQ(s.load_setting("video", "show_fps", false), Variant(false));
+  EXPECT_EQ(logs.count("video/show_fps"), 1u);
+  EXPECT_EQ(s.load_resolution(), "1920x1080");
+  // Without a default there is nothing to compare with: the value as stored.
+  EXPECT_EQ(s.load_setting("video", "show_fps"), Variant("yes"));
+  // Colour parts: not a number falls back, out of range is held to 0..1.
+  Color skin = s.load_skin_color(Color(0.3f, 0.3f, 0.3f, 1));
+  EXPECT_FLOAT_EQ(skin.r, 0.3f);
+  EXPECT_FLOAT_EQ(skin.g, 1.0f);
+  EXPECT_FLOAT_EQ(skin.b, 0.0f);
+  Color hair = s.load_hair_color(Color(0.4f, 0.25f, 0.1f, 1));
+  EXPECT_FLOAT_EQ(hair.r, 0.4f);
+  EXPECT_FLOAT_EQ(hair.g, 1.0f);
+  // A colour that is not one is not stored as one either.
+  ASSERT_TRUE(s.save_skin_color(Color(std::nanf(""), 2.0f, -1.0f, 1)));
+  Color saved = s.load_skin_color();
+  EXPECT_EQ(saved, Color(0, 1, 0, 1));
 }

@@ -92,22 +92,25 @@ TEST(MatchWeather, ALatePeersClockAndWeatherEqualTheHosts) {
 TEST(MatchWeather, AClientsSyncCallsChangeNothing) {
   Match m({4, 2, 3});
   m.cluster.frame(30);
-  std::map<int, int64_t> minutes;
   std::map<int, int64_t> periods;
-  for (int id : {4, 2, 3}) minutes[id] = m.clock(id)->get_total_minutes(), periods[id] = m.weather(id)->current_day;
+  for (int id : {4, 2, 3}) periods[id] = m.weather(id)->current_day;
   LogCapture log;
   m.clock(3)->rpc("sync_time", int64_t(20 * 60));
   m.weather(3)->rpc("sync_weather", int64_t(WeatherType::DARK_STORM_NIGHT), int64_t(99), int64_t(5));
-  m.cluster.frame(2);
-  for (int id : {4, 2, 3}) {
-    SCOPED_TRACE(id);
-    EXPECT_NEAR(double(m.clock(id)->get_total_minutes()), double(minutes[id]), 1.0);
-    EXPECT_EQ(m.weather(id)->current_day, periods[id]);
-    EXPECT_NE(m.weather(id)->get_seed(), uint64_t(5));
+  // The others keep the calls 2 s in case peer 3 becomes the host, then
+  // drop them.
+  for (int frames : {2, 60 * 2 + 10}) {
+    m.cluster.frame(frames);
+    for (int id : {4, 2, 3}) {
+      SCOPED_TRACE(id);
+      EXPECT_NEAR(double(m.clock(id)->get_total_minutes()), double(m.clock(4)->get_total_minutes()), 1.0);
+      EXPECT_EQ(m.weather(id)->current_day, periods[id]);
+      EXPECT_NE(m.weather(id)->get_seed(), uint64_t(5));
+    }
   }
   EXPECT_EQ(log.count("sync_time recusado"), 1u);     // peer 3's own run
   EXPECT_EQ(log.count("sync_weather recusado"), 1u);  // peer 3's own run
-  EXPECT_GE(log.count("sender is not the host"), 4u);  // two calls at two peers
+  EXPECT_GE(log.count("sender is not the host (held 2 s)"), 2u);
 }
 
 // After the host leaves, the next player rolls on from the seed it got:
@@ -130,4 +133,22 @@ TEST(MatchWeather, AfterAHostChangeAllRollTheSameType) {
   EXPECT_EQ(m.weather(3)->current_day, m.weather(2)->current_day);
   EXPECT_EQ(m.weather(3)->current_weather, m.weather(2)->current_weather);
   EXPECT_EQ(m.weather(2)->current_weather, WeatherTable::roll(seed, m.weather(2)->current_day));
+}
+
+// A new host may speak before a peer has heard of the change: its clock
+// waits there (up to 2 s) and applies once the peer knows the new host.
+TEST(MatchWeather, ANewHostsClockWaitsForThePeersLobbyChange) {
+  Match m({4, 2, 3});
+  m.cluster.frame(30);
+  m.cluster.peer(4).close();
+  m.cluster.frame();
+  m.cluster.api(2).set_host_id(2);
+  m.lobby[2]->signal_lobby_changed.emit(lobby_of({2, 3}));
+  m.clock(2)->rpc("sync_time", int64_t(20 * 60));
+  m.cluster.frame(30);
+  EXPECT_LT(m.clock(3)->get_total_minutes(), 10 * 60);
+  m.cluster.api(3).set_host_id(2);
+  m.lobby[3]->signal_lobby_changed.emit(lobby_of({2, 3}));
+  m.cluster.frame(2);
+  EXPECT_NEAR(double(m.clock(3)->get_total_minutes()), 20 * 60, 1.0);
 }

@@ -8,7 +8,9 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/ui/gui_manager.h"
+#include "game/core/item_road.h"
 #include "game/core/services.h"
+#include "game/items/item_drop.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_scene.h"
 #include "game/items/inventory_slot.h"
@@ -26,25 +28,37 @@ using player_test::temp_settings;
 inline const char* const GRID = "ui/inventory_container/inventory/inventory_node/GridContainer/";
 inline const char* const PANEL = "ui/inventory_container/inventory/inventory_node/";
 
-// A match root that writes down every drop it is handed, in the group the
-// inventory looks in, as the host's World would take them.
-class RecordingWorld : public engine::Node2D {
+// A match root that writes down every drop and pick-up it is handed, in the
+// group the inventory looks in, and takes drops while a host is in reach.
+class RecordingWorld : public engine::Node2D, public game::ItemRoad {
   HT_OBJECT(RecordingWorld, engine::Node2D)
  public:
-  RecordingWorld() : Node2D("World") { add_to_group("World"); }
-  static void _bind_members(engine::ClassInfo& info) {
-    info.bind_rpc("request_drop_item", &RecordingWorld::request_drop_item,
-                  {engine::RpcCaller::ANY_PEER, false, engine::RpcTransfer::RELIABLE});
+  RecordingWorld() : Node2D("World") {
+    add_to_group("World");
+    add_to_group("world");
   }
   struct Drop {
     engine::Dictionary record;
     engine::Vector2 position;
-    int sender;
   };
   std::vector<Drop> drops;
-  void request_drop_item(engine::Dictionary record, engine::Vector2 position) {
-    drops.push_back({std::move(record), position, get_multiplayer()->get_remote_sender_id()});
+  std::vector<int64_t> pickups;
+  std::vector<engine::Vector2> shells;
+  bool can_drop() const override { return game::ItemDrop::reachable_host(this) > 0; }
+  bool drop_item(engine::Dictionary record, engine::Vector2 position) override {
+    if (!can_drop()) return false;
+    drops.push_back({std::move(record), position});
+    return true;
   }
+  bool request_pickup(int64_t id) override {
+    pickups.push_back(id);
+    return true;
+  }
+  static void _bind_members(engine::ClassInfo& info) {
+    info.bind_rpc("spawn_green_shell_at", &RecordingWorld::spawn_green_shell_at,
+                  {engine::RpcCaller::ANY_PEER, true, engine::RpcTransfer::RELIABLE});
+  }
+  void spawn_green_shell_at(engine::Vector2 at) { shells.push_back(at); }
 };
 
 // A lobby record whose first player is the host.

@@ -6,12 +6,15 @@
 #include "engine/io/content.h"
 #include "engine/io/image.h"
 #include "engine/ui/text_label.h"
+#include "game/items/hand_slot.h"
+#include "game/items/world_item.h"
 #include "game/player/player_camera.h"
 #include "tests/engine/backend/xvfb_display.h"
 #include "tests/game/items/items_fixture.h"
 
 using namespace engine;
 using namespace items_test;
+
 
 // The survivor on grass with its inventory open: a backpack worn, food,
 // a weapon, shells and the shotgun in their slots, the weight below.
@@ -23,15 +26,7 @@ TEST(InventoryScreenshot, TheOpenInventoryOverTheWorld) {
   const Vector2i size(1280, 720);
   Inventory inv;
   Viewport::of(&inv.tree)->set_window_size(size);
-  for (int i = -30; i <= 30; ++i)
-    for (int j = -30; j <= 30; ++j) {
-      auto* cell = inv.world->create_child<Sprite2D>("cell");
-      cell->set_texture(floor);
-      cell->set_region_enabled(true);
-      cell->set_region_rect(Rect2(2 * 32, 1 * 16, 32, 16));
-      cell->set_position(Vector2(float((i - j) * 16), float((i + j) * 8)));
-      cell->set_z_index(-10);
-    }
+  player_test::lay_grass(inv.world, 30);
   inv.backpack()->update_from_network(BACKPACK, 1, 1, 0, true, Color(0.55f, 0.45f, 0.3f, 1));
   inv.body_slot()->update_from_network(SHIRT, 1, 2, 0, true, Color(0.3f, 0.5f, 0.8f, 1));
   inv.head()->update_from_network(BANDANA, 1, 3, 0, true, Color(0.8f, 0.2f, 0.2f, 1));
@@ -67,4 +62,51 @@ TEST(InventoryScreenshot, TheOpenInventoryOverTheWorld) {
       coloured += (c.r - c.b) > 0.2f ? 1 : 0;
     }
   EXPECT_GT(coloured, 60);
+}
+
+// The survivor eats an apple beside items lying on the ground: the bar over
+// the head fills with the apple's picture over its silhouette.
+TEST(InventoryScreenshot, EatingBesideGroundItems) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  auto floor = content().load_texture("map/tilesets/floor_0.png");
+  ASSERT_TRUE(floor) << "generated content missing";
+  const Vector2i size(640, 360);
+  Inventory inv;
+  Viewport::of(&inv.tree)->set_window_size(size);
+  player_test::lay_grass(inv.world, 20);
+  struct Lying {
+    const char* path;
+    int amount;
+    Vector2 at;
+    Color color;
+  } lying[] = {{"itens/textures/weapons/axe.png", 1, {-34, 30}, Color(1, 1, 1, 1)},
+               {SHELLS, 6, {30, 34}, Color(1, 1, 1, 1)},
+               {SHIRT, 1, {-12, 44}, Color(0.8f, 0.3f, 0.3f, 1)},
+               {"itens/textures/food/soda.png", 2, {44, 10}, Color(1, 1, 1, 1)}};
+  for (const Lying& l : lying) {
+    auto item = game::WorldItem::build();
+    item->apply_item_data(l.path, 0, l.amount, l.at, 1, 0, true, l.color);
+    inv.world->add_child(std::move(item));
+  }
+  auto* hand = inv.player->get_node<game::HandSlot>("ui/hand_container/hand_1/slot_hand_1");
+  hand->update_from_network(APPLE, 3, 2);
+  inv.tree.advance_frames(2);
+  inv.player->player_camera->set_zoom(Vector2(3, 3));
+  hand->press_action();
+  inv.tree.advance(2.5);
+  ASSERT_TRUE(hand->is_consuming);
+  CanvasRenderer r;
+  auto shot = r.render_to_image(inv.tree, size);
+  ASSERT_TRUE(shot);
+  if (const char* dir = std::getenv("HT_BUILD_DIR"))
+    shot->save_png(std::string(dir) + "/eating_screenshot.png");
+  // The apple's red shows above the survivor's head, in the bar.
+  int red = 0;
+  for (int yy = 40; yy < 170; ++yy)
+    for (int xx = 280; xx < 360; ++xx) {
+      Color c = shot->get_pixel(xx, yy);
+      red += (c.r > 0.6f && c.g < 0.35f && c.b < 0.35f) ? 1 : 0;
+    }
+  EXPECT_GT(red, 20);
 }

@@ -7,6 +7,7 @@
 #include "engine/ui/text_label.h"
 #include "game/lobby/multiplayer_overlay.h"
 #include "game/menu/community_screen.h"
+#include "game/menu/settings_screen.h"
 #include "tests/game/menu/menu_fixture.h"
 
 using namespace engine;
@@ -107,18 +108,30 @@ TEST(Carousel, BackButtonComesToTheMiddleThenOpensAndAFailedSceneBringsTheCarous
   t.tree.advance(0.9);
   expect_place(t.button("CONF"), {960, 620}, 4.7f);
   expect_place(t.button("PLAY"), {785, 290}, 1.2f);
-  // The settings screen is another step's: its scene is missing here.
   click(t.tree, centre_of(t.button("CONF")));
   EXPECT_TRUE(m->settings_open);
   EXPECT_FALSE(m->can_interact);
   t.tree.advance(0.85);
-  EXPECT_TRUE(logs.contains("Erro ao carregar: menu/settings/settings_scene"));
+  auto* settings = dynamic_cast<SettingsScreen*>(m->get_current_overlay());
+  ASSERT_TRUE(settings);
+  // Closed, the carousel forms again around Settings.
+  settings->_on_close_button_button_up();
+  t.tree.advance(0.3);
+  EXPECT_FALSE(m->get_current_overlay());
   EXPECT_FALSE(m->settings_open);
   t.tree.advance(0.85);
   EXPECT_TRUE(m->can_interact);
   EXPECT_EQ(t.centre_name(), "CONF");
   expect_place(t.button("CONF"), {960, 620}, 4.7f);
   EXPECT_TRUE(t.button("PLAY")->is_visible());
+  // A scene that cannot be made brings the carousel straight back.
+  m->settings_open = true;
+  m->_show_overlay("menu/nowhere/missing", "closed");
+  EXPECT_TRUE(logs.contains("Erro ao carregar: menu/nowhere/missing"));
+  EXPECT_FALSE(m->settings_open);
+  t.tree.advance(0.85);
+  EXPECT_TRUE(m->can_interact);
+  EXPECT_EQ(t.centre_name(), "CONF");
 }
 
 TEST(Carousel, SwipesRotateByOnePlaceOnlyPastTheThreshold) {

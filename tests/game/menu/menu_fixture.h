@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "engine/core/scene_tree.h"
@@ -7,7 +10,10 @@
 #include "engine/io/content.h"
 #include "engine/ui/base_button.h"
 #include "engine/ui/gui_manager.h"
+#include "game/core/services.h"
+#include "game/core/settings_data.h"
 #include "game/lobby/lobby_services.h"
+#include "game/lobby/ui/lobby_ui_scenes.h"
 #include "game/menu/main_menu.h"
 #include "game/menu/menu_scenes.h"
 
@@ -17,6 +23,7 @@ namespace menu_test {
 inline void register_scenes() {
   static bool done = [] {
     game::register_menu_scenes(engine::content());
+    game::register_lobby_ui_scenes(engine::content());
     game::register_lobby_scenes(engine::content());
     return true;
   }();
@@ -42,6 +49,38 @@ inline void click(engine::SceneTree& tree, engine::Vector2 at) {
 }
 
 inline engine::Vector2 centre_of(const engine::Control* c) { return c->get_global_rect().get_center(); }
+
+// A tree with the core services over a settings file of its own (a fresh
+// one, or a folder in its place: a file that can be neither read nor
+// written), for the screens the main menu opens.
+struct ServicesTree {
+  explicit ServicesTree(const std::string& tag, bool unreadable = false) {
+    register_scenes();
+    engine::content().install(tree);
+    auto dir = std::filesystem::temp_directory_path() / ("ht_menu_" + std::to_string(::getpid()) + "_" + tag);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    file = dir / "settings.cfg";
+    if (unreadable) std::filesystem::create_directories(file);
+    game::install_core_services(tree, {file});
+  }
+  game::SettingsData* settings() const {
+    return tree.get_root()->get_node<game::SettingsData>("SettingsData");
+  }
+  // Writes go through "<file>.tmp": a folder there makes them fail, also
+  // for root, while the file stays readable.
+  void block_writes() const { std::filesystem::create_directories(file.string() + ".tmp"); }
+  template <class T>
+  T* open(const char* path) {
+    auto made = tree.instantiate(path);
+    T* screen = dynamic_cast<T*>(made.get());
+    tree.get_root()->add_child_node(std::move(made));
+    tree.advance_frames(1);
+    return screen;
+  }
+  mutable engine::SceneTree tree;
+  std::filesystem::path file;
+};
 
 // A tree running the main menu scene, as the game starts it.
 struct MenuTree {

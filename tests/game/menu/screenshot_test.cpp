@@ -6,7 +6,11 @@
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/viewport.h"
 #include "engine/io/image.h"
+#include "game/menu/customization_screen.h"
 #include "game/menu/error_screen.h"
+#include "game/menu/gameplay_menu.h"
+#include "game/lobby/lobby_system.h"
+#include "game/menu/settings_screen.h"
 #include "tests/engine/backend/xvfb_display.h"
 #include "tests/game/menu/menu_fixture.h"
 
@@ -32,6 +36,19 @@ std::shared_ptr<Image> shoot(SceneTree& tree, Vector2i size, const std::string& 
 Vector2i at(int w, float x, float y) {
   float f = float(w) / 1920;
   return {int(x * f), int(y * f)};
+}
+
+// Opens a carousel button's screen the way a player does: a press brings it
+// to the middle, a second one opens it.
+template <class Screen>
+Screen* open_from_carousel(MenuTree& t, const char* button) {
+  if (t.centre_name() != button) {
+    t.menu()->_on_button_pressed(t.button(button));
+    t.tree.advance(0.9);
+  }
+  t.menu()->_on_button_pressed(t.button(button));
+  t.tree.advance(1.2);
+  return dynamic_cast<Screen*>(t.menu()->get_current_overlay());
 }
 
 struct Preset {
@@ -124,4 +141,81 @@ TEST(MenuScreenshot, CreditsShowTheirTextAndScrollBar) {
   EXPECT_GT(bright, 500);
   Color thumb = shot->get_pixel(1490 - 5, 240);
   EXPECT_GT(thumb.r, 0.3f) << thumb.to_html();
+}
+
+TEST(MenuScreenshot, CustomizationWithTheHairTonesOpen) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  for (const Preset& p : PRESETS) {
+    MenuTree t;
+    Viewport::of(&t.tree)->set_window_size(p.size);
+    t.until_interactive();
+    auto* screen = open_from_carousel<CustomizationScreen>(t, "MULTIP");
+    ASSERT_TRUE(screen);
+    auto* hair = dynamic_cast<Control*>(screen->find_child("hair_color", true));
+    screen->_show_popup(screen->get_hair_popup(), hair->get_screen_rect());
+    t.tree.advance(0.2);
+    auto shot = shoot(t.tree, p.size, std::string("menu_customization_") + p.name);
+    ASSERT_TRUE(shot);
+    // The "Ruivo" swatch shows its tone.
+    Rect2 ruivo = dynamic_cast<Control*>(screen->find_child("Ruivo", true))->get_screen_rect();
+    Vector2 c = ruivo.get_center();
+    EXPECT_TRUE(near(shot->get_pixel(int(c.x), int(c.y)), Color(0.7f, 0.25f, 0.1f, 1), 0.05f))
+        << p.name << " " << shot->get_pixel(int(c.x), int(c.y)).to_html();
+  }
+}
+
+TEST(MenuScreenshot, CustomizationWithTheColourWheel) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  MenuTree t;
+  t.until_interactive();
+  auto* screen = open_from_carousel<CustomizationScreen>(t, "MULTIP");
+  ASSERT_TRUE(screen);
+  screen->_open_color_wheel();
+  t.tree.advance(0.2);
+  ASSERT_TRUE(shoot(t.tree, {1920, 1080}, "menu_customization_wheel_1080"));
+}
+
+TEST(MenuScreenshot, SettingsAtBothPresets) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  for (const Preset& p : PRESETS) {
+    MenuTree t;
+    Viewport::of(&t.tree)->set_window_size(p.size);
+    t.until_interactive();
+    ASSERT_TRUE(open_from_carousel<SettingsScreen>(t, "CONF"));
+    auto shot = shoot(t.tree, p.size, std::string("menu_settings_") + p.name);
+    ASSERT_TRUE(shot);
+    int w = p.size.x;
+    Vector2i box = at(w, 500, 700);
+    EXPECT_TRUE(near(shot->get_pixel(box.x, box.y), Color(0.1f, 0.1f, 0.1f, 1))) << p.name;
+  }
+}
+
+TEST(MenuScreenshot, InGameMenuListsThePlayers) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  ServicesTree t("shot_ingame");
+  LobbyConfig nowhere;
+  nowhere.server = "127.0.0.1:1";
+  install_lobby_services(t.tree, &nowhere);
+  t.tree.change_scene_to_file(MainMenu::SCENE);
+  t.tree.advance_frames(1);
+  auto* lobby = t.tree.get_root()->get_node<LobbySystem>("LobbySystem");
+  lobby->_ws_parse_packet(
+      R"({"action": "LobbyChanged", "payload": {"lobby": {"id": "L1", "lobbyData": {}, "players": [)"
+      R"({"id": "101", "username": "Ana", "metadata": {"color": "#e04040"}},)"
+      R"({"id": "102", "username": "Bo", "metadata": {"color": "#40a0e0"}},)"
+      R"({"id": "103", "username": "Cy"}]}}})");
+  lobby->ping_map[101] = 35;
+  lobby->ping_map[102] = 120;
+  auto made = t.tree.instantiate(GameplayMenu::SCENE);
+  t.tree.get_root()->add_child_node(std::move(made));
+  t.tree.advance(0.5);
+  auto shot = shoot(t.tree, {1920, 1080}, "menu_ingame_1080");
+  ASSERT_TRUE(shot);
+  Vector2i box = at(1920, 590, 600);
+  EXPECT_TRUE(near(shot->get_pixel(box.x, box.y), Color(0.1f, 0.1f, 0.1f, 1), 0.06f))
+      << shot->get_pixel(box.x, box.y).to_html();
 }

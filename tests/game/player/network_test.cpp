@@ -60,8 +60,8 @@ TEST(PlayerNetwork, OnlyTheOwnerChangesLooksAndEquipment) {
   n.cluster.frame(3);
   EXPECT_FALSE(n.on_2->is_shotgun_equipped);
   EXPECT_FALSE(n.on_1->is_shotgun_equipped);
-  // The owner's own hand slot reports a shotgun: every copy shows it.
-  n.on_2->hand_slot->update_from_network(PlaceholderSlot::SHOTGUN_TEXTURE, 1, 7);
+  // The owner's own call shows it on every copy.
+  n.on_2->rpc("rpc_equip_shotgun");
   n.cluster.frame(3);
   EXPECT_TRUE(n.on_2->is_shotgun_equipped);
   EXPECT_TRUE(n.on_1->is_shotgun_equipped);

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/canvas/sprite_2d.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/content.h"
 #include "engine/input/input.h"
 #include "game/core/services.h"
-#include "game/player/placeholder_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_scene.h"
@@ -24,6 +25,21 @@ inline std::filesystem::path temp_settings(const char* tag) {
              ("ht_player_test_" + std::to_string(::getpid()) + tag + std::to_string(++serial));
   std::filesystem::create_directories(dir);
   return dir / "settings.cfg";
+}
+
+// Grass cells (atlas (2, 1)) around the origin, in the isometric layout:
+// the ground of the screenshots.
+inline void lay_grass(engine::Node* world, int reach) {
+  auto floor = engine::content().load_texture("map/tilesets/floor_0.png");
+  for (int i = -reach; i <= reach; ++i)
+    for (int j = -reach; j <= reach; ++j) {
+      auto* cell = world->create_child<engine::Sprite2D>("cell");
+      cell->set_texture(floor);
+      cell->set_region_enabled(true);
+      cell->set_region_rect(engine::Rect2(2 * 32, 1 * 16, 32, 16));
+      cell->set_position(engine::Vector2(float((i - j) * 16), float((i + j) * 8)));
+      cell->set_z_index(-10);
+    }
 }
 
 // One offline tree with the core services and the local survivor "1".

@@ -20,20 +20,6 @@ int ch(const Image& img, int x, int y, int c) {
   return int(img.data()[(size_t(y) * size_t(img.width()) + size_t(x)) * 4 + size_t(c)]);
 }
 
-// Grass cells (atlas (2, 1)) around the origin, in the isometric layout.
-void lay_grass(Node* world, int reach) {
-  auto floor = content().load_texture("map/tilesets/floor_0.png");
-  for (int i = -reach; i <= reach; ++i)
-    for (int j = -reach; j <= reach; ++j) {
-      auto* cell = world->create_child<Sprite2D>("cell");
-      cell->set_texture(floor);
-      cell->set_region_enabled(true);
-      cell->set_region_rect(Rect2(2 * 32, 1 * 16, 32, 16));
-      cell->set_position(Vector2(float((i - j) * 16), float((i + j) * 8)));
-      cell->set_z_index(-10);
-    }
-}
-
 // Pixels in a box darker than any grass or skin: a silhouette's.
 int dark_pixels(const Image& img, int x0, int y0, int x1, int y1) {
   int n = 0;
@@ -54,7 +40,7 @@ TEST(PlayerScreenshot, SurvivorStandsInTheWorld) {
   SceneTree tree;
   game::install_core_services(tree, {player_test::temp_settings("shot")});
   Node* world = tree.get_root()->create_child<Node2D>("World");
-  lay_grass(world, 9);
+  player_test::lay_grass(world, 9);
   auto p = game::build_player_scene();
   p->set_name("1");
   p->set_player_name("Alice");
@@ -93,7 +79,7 @@ TEST(PlayerScreenshot, VisionShowsTheSeenTheSilhouetteAndHidesTheOneBehindAWall)
   player_test::VisionWorld w("vision_shot");
   w.walls->set_tile_set(walls_set);
   w.walls->set_y_sort_enabled(true);
-  lay_grass(w.tree.get_root(), 14);
+  player_test::lay_grass(w.tree.get_root(), 14);
   // A stand-in zombie with the zombie's three layers.
   auto zombie = [&](Vector2 at) {
     player_test::StandInZombie* z = w.zombie(at);

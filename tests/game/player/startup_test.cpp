@@ -61,19 +61,3 @@ TEST(PlayerStartup, NameTagAndBloodOverlay) {
   EXPECT_TRUE(overlay->is_visible());
 }
 
-TEST(PlayerStartup, AShotgunAlreadyInTheHandIsShownAtStart) {
-  engine::SceneTree tree;
-  install_core_services(tree, {player_test::temp_settings("hand")});
-  auto made = build_player_scene();
-  made->set_name("1");
-  made->get_node<PlaceholderSlot>("ui/hand_container/hand_1/slot_hand_1")
-      ->update_from_network(PlaceholderSlot::SHOTGUN_TEXTURE, 1, 3);
-  Player* p = tree.get_root()->add_child(std::move(made));
-  tree.advance_frames(1);
-  EXPECT_TRUE(p->is_shotgun_equipped);
-  EXPECT_TRUE(p->layer(Player::WEAPONS)->is_visible());
-  // Leaving the hand takes it away again.
-  p->hand_slot->set_empty_slot();
-  EXPECT_FALSE(p->is_shotgun_equipped);
-  EXPECT_FALSE(p->layer(Player::WEAPONS)->is_visible());
-}

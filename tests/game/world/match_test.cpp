@@ -22,7 +22,7 @@ struct MatchTest : ::testing::Test {
     ContentLibrary& lib = content();
     WorldScene::register_content(lib);
     World::register_scene();
-    register_survivor_scene();
+    register_item_scenes();
     register_lobby_scenes(lib);
     lib.install(tree);
     install_core_services(tree, {::testing::TempDir() + "ht_match.cfg"});

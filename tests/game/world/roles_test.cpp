@@ -69,7 +69,7 @@ struct Match {
   std::map<int, World*> world;
 
   Match(std::vector<int> ids, bool dedicated, const Variant& record) : cluster(ids) {
-    static bool registered = (register_survivor_scene(), true);
+    static bool registered = (register_item_scenes(), true);
     (void)registered;
     for (int id : ids) {
       SceneTree& t = cluster.tree(id);

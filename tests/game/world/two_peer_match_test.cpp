@@ -63,7 +63,7 @@ TEST(TwoPeerMatch, BothSurvivorsSeeEachOtherMove) {
   ContentLibrary& lib = content();
   WorldScene::register_content(lib);
   World::register_scene();
-  register_survivor_scene();
+  register_item_scenes();
   register_lobby_scenes(lib);
   Harness server;
   ASSERT_TRUE(server.ok());

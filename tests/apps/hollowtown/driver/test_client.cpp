@@ -8,6 +8,7 @@
 //   --join-official      join the official lobby once its match runs
 //   --host N             create a lobby and start it once N players are in it
 //   --join-open          join the first lobby that is neither official nor started
+//   --open-menu          once playable, press Escape to open the in-game menu
 //   --window             open the game's window (needs DISPLAY)
 //   --seconds S          quit after S seconds (default 120)
 //   --data-dir DIR       the per-user data folder, as for the game
@@ -19,6 +20,12 @@
 //                        as the mouse would
 //   --open-inventory     then press the inventory button
 //   --await-players N    hold those steps until the match shows N survivors
+//   --drop P             then drag item P from its general slot onto the drop area
+//   --pick-up            whenever an item lies on the ground, step onto it and press
+//                        "interact" (once per item)
+//   --voice-input FILE   a WAV played over and over as the microphone
+//   --say TEXT           then send TEXT as a global line through the HUD's chat bar
+//   --talk S             then hold push-to-talk for S seconds
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -31,11 +38,18 @@
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
+//   ground NAME=PxN;...             the items on the ground (node name, path, amount),
+//                                  whenever they change
 //   looks ID body=S#C legs=S#C head=S#C backpack=S#C
 //                                  another survivor's worn sprite sets and tints (head and
 //                                  backpack only while shown), whenever they change
 //   clock D HH:MM weather W period P   the clock (day from 1) and the weather type and period
 //                                  shown, at each in-game hour and whenever the weather changes
+//   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   said T | talking T | talked T  the chat line went, push-to-talk was pressed, let go
+//   feed LINE                      each line the HUD's feed shows, as plain text
+//   voice ID frames N              frames of peer ID's voice played here so far, at most
+//                                  once a second while the number grows
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -44,25 +58,37 @@
 #include <cmath>
 #include <csignal>
 #include <map>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/hollowtown/frontend.h"
 #include "apps/hollowtown/game_app.h"
-#include "engine/backend/game_window.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/io/os.h"
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/io/sprite_frames.h"
+#include "engine/input/input_events.h"
+#include "game/items/drop_area.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
+#include "game/items/world_item.h"
+#include "engine/ui/button.h"
+#include "engine/ui/line_edit.h"
+#include "engine/ui/rich_text_box.h"
+#include "game/lobby/comms/chat_bar.h"
+#include "game/lobby/comms/lobby_feed.h"
+#include "game/lobby/comms/voice_chat.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
+#include "engine/input/input_events.h"
+#include "game/menu/gameplay_menu.h"
 #include "game/menu/global_loading.h"
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
@@ -96,6 +122,10 @@ class Driver {
     std::string wear;
     bool open = false;
     size_t await_players = 1;
+    std::string drop;
+    bool pick_up = false;
+    std::string say;
+    double talk = 0;
   };
   Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
       : tree_(tree),
@@ -104,6 +134,7 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         approach_(approach) {}
+  bool open_menu = false;
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -184,17 +215,80 @@ class Driver {
     report_sight(world);
     report_clock(world);
     check_cover();
+    if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
+    watch_ground(world);
     watch_looks(world);
+    watch_comms(world);
+  }
+
+  size_t survivors(World* world) const {
+    size_t n = 0;
+    if (Node* container = world->get_node_or_null("player_container"))
+      for (Node* c : container->get_children()) n += dynamic_cast<Player*>(c) && !c->is_queued_for_deletion() ? 1 : 0;
+    return n;
+  }
+
+  // The chat line and the talk, once; then what the feed shows and whose
+  // voice plays here.
+  void watch_comms(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !player->has_node("ui")) return;
+    bool ready = playable_reported_ && survivors(world) >= inventory_.await_players;
+    if (ready && !inventory_.say.empty() && !said_) {
+      auto* bar = player->get_node<ChatBar>("ui/chat_container");
+      auto* input = bar ? bar->get_node<LineEdit>("ChatInput") : nullptr;
+      if (bar && input) {
+        said_ = true;
+        if (!bar->is_global) bar->get_node<Button>("LOCAL_GLOBAL")->pressed.emit();
+        input->set_text(inventory_.say);
+        bar->get_node<Button>("ChatSend")->pressed.emit();
+        report("said " + std::to_string(now_ns()));
+      }
+    }
+    if (ready && inventory_.talk > 0 && talk_until_ == 0) {
+      talk_until_ = tree_.get_time() + inventory_.talk;
+      Input::of(&tree_)->action_press("push_to_talk");
+      report("talking " + std::to_string(now_ns()));
+    } else if (talk_until_ > 0 && !talked_ && tree_.get_time() >= talk_until_) {
+      talked_ = true;
+      Input::of(&tree_)->action_release("push_to_talk");
+      report("talked " + std::to_string(now_ns()));
+    }
+    if (auto* feed = player->get_node<LobbyFeed>("ui/lobby_feed")) {
+      // Refs read null once a line is gone, so a new line is never taken for it.
+      std::vector<Ref<RichTextBox>> now;
+      for (RichTextBox* line : feed->shown_line_nodes()) {
+        bool seen = std::any_of(feed_seen_.begin(), feed_seen_.end(), [&](const Ref<RichTextBox>& r) { return r.get() == line; });
+        if (!seen) report("feed " + line->get_parsed_text());
+        now.emplace_back(line);
+      }
+      feed_seen_ = std::move(now);
+    }
+    if (tree_.get_time() < next_voice_report_) return;
+    next_voice_report_ = tree_.get_time() + 1.0;
+    auto* voice = dynamic_cast<VoiceChat*>(tree_.get_first_node_in_group("local_player"));
+    Node* container = world->get_node_or_null("player_container");
+    if (!voice || !container) return;
+    for (Node* c : container->get_children()) {
+      auto* other = dynamic_cast<Player*>(c);
+      if (!other || other == player) continue;
+      int64_t id = other->get_multiplayer_authority();
+      int64_t frames = voice->frames_pushed(id);
+      if (frames > voice_reported_[id]) {
+        voice_reported_[id] = frames;
+        report("voice " + std::to_string(id) + " frames " + std::to_string(frames));
+      }
+    }
   }
 
   static std::vector<InventorySlot*> own_slots(Player* player) {
     std::vector<InventorySlot*> out;
-    Node* panel = player->get_node_or_null("ui/inventory_container/inventory/inventory_node");
-    if (!panel) return out;
-    for (Node* holder : panel->get_children())
-      for (Node* c : holder->get_children())
-        if (auto* s = dynamic_cast<InventorySlot*>(c)) out.push_back(s);
+    for (const char* holders : {"ui/hand_container", "ui/inventory_container/inventory/inventory_node"})
+      if (Node* panel = player->get_node_or_null(holders))
+        for (Node* holder : panel->get_children())
+          for (Node* c : holder->get_children())
+            if (auto* s = dynamic_cast<InventorySlot*>(c)) out.push_back(s);
     return out;
   }
 
@@ -219,6 +313,12 @@ class Driver {
       if (inventory_.open)
         if (auto* b = player->get_node<InventoryButton>("ui/button_container/inventory_button")) b->_on_pressed();
     }
+    // The drop waits, as a player would try again, until the host takes it.
+    if (inventory_done_ && !inventory_.drop.empty() && tree_.get_time() >= next_drop_) {
+      next_drop_ = tree_.get_time() + 0.5;
+      drop(player, slots, inventory_.drop);
+    }
+    if (inventory_.pick_up) pick_up(world, player);
     std::string line = "inventory ";
     bool first = true;
     for (InventorySlot* s : slots) {
@@ -238,6 +338,60 @@ class Driver {
     if (open != last_open_) {
       last_open_ = open;
       report("open " + std::to_string(open));
+    }
+  }
+
+  // The item goes from its general slot onto the drop area, as the mouse would.
+  static void drop(Player* player, const std::vector<InventorySlot*>& slots, const std::string& path) {
+    auto* area = player->get_node<DropArea>("ui/inventory_container/inventory/inventory_node/drop_area");
+    for (InventorySlot* s : slots)
+      if (area && s->slot_type == SlotType::Inventory && s->get_item_path() == path) {
+        area->_drop_data({}, s->make_drag_payload());
+        return;
+      }
+  }
+
+  // The survivor walks onto an item lying on the ground (here: is put there)
+  // and presses "interact" the next frame.
+  void pick_up(World* world, Player* player) {
+    if (pressing_) {
+      pressing_ = false;
+      InputEventKey e(Key::E, true);
+      tree_.push_input(e);
+      InputEventKey up(Key::E, false);
+      tree_.push_input(up);
+      return;
+    }
+    Node* container = world->get_node_or_null("item_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* item = dynamic_cast<WorldItem*>(c);
+      if (!item || item->is_queued_for_deletion() || !item->can_pickup) continue;
+      // One try a second per item: a refused or lapsed one is tried again.
+      double& next = tried_[item->get_name()];
+      if (tree_.get_time() < next) continue;
+      next = tree_.get_time() + 1.0;
+      player->player_body->set_global_position(item->get_global_position() - Vector2(0, 23));
+      pressing_ = true;
+      return;
+    }
+  }
+
+  void watch_ground(World* world) {
+    Node* container = world->get_node_or_null("item_container");
+    if (!container) return;
+    std::string line = "ground ";
+    bool first = true;
+    for (Node* c : container->get_children()) {
+      auto* item = dynamic_cast<WorldItem*>(c);
+      if (!item || item->is_queued_for_deletion()) continue;
+      line += (first ? "" : ";") + item->get_name() + "=" + item->get_texture_path() + "x" +
+              std::to_string(item->item_amount);
+      first = false;
+    }
+    if (line != last_ground_) {
+      last_ground_ = line;
+      report(line);
     }
   }
 
@@ -372,6 +526,27 @@ class Driver {
     }
   }
 
+  // Escape, as a player presses it, then the rows the menu lists.
+  void watch_menu() {
+    auto* menu = dynamic_cast<GameplayMenu*>(tree_.get_root()->get_node_or_null("gameplay_menu"));
+    if (!menu) {
+      if (menu_pressed_) return;
+      menu_pressed_ = true;
+      InputEventAction escape("ui_cancel", true);
+      tree_.push_input(escape);
+      return;
+    }
+    std::vector<std::string> rows;
+    for (Node* c : menu->get_user_list()->get_children()) rows.push_back(c->get_name());
+    std::sort(rows.begin(), rows.end());
+    std::string line = "menu ";
+    for (size_t i = 0; i < rows.size(); ++i) line += (i ? "," : "") + rows[i];
+    if (line != last_menu_) {
+      last_menu_ = line;
+      report(line);
+    }
+  }
+
   // The loading screen covers the match for its own imitated progress.
   void check_cover() {
     GlobalLoading* loading = get_global_loading(tree_.get_root());
@@ -409,14 +584,24 @@ class Driver {
   Mode mode_;
   std::string name_;
   int wanted_;
+  bool menu_pressed_ = false;
+  std::string last_menu_;
   Inventory inventory_;
   bool inventory_done_ = false;
   std::string last_inventory_;
   int last_open_ = -1;
   std::map<std::string, std::string> last_looks_;
+  std::string last_ground_;
+  std::map<std::string, double> tried_;
+  double next_drop_ = 0;
+  bool pressing_ = false;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
   bool approach_ = false;
+  bool said_ = false, talked_ = false;
+  double talk_until_ = 0, next_voice_report_ = 0;
+  std::vector<Ref<RichTextBox>> feed_seen_;
+  std::map<int64_t, int64_t> voice_reported_;
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
@@ -457,8 +642,13 @@ int main(int argc, char** argv) {
   }
   inventory.wear = os::get_arg_value("--wear");
   inventory.open = os::has_arg("--open-inventory");
+  inventory.drop = os::get_arg_value("--drop");
+  inventory.pick_up = os::has_arg("--pick-up");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
+  inventory.say = os::get_arg_value("--say");
+  if (std::string t = os::get_arg_value("--talk"); !t.empty()) inventory.talk = std::max(0.0, std::atof(t.c_str()));
+  std::string voice_input = os::get_arg_value("--voice-input");
   const char* display = std::getenv("DISPLAY");
   bool window_wanted = os::has_arg("--window") && display && *display;
   // Any display name but "headless" keeps the game a client.
@@ -473,9 +663,14 @@ int main(int argc, char** argv) {
       print_error("the test client came up as a dedicated server");
       std::_Exit(2);
     }
-    std::unique_ptr<GameWindow> window;
-    if (window_wanted) window = std::make_unique<GameWindow>(tree, "Hollowtown test client");
+    if (!hollowtown::set_voice_input(tree, voice_input)) std::_Exit(2);
+    std::unique_ptr<hollowtown::Frontend> window;
+    if (window_wanted) {
+      window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
+      if (!window) std::_Exit(1);
+    }
     Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
+    driver.open_menu = os::has_arg("--open-menu");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();

@@ -1,0 +1,128 @@
+#pragma once
+
+// Three peers (or more) on the loopback hub, each with the core services, a
+// lobby fed its record by hand, and the real match root with the survivors
+// and their inventories: the items' multi-peer fixture.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/io/content.h"
+#include "engine/tiles/tile_map_layer.h"
+#include "game/core/services.h"
+#include "game/items/drop_area.h"
+#include "game/items/inventory_scene.h"
+#include "game/items/inventory_slot.h"
+#include "game/items/item_record.h"
+#include "game/items/world_item.h"
+#include "game/lobby/lobby_system.h"
+#include "game/player/player.h"
+#include "game/player/player_body.h"
+#include "game/world/world.h"
+#include "tests/support/loopback_cluster.h"
+
+namespace items_match {
+using namespace engine;
+using namespace game;
+
+inline Variant lobby_of(std::vector<int> ids) {
+  Array players;
+  for (int id : ids)
+    players.push_back(Dictionary{{"id", std::to_string(id)}, {"username", "P" + std::to_string(id)}});
+  return Dictionary{{"id", "L1"}, {"players", players}};
+}
+
+struct ItemsMatch {
+  test::LoopbackCluster cluster;
+  std::map<int, LobbySystem*> lobby;
+  std::map<int, World*> world;
+  std::vector<int> ids_;
+
+  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
+    static bool registered = (register_item_scenes(), true);
+    (void)registered;
+    for (int id : ids) set_up(id);
+    cluster.frame(3);
+  }
+  // A peer that comes into the running match (the host stays the first).
+  void join(int id) {
+    ids_.push_back(id);
+    cluster.add_peer(id, ids_.front());
+    set_up(id);
+  }
+  void set_up(int id) {
+    SceneTree& t = cluster.tree(id);
+    content().install(t);
+    auto dir = std::filesystem::temp_directory_path();
+    install_core_services(
+        t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".cfg"))
+                .string()});
+    lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
+    lobby[id]->signal_lobby_changed.emit(lobby_of(ids_));
+    LobbySystem* l = lobby[id];
+    t.get_multiplayer()->peer_connected.connect(l, [l](int peer) { l->add_player_to_game(peer); });
+    t.get_multiplayer()->peer_disconnected.connect(l, [l](int peer) { l->remove_player_from_game(peer); });
+    auto w = std::make_unique<World>();
+    for (const char* child : {"player_container", "item_container"}) w->create_child<Node2D>(child);
+    auto* objects = w->create_child<TileMapLayer>("floor_object_layer");
+    objects->add_to_group("floor_object_layer");
+    Node* main = t.get_root()->create_child<Node>("main_menu")->create_child<Node>("Main");
+    world[id] = main->add_child(std::move(w));
+  }
+  // A new lobby record on every remaining peer (the lobby server's answer).
+  void lobby_changed(std::vector<int> ids) {
+    for (int id : ids) lobby[id]->signal_lobby_changed.emit(lobby_of(ids));
+  }
+  Player* player(int on, int peer) {
+    return dynamic_cast<Player*>(world[on]->get_node_or_null("player_container/" + std::to_string(peer)));
+  }
+  // A slot of the peer's own inventory ("slot", "GridClothes/slot_body", ...).
+  InventorySlot* slot(int peer, const std::string& path) {
+    std::string full = path.find('/') == std::string::npos ? "GridContainer/" + path : path;
+    return player(peer, peer)
+        ->get_node<InventorySlot>("ui/inventory_container/inventory/inventory_node/" + full);
+  }
+  ItemSlot* hand(int peer) {
+    return player(peer, peer)->get_node<ItemSlot>("ui/hand_container/hand_1/slot_hand_1");
+  }
+  DropArea* drop_area(int peer) {
+    return player(peer, peer)
+        ->get_node<DropArea>("ui/inventory_container/inventory/inventory_node/drop_area");
+  }
+  std::vector<WorldItem*> items(int on) {
+    std::vector<WorldItem*> out;
+    for (Node* c : world[on]->get_node("item_container")->get_children())
+      if (auto* i = dynamic_cast<WorldItem*>(c); i && !i->is_queued_for_deletion()) out.push_back(i);
+    return out;
+  }
+  WorldItem* item_named(int on, const std::string& name) {
+    for (WorldItem* i : items(on))
+      if (i->get_name() == name) return i;
+    return nullptr;
+  }
+  // One item the host drops, as it lies on peer `on` once every peer has it.
+  WorldItem* host_drops(const char* path, int amount, Vector2 at, int on) {
+    world[ids_.front()]->drop_item(ItemRecord::make(path, int64_t(0), int64_t(amount)), at);
+    cluster.frame(3);
+    std::vector<WorldItem*> all = items(on);
+    return all.empty() ? nullptr : all.back();
+  }
+  // Every slot a pick-up could fill, filled.
+  void fill_inventory(int peer, const char* path) {
+    dynamic_cast<InventorySlot*>(hand(peer))->update_from_network(path, 1, 1);
+    for (int i = 1; i <= 6; ++i)
+      slot(peer, i == 1 ? "slot" : "slot" + std::to_string(i))->update_from_network(path, 1, 1);
+  }
+  // Puts the peer's survivor with its feet on the item, in its own tree, and
+  // lets physics see it.
+  void stand_on(int peer, WorldItem* item) {
+    player(peer, peer)->player_body->set_global_position(item->get_global_position() - Vector2(0, 23));
+    cluster.frame(2);
+  }
+};
+
+}  // namespace items_match
