@@ -20,6 +20,7 @@
 #include "game/menu/background/menu_background.h"
 #include "game/menu/menu_scenes.h"
 #include "game/items/inventory_scene.h"
+#include "game/loot/loot_scenes.h"
 #include "game/tools/console.h"
 #include "game/tools/fps_counter.h"
 #include "game/world/world.h"
@@ -37,6 +38,7 @@ void set_up_game(SceneTree& tree) {
   game::WorldScene::register_content(lib);
   game::World::register_scene();
   game::register_item_scenes();
+  game::LootScenes::register_scenes();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
   game::Console::register_scene();

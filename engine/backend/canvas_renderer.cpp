@@ -500,7 +500,8 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
       } else if (world) {
         color = color * tint;
       }
-    } else if (world) {
+    } else if (world && !d.unshaded) {
+      // Unshaded items are left alone by lights and the world's tint alike.
       color = color * tint;
     }
     if (shader != batch_shader_ || light != batch_light_ || mat) {

@@ -112,6 +112,9 @@ class Node : public Object {
   virtual void _physics_process(double delta);
   virtual void _input(InputEvent& event);
   virtual void _unhandled_input(InputEvent& event);
+  // What the platform tells every node (SceneTree::propagate_notification).
+  static constexpr int NOTIFICATION_WM_GO_BACK_REQUEST = 1007;  // a phone's back button
+  virtual void _notification(int what) {}
 
   Signal<> tree_entered;
   Signal<> ready;

@@ -537,6 +537,19 @@ void SceneTree::set_multiplayer(std::unique_ptr<MultiplayerApi> api) {
   multiplayer_->set_tree(this);
 }
 
+void SceneTree::propagate_notification(int what) {
+  std::vector<Node*> snapshot;
+  std::function<void(Node*)> collect = [&](Node* n) {
+    snapshot.push_back(n);
+    for (const auto& c : n->children_) collect(c.get());
+  };
+  collect(root_.get());
+  ++iterating_;
+  for (Node* n : snapshot)
+    if (!left_during_iteration(n)) n->_notification(what);
+  if (--iterating_ == 0) left_.clear();
+}
+
 void SceneTree::push_input(InputEvent& event) {
   input_handled_ = false;
   if (lists_dirty_) rebuild_lists();

@@ -130,6 +130,11 @@ class SceneTree {
   // The window's close button, SIGINT or SIGTERM: the game decides what to do.
   void notify_quit_request() { quit_requested.emit(); }
   Signal<> quit_requested;
+  // `_notification(what)` on every node, parents first, in tree order; nodes
+  // that leave meanwhile are skipped, nodes added meanwhile wait for the next.
+  void propagate_notification(int what);
+  // A phone's back button (desktop windows have none; tests raise it).
+  void notify_go_back_request() { propagate_notification(Node::NOTIFICATION_WM_GO_BACK_REQUEST); }
 
   // --- multiplayer ---
   MultiplayerApi* get_multiplayer() const { return multiplayer_.get(); }

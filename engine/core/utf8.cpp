@@ -69,4 +69,11 @@ std::string u32_to_utf8(std::u32string_view text) {
 
 size_t utf8_length(std::string_view text) { return utf8_to_u32(text).size(); }
 
+std::string utf8_truncate(std::string_view text, size_t limit) {
+  std::u32string u = utf8_to_u32(text);
+  if (u.size() <= limit) return std::string(text);
+  u.resize(limit);
+  return u32_to_utf8(u);
+}
+
 }  // namespace engine

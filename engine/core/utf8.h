@@ -12,5 +12,7 @@ std::string u32_to_utf8(std::u32string_view text);
 std::string u32_to_utf8(char32_t c);
 // Code points in `text`.
 size_t utf8_length(std::string_view text);
+// The first `limit` code points of `text` (all of it when shorter).
+std::string utf8_truncate(std::string_view text, size_t limit);
 
 }  // namespace engine

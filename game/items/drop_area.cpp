@@ -7,6 +7,7 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_drop.h"
 #include "game/items/item_record.h"
+#include "game/items/loot_source.h"
 
 namespace game {
 using namespace engine;
@@ -28,9 +29,13 @@ bool DropArea::_can_drop_data(Vector2, const Variant& data) {
 
 void DropArea::_drop_data(Vector2, const Variant& data) {
   print("[DROP _drop_data] Peer {} - Item solto na drop_area!", get_multiplayer()->get_unique_id());
-  // Loot and stove slots drop through their own road; an inventory slot
-  // that still exists gives the item. A drop with no live source would make
-  // an item out of nothing.
+  // An item of a loot or stove slot: the host takes it out and lays it down.
+  if (auto* loot = dynamic_cast<LootSource*>(DragPayload::source(data))) {
+    drop_from_loot(*loot, data);
+    return;
+  }
+  // An inventory slot that still exists gives the item. A drop with no live
+  // source would make an item out of nothing.
   auto* source = dynamic_cast<InventorySlot*>(DragPayload::source(data));
   if (!source || !source->has_item() || source->get_item_path() != DragPayload::texture_path(data)) return;
   // Everything the drop needs is looked up first: without a World that
@@ -56,6 +61,25 @@ void DropArea::_drop_data(Vector2, const Variant& data) {
   if (!ItemDrop::send(this, record, at)) return;
   source->set_empty_slot();
   source->update_total_weight();
+}
+
+void DropArea::drop_from_loot(LootSource& loot, const Variant& data) {
+  SlotState st = loot.shown_state();
+  if (st.is_empty || loot.is_locked() || st.texture_path != DragPayload::texture_path(data)) return;
+  Vector2 at;
+  if (!ItemDrop::drop_point(this, at) || !ItemDrop::can_send(this)) {
+    print_warning("[DROP _drop_data] corpo, World ou host indisponível: item mantido no slot");
+    return;
+  }
+  LootTake take;
+  take.texture_path = st.texture_path;
+  take.item_id = st.item_id;
+  take.amount = st.amount;
+  take.ground = at;
+  take.settled = [](bool granted) {
+    if (!granted) print("[DROP _drop_data] o host recusou: item mantido no slot");
+  };
+  loot.take(std::move(take));
 }
 
 }  // namespace game

@@ -4,6 +4,8 @@
 
 namespace game {
 
+class LootSource;
+
 // The region of the interface onto which the user drags an item to throw it
 // to the ground at the player's feet. The host numbers the item and every
 // peer creates it; the slot is emptied only once the drop is on its way.
@@ -18,6 +20,7 @@ class DropArea : public engine::Control {
   void _drag_end(bool) override { dragging_ = false; }
 
  private:
+  void drop_from_loot(LootSource& loot, const engine::Variant& data);
   bool dragging_ = false;
 };
 

@@ -183,7 +183,7 @@ bool HandSlot::loot_is_opening() const {
 }
 
 void HandSlot::press_action() {
-  if (slot_type != SlotType::Hand || loot_is_opening()) return;
+  if (slot_type != SlotType::Hand || loot_is_opening() || is_locked()) return;
   Player* p = get_player();
   if (p && (p->sleeping || p->is_fainted || p->is_dead)) return;
   if (is_consuming) {

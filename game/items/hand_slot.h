@@ -111,6 +111,7 @@ class HandSlot : public InventorySlot, public HeldItemSlot {
   void mirror(const char* method, A&&... args);
   engine::AudioStreamPlayer* sound(const char* name) const;
   bool load_shell(const engine::Variant& data);
+  bool load_shell_from_loot(LootSource& loot, const std::string& path);
 
   std::string cached_path_;
   bool cached_once_ = false;

@@ -10,6 +10,7 @@
 #include "game/items/item_catalogue.h"
 #include "game/items/item_drop.h"
 #include "game/items/item_record.h"
+#include "game/items/loot_source.h"
 #include "game/player/player.h"
 
 namespace game {
@@ -96,8 +97,10 @@ bool HandSlot::load_shell(const Variant& data) {
   std::string path = DragPayload::texture_path(data);
   if (d->get_ref("is_weapon").as_bool(false) || d->get_ref("is_clothing").as_bool(false)) return false;
   if (!cat.is_ammo_item(path) || cat.get_ammo_type(path) != "shotgun") return false;
-  auto* source = dynamic_cast<InventorySlot*>(DragPayload::source(data));
-  // Shells from a loot slot come by the loot slot's own road.
+  Object* from = DragPayload::source(data);
+  if (is_locked()) return from != nullptr;
+  if (auto* loot = dynamic_cast<LootSource*>(from)) return load_shell_from_loot(*loot, path);
+  auto* source = dynamic_cast<InventorySlot*>(from);
   if (!source || source == this || source->get_item_path() != path) return false;
   if (current_ammo >= get_max_ammo()) {
     print("Espingarda já está cheia!");
@@ -115,6 +118,38 @@ bool HandSlot::load_shell(const Variant& data) {
     source->set_amount(left);
   }
   update_total_weight();
+  return true;
+}
+
+bool HandSlot::load_shell_from_loot(LootSource& loot, const std::string& path) {
+  SlotState st = loot.shown_state();
+  if (st.is_empty || loot.is_locked() || st.texture_path != path || st.amount < 1) return true;
+  if (current_ammo >= get_max_ammo()) {
+    print("Espingarda já está cheia!");
+    return true;
+  }
+  // One shell goes in at once; the host takes it from the shared slot, or
+  // the gun gives it back.
+  current_ammo += 1;
+  update_ammo_display();
+  if (Player* p = get_player(); p && p->has_method("play_shotgun_reload_sound"))
+    p->call("play_shotgun_reload_sound");
+  lock();
+  Ref<HandSlot> self(this);
+  LootTake take;
+  take.texture_path = path;
+  take.item_id = st.item_id;
+  take.amount = 1;
+  take.settled = [self](bool granted) {
+    HandSlot* h = self.get();
+    if (!h) return;
+    h->unlock();
+    if (!granted && h->is_shotgun() && h->current_ammo > 0) {
+      h->current_ammo -= 1;
+      h->update_ammo_display();
+    }
+  };
+  loot.take(std::move(take));
   return true;
 }
 

@@ -79,6 +79,8 @@ void build_inventory_ui(Player& player) {
   hands->set_offset(SIDE_RIGHT, HAND + GAP / 2);
   hands->set_offset(SIDE_TOP, -(HAND + 24));
   hands->set_offset(SIDE_BOTTOM, -24);
+  // The HUD scales the hands about the middle of their bottom edge.
+  hands->set_pivot_offset(Vector2(HAND + GAP / 2, HAND));
   auto* hand_1 = holder<Control>(hands, "hand_1");
   hand_1->set_position(Vector2());
   auto* first_hand = hand_1->add_child(std::make_unique<HandSlot>("slot_hand_1", SlotType::Hand));
@@ -142,7 +144,8 @@ void build_inventory_ui(Player& player) {
   timer->set_name("weight_update_timer");
   timer->timeout.connect(first, &InventorySlot::_on_weight_update_timer_timeout);
 
-  auto* buttons = ui->get_node<Control>("button_container");
+  // The survivor's HUD holds the button panel; a bare one gets it here.
+  Control* buttons = ui->get_node<Control>("button_container");
   if (!buttons) buttons = full_rect(ui, "button_container");
   auto* open = buttons->add_child(std::make_unique<InventoryButton>("inventory_button"));
   open->texture_normal = content().load_known_texture("ui/touch_inventory.png");

@@ -271,6 +271,19 @@ bool InventorySlot::accepts(const std::string& path) const {
 
 // --- moves ---
 
+SlotState InventorySlot::Content::state() const {
+  SlotState s;
+  s.texture_path = path;
+  s.is_empty = path.empty();
+  if (s.is_empty) return s;
+  s.amount = amount;
+  s.item_id = item_id;
+  s.ammo = ammo;
+  s.cocked = cocked;
+  s.color = color;
+  return s;
+}
+
 InventorySlot::Content InventorySlot::read_content() const {
   Content c;
   c.path = item_path_;
@@ -295,7 +308,7 @@ void InventorySlot::write_content(const Content& c) {
 }
 
 bool InventorySlot::transfer(InventorySlot& source, InventorySlot& target) {
-  if (&source == &target || !source.has_item()) return false;
+  if (&source == &target || !source.has_item() || source.is_locked() || target.is_locked()) return false;
   Content from = source.read_content();
   Content to = target.read_content();
   if (!target.accepts(from.path) || (!to.path.empty() && !source.accepts(to.path))) return false;
@@ -320,7 +333,7 @@ bool InventorySlot::transfer(InventorySlot& source, InventorySlot& target) {
 }
 
 void InventorySlot::split_item() {
-  if (!has_item() || amount_ < 2 || ItemCatalogue::get().is_weapon_item(item_path_)) return;
+  if (is_locked() || !has_item() || amount_ < 2 || ItemCatalogue::get().is_weapon_item(item_path_)) return;
   if (ItemCatalogue::get().get_max_stack(item_path_) <= 1) return;
   Node* parent = get_parent();
   if (!parent) return;
@@ -328,7 +341,7 @@ void InventorySlot::split_item() {
   for (Node* n : parent->get_children()) {
     auto* s = dynamic_cast<InventorySlot*>(n);
     // A hidden slot (a backpack slot without a backpack) would hide half the stack.
-    if (s && s != this && !s->has_item() && s->is_visible()) {
+    if (s && s != this && !s->has_item() && !s->is_locked() && s->is_visible()) {
       free = s;
       break;
     }

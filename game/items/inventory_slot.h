@@ -18,6 +18,7 @@ class Tween;
 
 namespace game {
 
+class LootSource;
 class Player;
 
 // One cell of the local player's interface holding at most one stack of one
@@ -134,6 +135,31 @@ class InventorySlot : public engine::Control, public virtual ItemSlot {
   // The local survivor this interface serves (null in a bare tree).
   Player* get_player() const;
 
+  // --- waiting for the host ---
+  // While a take from a shared slot, or a transfer into one, waits for the
+  // host's word, the slot keeps still: no drag, no drop, no split, no use,
+  // and no pick-up lands in it.
+  bool is_locked() const override { return locks_ > 0; }
+  void lock() { ++locks_; }
+  void unlock() {
+    if (locks_ > 0) --locks_;
+  }
+
+  // A slot's whole content, as moves and takes copy it.
+  struct Content {
+    std::string path;
+    int amount = 0;
+    std::string durability;
+    int64_t item_id = 0;
+    int ammo = 0;
+    bool cocked = true;
+    engine::Color color{1, 1, 1, 1};
+    SlotState state() const;
+  };
+  Content read_content() const;
+  // Puts a whole content in (an empty path empties), then updates clothing and frame.
+  void write_content(const Content& c);
+
   // Children are placed by the slot itself, so the shake can move them.
   bool _sorts_children() const override { return true; }
 
@@ -147,19 +173,9 @@ class InventorySlot : public engine::Control, public virtual ItemSlot {
   int amount_ = 0;
 
  private:
-  struct Content {
-    std::string path;
-    int amount = 0;
-    std::string durability;
-    int64_t item_id = 0;
-    int ammo = 0;
-    bool cocked = true;
-    engine::Color color{1, 1, 1, 1};
-  };
-  // The slot's content for a transfer; an empty amount counts `empty_amount`.
-  Content read_content() const;
-  // Puts a whole content in, then updates clothing and frame.
-  void write_content(const Content& c);
+  // Drop step for an item from a shared slot: taken over here at once and
+  // settled by the host.
+  void take_from_loot(LootSource& loot, const engine::Variant& data);
   void drop_extra_slot_item(InventorySlot& slot, engine::Vector2 drop_position);
 
   std::string durability_;
@@ -167,6 +183,7 @@ class InventorySlot : public engine::Control, public virtual ItemSlot {
   engine::Ref<engine::TextLabel> amount_label_, durability_label_, id_label_, ammo_label_;
   mutable engine::Ref<Player> player_;
   mutable bool player_looked_up_ = false;
+  int locks_ = 0;
   bool red_hover_ = false;
   float shake_offset_ = 0;
   std::shared_ptr<engine::Tween> shake_tween_, tint_tween_;

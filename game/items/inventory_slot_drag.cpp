@@ -8,6 +8,8 @@
 #include "game/items/drag_payload.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
+#include "game/items/item_record.h"
+#include "game/items/loot_source.h"
 #include "game/lobby/lobby_system.h"
 
 namespace game {
@@ -39,7 +41,7 @@ Dictionary InventorySlot::make_drag_payload() const {
 }
 
 Variant InventorySlot::_get_drag_data(Vector2) {
-  if (!has_item() || get_amount_text().empty()) return {};
+  if (!has_item() || get_amount_text().empty() || is_locked()) return {};
   // A picture of the item alone, half a slot up and left of the pointer,
   // larger for the grid than for the hands.
   float scale = slot_type == SlotType::Hand ? 1.0f : slot_type == SlotType::Hand2 ? 1.5f : 2.0f;
@@ -66,7 +68,7 @@ Variant InventorySlot::_get_drag_data(Vector2) {
 
 bool InventorySlot::_can_drop_data(Vector2, const Variant& data) {
   const Dictionary* d = data.dictionary_ptr();
-  if (!d) return false;
+  if (!d || is_locked()) return false;
   bool ok = accepts_dragged(d->get_ref("sprite").as_string(), d->get_ref("is_clothing").as_bool(false),
                             d->get_ref("clothing_slot").as_string());
   if (!ok && !red_hover_) start_red_hover();
@@ -76,9 +78,12 @@ bool InventorySlot::_can_drop_data(Vector2, const Variant& data) {
 
 void InventorySlot::_drop_data(Vector2, const Variant& data) {
   Object* from = DragPayload::source(data);
-  if (!from || from == this) return;
-  // Loot and stove slots hand their items over by their own road; here only
-  // this player's own slots.
+  if (!from || from == this || is_locked()) return;
+  // Loot and stove slots: the host settles the take.
+  if (auto* loot = dynamic_cast<LootSource*>(from)) {
+    take_from_loot(*loot, data);
+    return;
+  }
   auto* source = dynamic_cast<InventorySlot*>(from);
   if (!source) return;
   if (!accepts(source->get_item_path()) || (has_item() && !source->accepts(item_path_))) return;
@@ -94,6 +99,53 @@ void InventorySlot::_drop_data(Vector2, const Variant& data) {
     if (host > 0) rpc_id(int(host), "request_move", source->get_path(), get_path());
     transfer(*source, *this);
   }
+  update_total_weight();
+}
+
+void InventorySlot::take_from_loot(LootSource& loot, const Variant& data) {
+  SlotState st = loot.shown_state();
+  // What the slot shows now is taken, and only the item that was dragged.
+  if (st.is_empty || loot.is_locked() || st.texture_path != DragPayload::texture_path(data)) return;
+  Content before = read_content();
+  if (!accepts(st.texture_path) || (has_item() && !loot.can_accept_item(before.path))) return;
+  Content after = before;
+  LootTake take;
+  take.texture_path = st.texture_path;
+  take.item_id = st.item_id;
+  take.amount = st.amount;
+  Content taken{st.texture_path, int(st.amount), "", st.item_id, int(st.ammo), st.cocked, st.color};
+  if (!has_item()) {
+    after = taken;
+  } else if (before.path == st.texture_path) {
+    const ItemCatalogue& cat = ItemCatalogue::get();
+    int limit = cat.is_known(st.texture_path) ? cat.get_max_stack(st.texture_path)
+                                              : int(ItemRecord::read_int(DragPayload::get(data, "max_stack"), 1));
+    int total = before.amount + int(st.amount);
+    if (total <= limit) {
+      after.amount = total;
+    } else {
+      // This slot fills to the limit; the rest stays in the loot slot.
+      after.amount = limit;
+      take.amount = limit - before.amount;
+      if (take.amount <= 0) return;
+    }
+  } else {
+    // An exchange: the item given back must fit the loot slot, kind and amount.
+    if (before.amount > loot.get_slot_capacity(before.path)) return;
+    after = taken;
+    take.exchange = before.state();
+  }
+  write_content(after);
+  lock();
+  Ref<InventorySlot> self(this);
+  take.settled = [self, before](bool granted) {
+    InventorySlot* s = self.get();
+    if (!s) return;
+    s->unlock();
+    if (!granted) s->write_content(before);
+    s->update_total_weight();
+  };
+  loot.take(std::move(take));
   update_total_weight();
 }
 

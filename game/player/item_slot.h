@@ -24,6 +24,8 @@ class ItemSlot {
   virtual void set_empty_slot() = 0;
   // The durability text travels with the item and is never computed.
   virtual void set_durability_text(std::string text) = 0;
+  // A slot waiting for the host's word on a take keeps still: nothing is put in.
+  virtual bool is_locked() const { return false; }
 };
 
 }  // namespace game

@@ -104,6 +104,9 @@ void Player::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_set_shoes_sprite", &Player::rpc_set_shoes_sprite, OWNER_LOCAL, white);
   _bind_clothing(info);
   _bind_consume(info);
+  _bind_chat(info);
+  info.bind_method("set_inside_house", &Player::set_inside_house);
+  info.bind_method("_is_player_visible_to_local", &Player::_is_player_visible_to_local);
   // The owner's movement and animation, many times a second.
   info.bind_rpc("_sync_body_state", &Player::_sync_body_state, OWNER_STREAM);
 }
@@ -217,6 +220,11 @@ void Player::_ready() {
     texture_progress_bar_ = body->get_node<TextureProgressBar>("progress_bar/bar");
   }
   vision_system = get_node<VisionSystem>("scripts2D/vision_system");
+  if (Node* box = get_node_or_null("chat_box")) {
+    chat_box = box;
+    chat_vbox = box->get_node_or_null("VBoxContainer");
+    if (chat_vbox) chat_template = chat_vbox->get_node_or_null("text_chat");
+  }
   tile_vision_system = get_node<TileVisionSystem>("scripts/tile_vision_system");
   if (is_dedicated_server())
     _ready_server();
@@ -296,7 +304,7 @@ void Player::_ready_client() {
   if (auto* t = child<Timer>("timers/bleed_timer")) t->timeout.connect(this, &Player::_apply_bleed_damage);
   if (auto* t = child<Timer>("timers/pre_sick")) t->timeout.connect(this, &Player::_on_pre_sick_timeout);
   // 12.
-  if (owner) _find_missing_components();
+  if (owner && !components_exist) _find_missing_components();
   // 13. The door probe at the feet.
   if (auto* door = child<Area2D>("body/door_collision")) {
     door->set_position(Vector2(0, 23));
@@ -346,26 +354,6 @@ void Player::_ready_client() {
     if (!slow->timeout.is_connected(this, &Player::_on_slow_update_timeout))
       slow->timeout.connect(this, &Player::_on_slow_update_timeout);
     if (slow->is_stopped()) slow->start();
-  }
-}
-
-void Player::_find_missing_components() {
-  if (!is_owner()) return;
-  player_body = get_node<PlayerBody>("body");
-  if (auto* cam = find_child_of_type<Camera2D>()) player_camera = cam;
-  if (fov_de_visao) return;
-  for (const char* path : {"body/view_fov", "body/FOV", "view_fov", "FOV"})
-    if (auto* light = child<PointLight2D>(path)) {
-      fov_de_visao = light;
-      return;
-    }
-  if (auto* light = dynamic_cast<PointLight2D*>(first_in_group("fov"))) {
-    fov_de_visao = light;
-    return;
-  }
-  if (player_body) {
-    print("ATENÇÃO: fov_de_visão não encontrado. Criando fallback.");
-    fov_de_visao = player_body->create_child<PointLight2D>("TempFOV");
   }
 }
 
@@ -442,74 +430,6 @@ void Player::_on_shotgun_equipped() {
 }
 void Player::_on_shotgun_unequipped() {
   if (is_owner()) rpc("rpc_unequip_shotgun");
-}
-
-// --- in-game menu ---
-
-void Player::_input(InputEvent& event) {
-  if (!is_owner() || !player_alive || is_pumping || !event.is_action_pressed("ui_cancel")) return;
-  get_tree()->set_input_as_handled();
-  _toggle_gameplay_menu();
-}
-
-void Player::_toggle_gameplay_menu() {
-  if (!is_owner()) return;
-  if (_gameplay_menu_open) {
-    Node* menu = _gameplay_menu_instance.get();
-    // A menu that is on its way back to the main menu finishes that way.
-    if (menu && menu->get("is_disconnecting").as_bool()) return;
-    if (menu) menu->queue_free();
-    _gameplay_menu_instance.reset();
-    _gameplay_menu_open = false;
-    _set_ui_visibility(true);
-    return;
-  }
-  std::unique_ptr<Node> made = get_tree()->instantiate(GAMEPLAY_MENU_SCENE);
-  if (!made) return;
-  Node* menu = get_tree()->get_root()->add_child_node(std::move(made));
-  _gameplay_menu_instance = menu;
-  _gameplay_menu_open = true;
-  _set_ui_visibility(false);
-  if (const SignalInfo* info = menu->get_class_info().find_signal("community_closed"))
-    if (auto* closed = dynamic_cast<Signal<>*>(info->get(menu)))
-      closed->connect(this, &Player::_on_gameplay_menu_closed);
-}
-
-void Player::_on_gameplay_menu_closed() {
-  if (!is_owner()) return;
-  _gameplay_menu_instance.reset();
-  _gameplay_menu_open = false;
-  _set_ui_visibility(true);
-}
-
-void Player::_set_ui_visibility(bool visible) {
-  // Each panel comes back as it was: a closed inventory stays closed.
-  if (!visible) _panels_shown_before_menu.clear();
-  for (const char* panel : {"joystick_container", "chat_container", "button_container", "hand_container",
-                            "moodle_container", "inventory_container"}) {
-    auto* item = child<CanvasItem>(std::string("ui/") + panel);
-    if (!item) continue;
-    if (!visible) {
-      if (item->is_visible()) _panels_shown_before_menu.insert(panel);
-      item->set_visible(false);
-    } else {
-      item->set_visible(_panels_shown_before_menu.empty() || _panels_shown_before_menu.count(panel));
-    }
-  }
-  if (visible) _panels_shown_before_menu.clear();
-}
-
-// --- teardown ---
-
-void Player::_exit_tree() {
-  // With the start line above, the server's log tells who is in the match.
-  if (announced_on_server_) print("[SERVER] Player {} left the server", get_name());
-  if (Global* g = get_global(this)) g->unregister_player_status(this);
-  for (const char* path : {"timers/bleed_timer", "timers/pre_sick"})
-    if (auto* t = child<Timer>(path)) t->stop();
-  if (Timer* t = short_press_timer_.get()) t->stop();
-  if (Timer* t = long_charge_timer_.get()) t->stop();
-  if (VisionSystem* vision = vision_system.get()) vision->cleanup();
 }
 
 // --- vision ---

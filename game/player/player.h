@@ -2,10 +2,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/canvas/node_2d.h"
 #include "engine/core/color.h"
@@ -38,8 +40,10 @@ class VisionSystem;
 // hand signals), player_vitals.cpp (needs, ticks, damage, restores),
 // player_movement.cpp (the fixed-rate step), player_animation.cpp (layers
 // and animation choice), player_presentation.cpp (remote calls that show
-// things and the owner's state stream), player_chat.cpp (what the match's
-// chat and voice ask of it).
+// things and the owner's state stream), player_input.cpp (input, the
+// in-game menu, the house flag, teardown), player_consume.cpp (timed uses
+// seen by the other peers), player_chat.cpp (chat lines and bubbles, and
+// what the match's chat and voice ask of it).
 class Player : public engine::Node2D, public Speaker {
   HT_OBJECT(Player, engine::Node2D)
  public:
@@ -88,6 +92,7 @@ class Player : public engine::Node2D, public Speaker {
   void _exit_tree() override;
   void _physics_process(double delta) override;
   void _input(engine::InputEvent& event) override;
+  void _notification(int what) override;
 
   // --- signals ---
   engine::Signal<> player_died;
@@ -136,6 +141,8 @@ class Player : public engine::Node2D, public Speaker {
   int sync_interval_steps = 2;
 
   // --- components ---
+  // Nothing sets it: the components are looked up on entering the tree.
+  bool components_exist = false;
   PlayerBody* player_body = nullptr;
   engine::Camera2D* player_camera = nullptr;
   engine::PointLight2D* fov_de_visao = nullptr;
@@ -159,13 +166,37 @@ class Player : public engine::Node2D, public Speaker {
   bool get_current_flip() const { return current_flip_; }
   void set_current_flip(bool flip);
 
-  // --- chat and voice ---
+  // --- attack presses (the combat step fills these in) ---
+  void start_charge() {}
+  void release_charge() {}
+  void start_charge_shotgun() {}
+  void release_charge_shotgun() {}
+
+  // --- house flag and what the local survivor sees of this one ---
+  // Owner only; the house's light area calls it as a survivor's body comes and goes.
+  void set_inside_house(bool inside);
+  bool _is_player_visible_to_local() const;
+
+  // --- running effects, stopped when the survivor leaves the tree ---
+  std::shared_ptr<engine::Tween> current_eye_tween, _heart_stop_tween, _slowdown_tween;
+  // The fill of the bar that mirrors another peer's timed use.
+  std::shared_ptr<engine::Tween> _remote_consume_tween;
+  // Survivors near enough to catch the air virus from this one.
+  std::vector<engine::Ref<Player>> _nearby_players_for_virus;
+
+  // --- chat and voice (player_chat.cpp) ---
   static constexpr size_t CHAT_LIMIT = 100;
   bool can_talk() const override;
   bool can_type() const override;
   // On the owner: the text, cut to CHAT_LIMIT characters, as a bubble above
   // this survivor on every peer (through the match root).
   void send_chat_message(const std::string& text) override;
+  // Draws one bubble above this survivor on this peer.
+  void _create_chat_message(std::string msg, engine::Color sender_color = engine::Color(1, 1, 1, 1));
+  void rpc_show_chat_message(std::string msg, double red, double green, double blue);
+  // The template the scene holds ("chat_box", its box, the label "text_chat").
+  engine::Ref<engine::Node> chat_box, chat_vbox, chat_template;
+  static void _bind_chat(engine::ClassInfo& info);
 
   // --- in-game menu (under the root, over the match, which runs on) ---
   bool _gameplay_menu_open = false;
@@ -173,8 +204,9 @@ class Player : public engine::Node2D, public Speaker {
   void _toggle_gameplay_menu();
   void _on_gameplay_menu_closed();
   void _set_ui_visibility(bool visible);
-  // The HUD panels that showed when the in-game menu hid them.
-  std::set<std::string> _panels_shown_before_menu;
+  // The HUD panels that showed when the in-game menu hid them (none kept
+  // while nothing is hidden: then showing the HUD shows every panel).
+  std::optional<std::set<std::string>> _panels_shown_before_menu;
 
   // --- roles ---
   bool is_owner() const;
@@ -320,7 +352,14 @@ class Player : public engine::Node2D, public Speaker {
   void rpc_play_drinking_sound(double offset);
   void rpc_stop_eat_sound();
   void rpc_stop_drinking_sound();
+  // A loot container's or stove's hold of "interact", as the other peers see it.
+  void rpc_sync_loot_open_start(std::string texture_path, double duration);
+  void rpc_sync_loot_open_cancel();
+  void rpc_sync_loot_open_complete();
   static void _bind_consume(engine::ClassInfo& info);
+  // The only pictures a peer may name for the bar: items' and this one.
+  static constexpr const char* GENERIC_PROGRESS_PICTURE = "wip/progress_bar/progress_new.png";
+  static bool is_progress_picture(const std::string& path);
   // The bar over the character (timed uses and charges).
   engine::TextureProgressBar* progress_bar_node() const;
   // Its box: 64 by 132 while a timed use runs, 64 by 192 otherwise.
@@ -345,10 +384,10 @@ class Player : public engine::Node2D, public Speaker {
  private:
   void fill_pending_defaults();
   bool shows_mirror() const;
+  void start_use_bar(const char* what, const std::string& texture_path, double duration);
   void hide_use_bar();
   void play_use_loop(const char* sound, double offset);
   void stop_use_loop(const char* sound);
-  std::shared_ptr<engine::Tween> remote_bar_tween_;
   void set_weapon_layer(const char* sprites, bool visible);
   engine::Node* first_in_group(std::string_view group) const;
   template <class T>
@@ -367,6 +406,8 @@ class Player : public engine::Node2D, public Speaker {
   engine::Ref<engine::Timer> short_press_timer_;
   engine::Ref<engine::TextureProgressBar> texture_progress_bar_;
   int steps_since_sync_ = 0;
+  // Once the survivor has left the tree, its state stream is over.
+  bool body_sync_stopped_ = false;
   bool server_copy_ = false;
   bool announced_on_server_ = false;
 };

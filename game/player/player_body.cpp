@@ -72,7 +72,7 @@ void PlayerBody::_input(InputEvent& event) {
 
 bool PlayerBody::slot_is_free(Node* slot) {
   auto* s = dynamic_cast<ItemSlot*>(slot);
-  return s && !s->has_item();
+  return s && !s->has_item() && !s->is_locked();
 }
 
 bool PlayerBody::fill_slot(Node* slot, const std::string& path, const PickupRecord& r) {

@@ -132,7 +132,7 @@ void Player::rpc_unequip_shotgun() {
 }
 
 void Player::send_body_state() {
-  if (!player_body || is_dedicated_server()) return;
+  if (!player_body || is_dedicated_server() || body_sync_stopped_) return;
   AnimatedSprite2D* legs = layer(LEGS);
   AnimatedSprite2D* body = layer(BODY);
   // World coordinates: each peer places a new survivor's root at a spawn
@@ -146,7 +146,7 @@ void Player::_sync_body_state(Vector2 position, Vector2 velocity, std::string an
                               std::string body_animation, double speed_scale, bool flip) {
   // Only the remote copies follow the stream; the engine already checked
   // that the owner sent it.
-  if (is_owner() || !player_body || !from_owner("_sync_body_state")) return;
+  if (is_owner() || !player_body || body_sync_stopped_ || !from_owner("_sync_body_state")) return;
   auto inside = [](Vector2 v) {
     return std::abs(v.x) <= MAX_STREAMED_COORDINATE && std::abs(v.y) <= MAX_STREAMED_COORDINATE;
   };

@@ -16,15 +16,20 @@
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/canvas/sprite_2d.h"
+#include "engine/ui/box_container.h"
 #include "engine/ui/progress_bar.h"
+#include "engine/ui/text_label.h"
 #include "engine/ui/touch_screen_button.h"
 #include "game/lobby/comms/chat_bar.h"
 #include "game/lobby/comms/comms_services.h"
 #include "game/lobby/comms/lobby_feed.h"
 #include "game/lobby/comms/voice_chat.h"
+#include "game/player/adaptive_hud.h"
+#include "game/player/footstep_detector.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_camera.h"
+#include "game/player/responsive_ui_system.h"
 #include "game/player/tile_vision_system.h"
 #include "game/player/vision_system.h"
 #include "game/tools/fps_counter.h"
@@ -61,6 +66,22 @@ Node2D* add_overlay(Node* ui, const char* name, const char* shader) {
   if (shader) o->set_material(std::make_shared<ShaderMaterial>(shader));
   return o;
 }
+
+// A HUD holder: a point on the screen's edge (anchors) that its panel's
+// contents hang from, so the HUD's scale shrinks them toward that edge.
+Control* add_holder(Node* ui, const char* name, Vector2 anchor, Vector2 at = {}) {
+  auto* c = ui->create_child<Control>(name);
+  c->set_mouse_filter(Control::MouseFilter::IGNORE);
+  c->set_anchor(SIDE_LEFT, anchor.x);
+  c->set_anchor(SIDE_RIGHT, anchor.x);
+  c->set_anchor(SIDE_TOP, anchor.y);
+  c->set_anchor(SIDE_BOTTOM, anchor.y);
+  c->set_offset(SIDE_LEFT, at.x);
+  c->set_offset(SIDE_RIGHT, at.x);
+  c->set_offset(SIDE_TOP, at.y);
+  c->set_offset(SIDE_BOTTOM, at.y);
+  return c;
+}
 }  // namespace
 
 std::unique_ptr<Player> build_player_scene() {
@@ -90,7 +111,10 @@ std::unique_ptr<Player> build_player_scene() {
   door->set_collision_mask(0);
   door->add_to_group("wall_raycast");
   door->add_shape(std::make_shared<CircleShape2D>(8.0f))->set_name("wall_area_raycast_collision");
+  // Hits, deaths, eating and steps; steps also take the second one, and
+  // more of their own when both are busy.
   body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d");
+  body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d_2");
   auto* fire = body->create_child<PointLight2D>("fire_light");
   fire->set_enabled(false);
   fire->set_color(Color(1, 0.7f, 0.3f, 1));
@@ -125,7 +149,16 @@ std::unique_ptr<Player> build_player_scene() {
   tag->set_outline_color(Color(0, 0, 0, 1));
   tag->set_position(Vector2(-40, -12));
   tag->set_size(Vector2(80, 12));
-  bars->create_child<TextureProgressBar>("bar")->set_step(0);
+  // Hidden until a timed use shows it (a dedicated server's copies never do).
+  auto* bar = bars->create_child<TextureProgressBar>("bar");
+  bar->set_step(0);
+  bar->set_visible(false);
+  // Taller while no timed use runs; it holds nothing that shows.
+  auto* box = bars->create_child<VBoxContainer>("box");
+  box->set_mouse_filter(Control::MouseFilter::IGNORE);
+  box->set_custom_minimum_size(Vector2(64, 192));
+  box->set_size(Vector2(64, 192));
+  box->set_visible(false);
   // Over the name while this survivor's voice arrives (names differ in
   // length; above them it stays in one place).
   auto* voip = bars->create_child<Sprite2D>("voip_texture");
@@ -136,7 +169,14 @@ std::unique_ptr<Player> build_player_scene() {
 
   player->create_child<PlayerCamera>("camera");
 
-  auto* ui = player->create_child<CanvasLayer>("ui");
+  // The table scaler stands before the HUD, so at start the HUD's own
+  // scaling by the window's size has the last word on the panels both set.
+  Node* scripts = player->create_child<Node>("scripts");
+  scripts->create_child<TileVisionSystem>()->ray_count = 12;
+  scripts->create_child<FootstepDetector>();
+  scripts->create_child<ResponsiveUiSystem>();
+
+  auto* ui = player->create_child<AdaptiveHud>("ui");
   add_overlay(ui, "blood", "player/shaders/screen_fx");
   add_overlay(ui, "faint", "player/shaders/eye_closure");
   add_overlay(ui, "eyes", "player/shaders/eye_closure");
@@ -146,11 +186,14 @@ std::unique_ptr<Player> build_player_scene() {
   auto* life = ui->create_child<TextureProgressBar>("life_bar");
   life->set_step(0);
   life->add_to_group("life_bar");
+  // The panels the other parts fill (the hands and the inventory come with
+  // the items): holders are points on the screen's edges.
+  add_holder(ui, "joystick_container", Vector2(0, 1));
+  add_holder(ui, "moodle_container", Vector2(1, 0), Vector2(-12, 12));
+  add_holder(ui, "death_screen_continer", Vector2(0.5f, 0.5f));
   ui->add_child(LobbyFeed::build());
   ui->add_child(ChatBar::build());
-  auto* buttons = ui->create_child<Control>("button_container");
-  buttons->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
-  buttons->set_mouse_filter(Control::MouseFilter::IGNORE);
+  Control* buttons = add_holder(ui, "button_container", Vector2(1, 1));
   auto* talk = buttons->add_child(make_talk_button());
   talk->pressed.connect(voice, &VoiceChat::_on_touch_screen_button_6_pressed);
   talk->released.connect(voice, &VoiceChat::_on_touch_screen_button_6_released);
@@ -168,8 +211,12 @@ std::unique_ptr<Player> build_player_scene() {
     auto* p = sounds->create_child<AudioStreamPlayer>(name);
     p->set_stream(content().load_audio(std::string("audio/player/") + name + ".wav"));
   }
-  player->create_child<Node>("scripts")->create_child<TileVisionSystem>()->ray_count = 12;
   player->create_child<Node2D>("scripts2D")->create_child<VisionSystem>();
+  // The chat line's template: bubbles are built anew, only its presence counts.
+  auto* chat = player->create_child<Control>("chat_box");
+  chat->set_visible(false);
+  chat->set_mouse_filter(Control::MouseFilter::IGNORE);
+  chat->create_child<VBoxContainer>("VBoxContainer")->create_child<TextLabel>("text_chat");
 
   // Every copy knows its own parts, so hits on other survivors find them.
   player->player_body = body;

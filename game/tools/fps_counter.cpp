@@ -50,8 +50,6 @@ void FpsCounter::_ready() {
   if (auto* settings = get_tree()->get_root()->get_node<SettingsData>("SettingsData"))
     show = settings->load_setting("video", "show_fps", mostrar_fps).as_bool(mostrar_fps);
   set_visible(show);
-  apply_hud_scale();
-  if (GuiManager* gui = GuiManager::of(this)) gui->size_changed.connect(this, [this] { apply_hud_scale(); });
 }
 
 void FpsCounter::_process(double) {
@@ -60,18 +58,5 @@ void FpsCounter::_process(double) {
   label->set_text("FPS: " + std::to_string(std::lround(get_tree()->get_fps())));
 }
 
-float FpsCounter::hud_scale(Vector2 window) {
-  if (window.x >= 1920 && window.y >= 1080) return 1.0f;
-  return std::clamp(std::min(window.x / 1920, window.y / 1080), 0.8f, 1.0f);
-}
-
-void FpsCounter::apply_hud_scale() {
-  GuiManager* gui = GuiManager::of(this);
-  if (!gui) return;
-  Vector2 window = gui->get_viewport_size();
-  if (window.x < 2 || window.y < 2) return;
-  float s = hud_scale(window);
-  set_scale(Vector2(s, s));
-}
 
 }  // namespace game

@@ -13,8 +13,8 @@ namespace game {
 
 // "tools/fps_counter/fps_counter": "FPS: N" in a small panel, shown while
 // the stored "video" "show_fps" says so (the settings screen also switches
-// it through the group "fps_counter"). It lives in the local player's HUD
-// and keeps the HUD's scale for it as the window changes.
+// it through the group "fps_counter"). It lives in the local player's HUD,
+// which scales it with the window.
 class FpsCounter : public engine::Control {
   HT_OBJECT(FpsCounter, engine::Control)
  public:
@@ -34,13 +34,7 @@ class FpsCounter : public engine::Control {
   bool mostrar_fps = true;
   engine::TextLabel* get_label() const { return fps_label_.get(); }
 
-  // The HUD's scale for the counter: 1 on a window of at least 1920 by 1080,
-  // else the smaller ratio held within 0.8..1.
-  static float hud_scale(engine::Vector2 window);
-
  private:
-  // A window with no size to speak of (minimised) keeps the last scale.
-  void apply_hud_scale();
   engine::Ref<engine::TextLabel> fps_label_;
 };
 

@@ -22,6 +22,9 @@ using namespace engine;
 void World::_bind_members(ClassInfo& info) {
   info.bind_method("add_player_to_game", &World::add_player_to_game);
   info.bind_method("update_slots_host_id", &World::update_slots_host_id);
+  info.bind_method("sync_loot_for_player", &World::sync_loot_for_player);
+  info.bind_method("sync_items_for_player", &World::sync_items_for_player);
+  info.bind_method("sync_stoves_for_player", &World::sync_stoves_for_player);
   info.bind_rpc("_set_spawner_authority", &World::_set_spawner_authority,
                 {RpcCaller::HOST, true, RpcTransfer::RELIABLE});
   info.bind_rpc("force_server_close_screen", &World::force_server_close_screen,
@@ -200,18 +203,41 @@ void World::add_player_to_game(int64_t id) {
     return;
   }
   // The peer sees the host's weather at once; the rest of the late-join
-  // exchange brings it up to date here once its categories exist; the items
-  // on the ground go already, a moment after the link is up (one the peer
-  // holds already is not made twice).
+  // exchange brings it up to date here once its categories exist; the loot,
+  // the items on the ground and the stoves go already, a moment after the
+  // link is up (one the peer holds already is not made twice).
   if (id != own_id()) {
     send_weather_to(id);
-    send_items_soon(id).is_valid();
+    sync_joiner_soon(id).is_valid();
   }
 }
 
-Routine<> World::send_items_soon(int64_t peer_id) {
+Routine<> World::sync_joiner_soon(int64_t peer_id) {
   co_await get_tree()->wait(0.6);
+  sync_loot_for_player(peer_id);
   sync_items_for_player(peer_id);
+  sync_stoves_for_player(peer_id);
+}
+
+void World::sync_loot_for_player(int64_t peer_id) {
+  if (!is_host()) return;
+  const Variant peer(peer_id);
+  get_tree()->for_each_in_group("slot_group", [&](Node* slot) {
+    if (slot->has_method("sync_to_peer")) slot->call("sync_to_peer", {peer});
+  });
+}
+
+void World::sync_stoves_for_player(int64_t peer_id) {
+  if (!is_host()) return;
+  get_tree()->for_each_in_group("stove", [&](Node* stove) {
+    if (!stove->has_method("sync_stove_state")) return;
+    bool on = stove->get("esta_ligado").as_bool(false);
+    stove->rpc_id(int(peer_id), "sync_stove_state", on);
+    // The joiner hears what the stove plays now (only the host chooses it).
+    std::string sound = stove->get("current_sound_type").as_string();
+    if (on && !sound.empty() && sound != "none" && stove->has_method("rpc_set_audio"))
+      stove->rpc_id(int(peer_id), "rpc_set_audio", sound);
+  });
 }
 
 Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {
@@ -321,17 +347,19 @@ Routine<> World::on_lobby_changed() {
   if (weather && weather->has_property("is_weather_authority"))
     weather->set("is_weather_authority", host_flag);
   print("[World] weather_system.is_weather_authority = {}", host_flag ? "true" : "false");
+  int64_t authority = host ? host : own_id();
+  // The shared slots follow the host at once: a new host answers their
+  // requests from the first moment.
+  update_slots_host_id(authority);
   if (host_flag) {
     co_await get_tree()->wait(0.5);
     for (int peer : get_multiplayer()->get_peers()) send_weather_to(peer);
   }
-  int64_t authority = host ? host : own_id();
   if (host_flag) {
     rpc("_set_spawner_authority", authority);
   } else {
     _set_spawner_authority(authority);
   }
-  update_slots_host_id(host ? host : own_id());
 }
 
 void World::_set_spawner_authority(int64_t id) {

@@ -79,6 +79,10 @@ class World : public engine::Node2D, public ItemRoad {
   void spawn_green_shell_at(engine::Vector2 position);
   // The host's ITEMS category of a late join: every world item to that peer.
   void sync_items_for_player(int64_t peer_id);
+  // The LOOT category: every loot and stove slot's state to that peer; the
+  // STOVES category: every stove's on/off state (and its sound) to it.
+  void sync_loot_for_player(int64_t peer_id);
+  void sync_stoves_for_player(int64_t peer_id);
   // The replication spawner's function: an item built from a record, with a
   // random id, neither named nor added.
   std::unique_ptr<engine::Node> _spawn_item(const engine::Dictionary& record);
@@ -135,9 +139,11 @@ class World : public engine::Node2D, public ItemRoad {
     engine::Vector2 position;
   };
   void send_drop(const PendingDrop& drop);
+  // The host takes a drop that `sender` made.
+  void accept_drop(int64_t sender, engine::Dictionary record, engine::Vector2 position);
   void create_item(const engine::Dictionary& record, const char* via);
   void on_host_changed();
-  engine::Routine<> send_items_soon(int64_t peer_id);
+  engine::Routine<> sync_joiner_soon(int64_t peer_id);
   void lapse_pickup(int64_t item_id);
   std::map<std::string, PendingDrop> pending_drops_;
   std::unordered_set<std::string> seen_drops_;

@@ -12,21 +12,13 @@
 namespace game {
 using namespace engine;
 
-namespace {
-std::string cut(const std::string& text, size_t limit) {
-  std::u32string u = utf8_to_u32(text);
-  if (u.size() > limit) u.resize(limit);
-  return u32_to_utf8(u);
-}
-}  // namespace
-
 void World::rpc_world_chat(int64_t sender_id, std::string message, double, double, double) {
   if (is_dedicated_server()) return;
   if (sender_id != caller_id()) {
     print_warning("[World] rpc_world_chat recusado: peer {} fala como {}", caller_id(), sender_id);
     return;
   }
-  message = cut(message, CHAT_LIMIT);
+  message = utf8_truncate(message, CHAT_LIMIT);
   LobbySystem* l = lobby();
   Color colour = l ? l->get_player_color(sender_id) : Color(1, 1, 1, 1);
   Node* container = get_node_or_null("player_container");
@@ -48,7 +40,7 @@ void World::rpc_global_chat(int64_t sender_id, std::string message, std::string,
   if (name.empty()) name = "Player";
   Color colour = l ? l->get_player_color(sender_id) : Color(1, 1, 1, 1);
   // The feed shows name and text as written (it makes them inert).
-  std::string text = cut(message, GLOBAL_CHAT_LIMIT);
+  std::string text = utf8_truncate(message, GLOBAL_CHAT_LIMIT);
   for (Node* feed : get_tree()->get_nodes_in_group("lobby_feed"))
     if (feed->has_method("add_global_chat_notification")) {
       feed->call("add_global_chat_notification", {name, colour, text});

@@ -112,15 +112,20 @@ void World::send_drop(const PendingDrop& drop) {
   int64_t host = ItemDrop::reachable_host(this);
   if (host <= 0) return;  // kept; a new host gets it
   if (host == own_id()) {
-    request_drop_item(drop.record, drop.position);
+    // Direct, also when this runs inside another peer's call (a take from
+    // a loot slot onto the ground): the drop is this peer's own.
+    accept_drop(own_id(), drop.record, drop.position);
   } else {
     rpc_id(int(host), "request_drop_item", drop.record, drop.position);
   }
 }
 
 void World::request_drop_item(Dictionary record, Vector2 position) {
+  accept_drop(caller_id(), std::move(record), position);
+}
+
+void World::accept_drop(int64_t sender, Dictionary record, Vector2 position) {
   if (!is_host()) return;
-  int64_t sender = caller_id();
   record.set("position", position);
   Dictionary clean;
   std::string why;

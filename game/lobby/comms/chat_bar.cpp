@@ -22,12 +22,13 @@ void ChatBar::_bind_members(ClassInfo& info) {
 std::unique_ptr<ChatBar> ChatBar::build() {
   auto bar = std::make_unique<ChatBar>();
   // Along the bottom left, up to a little short of the middle, where the
-  // hands are, at any window size.
+  // hands are, at any window size (the HUD draws them up to 1.2 times as
+  // large on a full-sized window).
   bar->set_anchor(SIDE_TOP, 1);
   bar->set_anchor(SIDE_BOTTOM, 1);
   bar->set_anchor(SIDE_RIGHT, 0.5f);
   bar->set_offset(SIDE_LEFT, 24);
-  bar->set_offset(SIDE_RIGHT, -110);
+  bar->set_offset(SIDE_RIGHT, -124);
   bar->set_offset(SIDE_TOP, -84);
   bar->set_offset(SIDE_BOTTOM, -32);
   bar->add_theme_constant_override("separation", 8);

@@ -66,6 +66,14 @@ struct ClientReport {
   std::vector<std::string> feed;
   std::map<std::string, int64_t> voice;
   bool said = false, talked = false;
+  // The footsteps played of each survivor ("road=N grass=N house=N"), the
+  // last report, and the lines shown in bubbles over the others.
+  std::map<std::string, std::string> steps;
+  std::map<std::string, std::vector<std::string>> bubbles;
+  // Each container's last report ("inside A,B open 0|1 slots S1,..."), and
+  // the --loot step's take ("NAME N PxK").
+  std::map<std::string, std::string> loot;
+  std::string took;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -105,6 +113,11 @@ inline ClientReport read_client(const ChildProcess& p) {
       r.ground_seen = r.ground_seen || !value.empty();
     }
     if (word == "open") r.open = value == "1";
+    if (word == "loot") {
+      size_t space = value.find(' ');
+      r.loot[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
+    if (word == "took") r.took = value;
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
@@ -116,6 +129,14 @@ inline ClientReport read_client(const ChildProcess& p) {
       // "voice ID frames N"
       size_t at = value.find(" frames ");
       if (at != std::string::npos) r.voice[value.substr(0, at)] = std::stoll(value.substr(at + 8));
+    }
+    if (word == "steps" || word == "bubble") {
+      size_t space = value.find(' ');
+      std::string who = value.substr(0, space), what = space == std::string::npos ? "" : value.substr(space + 1);
+      if (word == "steps")
+        r.steps[who] = what;
+      else
+        r.bubbles[who].push_back(what);
     }
     if (word == "players") {
       // "players A,B host H" (no names: "players  host H")

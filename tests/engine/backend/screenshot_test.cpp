@@ -95,8 +95,8 @@ TEST(Backend, ScreenshotShowsSpritesLightTintAndShader) {
   EXPECT_NEAR(ch(img, 208, 48, 0), 128, 6);
   // A light mask the lamp does not reach: tint only, though it is close.
   EXPECT_NEAR(ch(img, 90, 48, 0), 128, 6);
-  // Unshaded: tint, no light.
-  EXPECT_NEAR(ch(img, 48, 128, 1), 128, 6);
+  // Unshaded: neither the tint nor the light.
+  EXPECT_GT(ch(img, 48, 128, 1), 245);
   // The shader shuts the eyes: black where the plain sprite would be grey.
   EXPECT_LT(ch(img, 208, 120, 0), 10);
   // The canvas layer ignores the tint.

@@ -78,20 +78,3 @@ TEST(FpsCounter, AMissingLabelIsReportedAndNothingIsWritten) {
   EXPECT_TRUE(logs.contains("FPS COUNTER: não foi possível encontrar 'fps_label'."));
   EXPECT_EQ(c->get_label(), nullptr);
 }
-
-TEST(FpsCounter, TheHudScaleFollowsTheWindowWithinItsRange) {
-  struct Case {
-    Vector2i window;
-    float scale;
-  } cases[] = {{{1920, 1080}, 1.0f}, {{2560, 1440}, 1.0f}, {{1280, 720}, 0.8f},
-               {{1728, 972}, 0.9f},  {{1920, 1000}, 1000.0f / 1080}, {{3840, 900}, 900.0f / 1080}};
-  for (const Case& c : cases) EXPECT_NEAR(FpsCounter::hud_scale(c.window.to_vector2()), c.scale, 1e-5);
-  SceneTree tree;
-  FpsCounter* counter = add_counter(tree);
-  Viewport::of(&tree)->set_window_size({1728, 972});
-  tree.advance_frames(1);
-  EXPECT_NEAR(counter->get_scale().x, 0.9f, 1e-5);
-  // A window with no size (minimised) keeps what it had.
-  GuiManager::of(&tree)->set_viewport_size(Vector2(0, 0));
-  EXPECT_NEAR(counter->get_scale().x, 0.9f, 1e-5);
-}

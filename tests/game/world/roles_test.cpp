@@ -190,8 +190,9 @@ TEST(WorldRoles, WhenTheHostLeavesTheNextPlayerTakesTheWorld) {
   m.cluster.peer(1).close();
   m.cluster.frame();
   for (int id : {2, 3}) m.lobby[id]->signal_lobby_changed.emit(lobby_of({user(2, "Bo"), user(3, "Cy")}));
-  // The clock and the weather move at once; a client points its spawner and
-  // slots at the new host at once, the new host its own half a second later.
+  // The clock, the weather and the shared slots move at once; a client
+  // points its spawner at the new host at once, the new host its own half a
+  // second later.
   EXPECT_TRUE(m.clock_authority(2));
   EXPECT_TRUE(m.weather_authority(2));
   EXPECT_FALSE(m.clock_authority(3));
@@ -199,7 +200,7 @@ TEST(WorldRoles, WhenTheHostLeavesTheNextPlayerTakesTheWorld) {
   EXPECT_EQ(m.spawner(3), 2);
   EXPECT_EQ(m.slot_host(3), 2);
   EXPECT_EQ(m.spawner(2), 1);
-  EXPECT_EQ(m.slot_host(2), -1);
+  EXPECT_EQ(m.slot_host(2), 2);
   // So the new host's call to every peer is seen arriving.
   m.world[3]->get_node("ItemSpawner")->set_multiplayer_authority(99);
   m.cluster.frame(24);  // 0.4 s

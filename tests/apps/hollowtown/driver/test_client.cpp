@@ -23,9 +23,16 @@
 //   --drop P             then drag item P from its general slot onto the drop area
 //   --pick-up            whenever an item lies on the ground, step onto it and press
 //                        "interact" (once per item)
+//   --loot               then step onto the first container (in the map's order) that
+//                        shows an item, hold "interact" until it opens and drag its first
+//                        item onto a free general slot, as the mouse would (again if the
+//                        host refuses; driver/loot_steps.cpp)
 //   --voice-input FILE   a WAV played over and over as the microphone
 //   --say TEXT           then send TEXT as a global line through the HUD's chat bar
 //   --talk S             then hold push-to-talk for S seconds
+//   --walk S             once playable and the survivors are in, walk (hold "move right")
+//                        for S seconds
+//   --say-local TEXT     then say TEXT aloud through the chat bar (a bubble over the survivor)
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -46,10 +53,20 @@
 //   clock D HH:MM weather W period P   the clock (day from 1) and the weather type and period
 //                                  shown, at each in-game hour and whenever the weather changes
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   loot NAME inside A,B open 0|1 slots S1,S2,S3,S4
+//                                  a container with survivors in its area (peer ids) or open
+//                                  here: its slots' items ("PxN", "-" for none; "*" after one
+//                                  waiting for the host's word), whenever that changes; NAME is
+//                                  its path under the match root
+//   took NAME N PxK                the --loot step dragged slot N's item out of NAME
 //   said T | talking T | talked T  the chat line went, push-to-talk was pressed, let go
 //   feed LINE                      each line the HUD's feed shows, as plain text
 //   voice ID frames N              frames of peer ID's voice played here so far, at most
 //                                  once a second while the number grows
+//   steps ID road=N grass=N house=N
+//                                  the footsteps this peer has played of survivor ID, by
+//                                  floor kind, whenever they change
+//   bubble ID TEXT                 a chat bubble appeared over another survivor ID
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -74,11 +91,13 @@
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/io/sprite_frames.h"
 #include "engine/input/input_events.h"
+#include "engine/ui/text_label.h"
 #include "game/items/drop_area.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "tests/apps/hollowtown/driver/loot_steps.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rich_text_box.h"
@@ -93,6 +112,8 @@
 #include "game/menu/loading_screen.h"
 #include "game/menu/main_menu.h"
 #include "game/player/player.h"
+#include "game/player/chat_bubble.h"
+#include "game/player/footstep_detector.h"
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
 #include "game/environment/time_manager.h"
@@ -124,6 +145,7 @@ class Driver {
     size_t await_players = 1;
     std::string drop;
     bool pick_up = false;
+    bool loot = false;
     std::string say;
     double talk = 0;
   };
@@ -133,8 +155,11 @@ class Driver {
         name_(std::move(name)),
         wanted_(wanted),
         inventory_(std::move(inventory)),
+        loot_(tree, report, inventory_.loot),
         approach_(approach) {}
   bool open_menu = false;
+  double walk_seconds = 0;
+  std::string say_local;
 
   void after_frame() {
     LobbySystem* lobby = get_lobby_system(tree_.get_root());
@@ -219,7 +244,18 @@ class Driver {
     watch_inventory(world);
     watch_ground(world);
     watch_looks(world);
+    watch_loot(world);
+    walk_and_say(world);
     watch_comms(world);
+    watch_steps(world);
+    watch_bubbles(world);
+  }
+
+  void watch_loot(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    std::vector<InventorySlot*> own;
+    if (player && player->is_owner() && player->has_node("ui")) own = own_slots(player);
+    loot_.after_frame(world, player, inventory_done_ && !own.empty(), own);
   }
 
   size_t survivors(World* world) const {
@@ -279,6 +315,65 @@ class Driver {
         voice_reported_[id] = frames;
         report("voice " + std::to_string(id) + " frames " + std::to_string(frames));
       }
+    }
+  }
+
+
+  // The scripted walk, then the line, once everyone is in.
+  void walk_and_say(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    if (!player || !player->is_owner() || !playable_reported_ || survivors(world) < inventory_.await_players)
+      return;
+    // A moment more, so the others' games hold this survivor too.
+    if (walk_ready_at_ == 0) walk_ready_at_ = tree_.get_time() + 1.5;
+    if (tree_.get_time() < walk_ready_at_) return;
+    Input* input = Input::of(&tree_);
+    if (walk_seconds > 0 && walk_until_ == 0) {
+      walk_until_ = tree_.get_time() + walk_seconds;
+      input->action_press("move_right");
+    } else if (walk_until_ > 0 && !walk_done_ && tree_.get_time() >= walk_until_) {
+      walk_done_ = true;
+      input->action_release("move_right");
+    }
+    // Typed into the chat bar in its local mode and sent, as a player does.
+    if (!say_local.empty() && !said_local_ && (walk_seconds <= 0 || walk_done_)) {
+      auto* bar = player->get_node<ChatBar>("ui/chat_container");
+      auto* line = bar ? bar->get_node<LineEdit>("ChatInput") : nullptr;
+      if (!bar || !line) return;
+      said_local_ = true;
+      if (bar->is_global) bar->get_node<Button>("LOCAL_GLOBAL")->pressed.emit();
+      line->set_text(say_local);
+      bar->get_node<Button>("ChatSend")->pressed.emit();
+    }
+  }
+
+  // The footsteps this peer plays, by survivor and kind.
+  void watch_steps(World* world) {
+    Node* container = world->get_node_or_null("player_container");
+    if (!container) return;
+    for (Node* c : container->get_children()) {
+      auto* detector = c->get_node<FootstepDetector>("scripts/tile_detect");
+      if (!detector || !hooked_steps_.insert(detector->get_instance_id()).second) continue;
+      std::string id = c->get_name();
+      detector->footstep_played.connect([this, id](const std::string& kind, const std::string&) {
+        ++steps_[id][kind];
+        std::string line = "steps " + id;
+        for (const char* k : {"road", "grass", "house"}) line += std::string(" ") + k + "=" + std::to_string(steps_[id][k]);
+        report(line);
+      });
+    }
+  }
+
+  // New bubbles over the other survivors.
+  void watch_bubbles(World* world) {
+    auto* player = dynamic_cast<Player*>(world->get_local_player());
+    std::string own = player ? player->get_path_string() : std::string();
+    for (Node* n : tree_.get_nodes_in_group(ChatBubble::GROUP)) {
+      auto* bubble = dynamic_cast<ChatBubble*>(n);
+      if (!bubble || !seen_bubbles_.insert(bubble->get_instance_id()).second) continue;
+      const std::string& path = bubble->get_owner_path();
+      if (path == own) continue;
+      report("bubble " + path.substr(path.rfind('/') + 1) + " " + bubble->get_label()->get_text());
     }
   }
 
@@ -580,6 +675,10 @@ class Driver {
     }
   }
 
+  double walk_until_ = 0, walk_ready_at_ = 0;
+  bool walk_done_ = false, said_local_ = false;
+  std::set<ObjectID> hooked_steps_, seen_bubbles_;
+  std::map<std::string, std::map<std::string, int>> steps_;
   SceneTree& tree_;
   Mode mode_;
   std::string name_;
@@ -592,6 +691,7 @@ class Driver {
   int last_open_ = -1;
   std::map<std::string, std::string> last_looks_;
   std::string last_ground_;
+  LootSteps loot_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -644,6 +744,7 @@ int main(int argc, char** argv) {
   inventory.open = os::has_arg("--open-inventory");
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
+  inventory.loot = os::has_arg("--loot");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");
@@ -671,6 +772,8 @@ int main(int argc, char** argv) {
     }
     Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
     driver.open_menu = os::has_arg("--open-menu");
+  if (std::string w = os::get_arg_value("--walk"); !w.empty()) driver.walk_seconds = std::max(0.0, std::atof(w.c_str()));
+  driver.say_local = os::get_arg_value("--say-local");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     code = hollowtown::run_frames(tree, window.get(), -1, [&] {
       driver.after_frame();
