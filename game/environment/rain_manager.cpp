@@ -11,6 +11,8 @@ RainManager::RainManager() : Node("rain_manager") {}
 
 void RainManager::_bind_members(ClassInfo& info) {
   info.bind_signal("rain_toggled", &RainManager::rain_toggled);
+  info.bind_method("register_rain_layer", &RainManager::register_layer_id);
+  info.bind_method("unregister_rain_layer", &RainManager::unregister_layer_id);
   info.bind_method("set_rain", &RainManager::set_rain);
   info.bind_method("toggle_rain", &RainManager::toggle_rain);
   info.bind_method("get_rain_state", &RainManager::get_rain_state);
@@ -34,8 +36,13 @@ void RainManager::register_rain_layer(Node* layer) {
 }
 
 void RainManager::unregister_rain_layer(Node* layer) {
+  if (!layer) return;
   std::erase_if(rain_layers, [&](const Ref<Node>& l) { return l == layer; });
 }
+
+void RainManager::register_layer_id(ObjectID id) { register_rain_layer(dynamic_cast<Node*>(Object::from_id(id))); }
+
+void RainManager::unregister_layer_id(ObjectID id) { unregister_rain_layer(dynamic_cast<Node*>(Object::from_id(id))); }
 
 void RainManager::set_rain(bool enabled) {
   is_raining = enabled;

@@ -29,6 +29,9 @@ class RainManager : public engine::Node {
   void _ready() override;
 
  private:
+  // The same, for a layer that names itself by id in a call by name.
+  void register_layer_id(engine::ObjectID id);
+  void unregister_layer_id(engine::ObjectID id);
   static void tell(engine::Node* layer, bool enabled);
 };
 

@@ -161,18 +161,20 @@ TEST_F(EnvironmentFixture, RainRegistrySwitchesItsLayers) {
   auto* plain = tree.get_root()->create_child<Node>("plain");
   manager->register_rain_layer(a);
   manager->register_rain_layer(a);
-  manager->register_rain_layer(b);
+  // A layer may also register itself by name, as scenes do.
+  manager->call("register_rain_layer", {Variant(b->get_instance_id())});
   manager->register_rain_layer(plain);
   EXPECT_EQ(manager->rain_layers.size(), 3u);
   EXPECT_EQ(log.count("Camada registrada no RainManager: a"), 1u);
   EXPECT_EQ(a->calls, std::vector<bool>{false});
+  EXPECT_EQ(b->calls, std::vector<bool>{false});
   b->queue_free();
   tree.advance_frames(1);
   manager->toggle_rain();
   EXPECT_TRUE(manager->get_rain_state());
   EXPECT_EQ(a->calls, (std::vector<bool>{false, true}));
   EXPECT_TRUE(log.contains("Chuva alterada: ATIVADA"));
-  manager->unregister_rain_layer(a);
+  manager->call("unregister_rain_layer", {Variant(a->get_instance_id())});
   manager->set_rain(false);
   EXPECT_EQ(a->calls, (std::vector<bool>{false, true}));
   EXPECT_EQ(signalled, (std::vector<bool>{false, true, false}));
