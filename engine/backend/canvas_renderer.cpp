@@ -182,6 +182,9 @@ void CanvasRenderer::draw_pending(sf::RenderTarget& target) {
     st.blendMode = b.opaque ? sf::BlendNone : sf::BlendAlpha;
     st.shader = b.shader;
     if (b.light && b.shader == lit_shader_.get()) use_light(*b.light, size);
+    if (sized_shader_ && b.shader == sized_shader_ && b.texture)
+      sized_shader_->setUniform("texture_size",
+                                sf::Glsl::Vec2(float(b.texture->getSize().x), float(b.texture->getSize().y)));
     target.draw(b.vertices.data(), b.vertices.size(), sf::Triangles, st);
     ++draw_calls_;
   }
@@ -205,9 +208,15 @@ bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& 
   const auto& cmds = frame_.commands.commands();
   const Transform2D& xf = d.transform;
   const float* m = view.getMatrix();
-  if (xf.x != Vector2(1, 0) || xf.y != Vector2(0, 1) || m[0] != 1 || m[1] != 0 || m[4] != 0 || m[5] != 1)
+  // A whole zoom (a player's camera starts at 2) shows the pages' texels
+  // as squares of whole pixels: each pixel still takes the texel under its
+  // centre, as drawing the diamonds one by one would.
+  const float zoom = m[0];
+  if (xf.x != Vector2(1, 0) || xf.y != Vector2(0, 1) || m[1] != 0 || m[4] != 0 || m[5] != zoom || zoom < 1 ||
+      zoom > 8 || zoom != std::floor(zoom))
     return false;
-  Vector2 total(m[12] + xf.origin.x, m[13] + xf.origin.y);
+  // Where the item's origin lands on the target, in pixels.
+  Vector2 total(m[12] + xf.origin.x * zoom, m[13] + xf.origin.y * zoom);
   if (!clear_of_half(total.x) || !clear_of_half(total.y)) return false;
   const DrawCommand& c0 = cmds[d.first];
   sf::Color col = to_sf(c0.color * color);
@@ -215,8 +224,9 @@ bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& 
   // Item space lands on the target at the whole-pixel offset `snapped`.
   Vector2 snapped(std::ceil(total.x - 0.5f), std::ceil(total.y - 0.5f));
   const sf::View& tv = target.getView();
-  Rect2 visible(tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x,
-                tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y, tv.getSize().x, tv.getSize().y);
+  Rect2 visible((tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x) / zoom,
+                (tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y) / zoom, tv.getSize().x / zoom,
+                tv.getSize().y / zoom);
   page_sources_.clear();
   for (size_t i = d.first; i < d.first + d.count; ++i) {
     const DrawCommand& c = cmds[i];
@@ -235,7 +245,7 @@ bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& 
     if (!first) page_sources_.push_back(std::move(s));
   }
   if (!floor_pages_.show(d.item, page_sources_, visible, shown_pages_)) return false;
-  Vector2 origin = xf.origin + (snapped - total);
+  Vector2 origin = xf.origin + (snapped - total) / zoom;
   const float side = float(floor_pages_.get_page_size());
   // Pages never overlap: the opaque ones go first, together.
   std::stable_partition(shown_pages_.begin(), shown_pages_.end(),
@@ -513,6 +523,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
         // Its parameters are the item's own: what waits is drawn first.
         draw_pending(target);
         mat->setUniform("texture", sf::Shader::CurrentTexture);
+        sized_shader_ = shaders_.takes_texture_size(d.material->get_shader()) ? mat : nullptr;
         for (const auto& [name, value] : d.material->get_parameters()) mat->setUniform(name, float(value));
         if (shaders_.takes_light(d.material->get_shader())) {
           mat->setUniform("lit", mat_light ? 1.0f : 0.0f);
@@ -536,6 +547,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
   }
   draw_pending(target);
   batch_shader_ = nullptr;
+  sized_shader_ = nullptr;
   batch_light_ = nullptr;
   states_.shader = nullptr;
 }

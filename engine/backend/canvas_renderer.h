@@ -32,6 +32,8 @@ class CanvasRenderer {
   const CanvasFrame& last_frame() const { return frame_; }
   // Draw calls of the last frame (batches, texts, lights).
   int get_draw_calls() const { return draw_calls_; }
+  // Floor pages drawn (made or brought up to date) so far.
+  uint64_t get_floor_pages_drawn() const { return floor_pages_.get_pages_drawn(); }
   // Wall time of the last render: building the frame from the tree, then
   // handing it to GL (the driver may fill pixels later, at present).
   double get_build_ms() const { return build_ms_; }
@@ -80,6 +82,8 @@ class CanvasRenderer {
   sf::RenderStates states_;
   const sf::Texture* batch_texture_ = nullptr;
   const sf::Shader* batch_shader_ = nullptr;
+  // The material now in use when it wants each batch's texture size.
+  sf::Shader* sized_shader_ = nullptr;
   const sf::Texture* batch_light_ = nullptr;
   bool batch_opaque_ = false;  // drawn without blending
   // Batches waiting to be drawn, each with the places of its runs.

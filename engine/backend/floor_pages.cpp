@@ -150,9 +150,17 @@ bool FloorPages::show(const void* owner, const std::vector<Source>& sources, con
       wants.push_back(std::move(w));
     }
 
-  float shown = 0;
+  // Pages cost only what of them is in view (the rest is cut before the
+  // driver sees it), which at a close zoom is well under their whole area.
+  float shown = 0, in_view = 0;
   for (const Source& s : sources) shown += s.shown_area;
-  if (shown < 0.5f * float(wants.size()) * float(page_) * float(page_)) return false;
+  for (const Want& w : wants) {
+    float x = float(w.key.x * page_), y = float(w.key.y * page_);
+    float wx = std::min(x + float(page_), visible.end().x) - std::max(x, visible.position.x);
+    float wy = std::min(y + float(page_), visible.end().y) - std::max(y, visible.position.y);
+    if (wx > 0 && wy > 0) in_view += wx * wy;
+  }
+  if (shown < 0.5f * in_view) return false;
 
   // Places for the new pages, all or none.
   std::vector<int> taken;

@@ -50,8 +50,9 @@ class FloorPages {
   // The pages of `owner`'s floor, made of `sources` in drawing order, that
   // meet `visible` (item space). Pages missing or out of date are drawn
   // first. False, with `out` empty, when the atlases cannot hold them all,
-  // or when the diamonds in view would not fill half of the pages: a few
-  // tiles cost less drawn as they are than pages blended over the screen.
+  // or when the diamonds in view would not fill half of what of the pages
+  // is in view: a few tiles cost less drawn as they are than pages blended
+  // over the screen.
   bool show(const void* owner, const std::vector<Source>& sources, const Rect2& visible,
             std::vector<Shown>& out);
   // A new frame: pages not shown in it may give their place to others.

@@ -48,8 +48,11 @@ void main() {
 )";
 // Floor rain: streaks darkening the floor by density. A wet street still
 // takes the lamps: when lit, the light buffer (tint plus lights) colours it.
+// The glints are measured in texels, so a floor shown through its pages
+// (large atlases) glints as finely as one drawn tile by tile.
 const char* RAIN = R"(
 uniform sampler2D texture;
+uniform vec2 texture_size;
 uniform sampler2D light;
 uniform vec2 target_size;
 uniform float lit;
@@ -58,7 +61,8 @@ uniform float time;
 void main() {
   vec2 uv = gl_TexCoord[0].xy;
   vec4 c = texture2D(texture, uv) * gl_Color;
-  float streak = step(0.97, fract(sin(floor(uv.x * 200.0) * 12.9898) * 43758.5453 + uv.y * 3.0 - time));
+  vec2 texel = uv * texture_size;
+  float streak = step(0.97, fract(sin(floor(texel.x / 1.28) * 12.9898) * 43758.5453 + texel.y * 0.0625 - time));
   vec3 rgb = mix(c.rgb, c.rgb * 0.8 + 0.2, streak * density);
   if (lit > 0.5) rgb *= texture2D(light, gl_FragCoord.xy / target_size).rgb;
   gl_FragColor = vec4(rgb, c.a);
@@ -100,6 +104,11 @@ ShaderLibrary::~ShaderLibrary() = default;
 bool ShaderLibrary::takes_light(const std::string& name) const {
   auto src = sources_.find(name);
   return src != sources_.end() && src->second.find("uniform sampler2D light;") != std::string::npos;
+}
+
+bool ShaderLibrary::takes_texture_size(const std::string& name) const {
+  auto src = sources_.find(name);
+  return src != sources_.end() && src->second.find("uniform vec2 texture_size;") != std::string::npos;
 }
 
 void ShaderLibrary::set_fragment_source(const std::string& name, std::string glsl) {
