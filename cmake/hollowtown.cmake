@@ -30,6 +30,12 @@ function(ht_test_main)
   target_link_libraries(ht_test_main PUBLIC GTest::gtest)
 endfunction()
 
+# Test executables link every library they use statically, with its debug
+# information: about 3.5 GB in a full build. They are linked without it (the
+# libraries keep theirs); configure with -DHT_TEST_DEBUG_INFO=ON to step
+# through a test in a debugger.
+option(HT_TEST_DEBUG_INFO "Keep debug information in test executables" OFF)
+
 # ht_test(<name> [SOURCES ...] DEPS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name])
 # One GoogleTest executable per test folder; every TEST becomes a ctest entry.
 function(ht_test name)
@@ -47,6 +53,9 @@ function(ht_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${HT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ht_test_main GTest::gtest GTest::gmock)
+  if(NOT HT_TEST_DEBUG_INFO)
+    target_link_options(${name} PRIVATE LINKER:--strip-debug)
+  endif()
   set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")

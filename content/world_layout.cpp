@@ -379,6 +379,14 @@ void generate_maps(Output& out) {
     }
   ChunkMap menu = menu_chunk(w);
   write_tiled_map(out, "map/modular_chunks/chunks/menu_chunk.tmj", menu);
+  // The streaming test world's one chunk, shared by all its keys: an inner
+  // town chunk (no border fence), made apart so the match's totals stay.
+  {
+    World shared_world;
+    ChunkMap shared = build_chunk(shared_world, -2, -2);
+    shared.properties["chunk_key"] = "scenes_chunk";
+    write_tiled_map(out, "map/chunk/scenes_chunk/chunk.tmj", shared);
+  }
   if (preview && std::strstr(preview, "menu"))
     preview_chunk(menu, out.prepare("../content_preview/menu_chunk.png"));
   out.write_json("map/modular_chunks/world/world.world",

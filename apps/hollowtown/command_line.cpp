@@ -10,6 +10,7 @@ std::string CommandLine::usage() {
          "  --server         run as the dedicated server (no window)\n"
          "  --console        show the developer's console over every screen\n"
          "  --data-dir DIR   keep settings and other per-user data in DIR\n"
+         "  --scene PATH     open the registered scene PATH instead of the main menu\n"
          "  --frames N       stop after N frames (N at least 1)\n"
          "  --voice-input FILE.wav\n"
          "                   use the recording, looped, as the microphone\n"
@@ -48,7 +49,7 @@ bool CommandLine::parse(const std::vector<std::string_view>& args, CommandLine& 
       out.server = true;
     } else if (is_switch("--console")) {
       out.console = true;
-    } else if (flag == "--data-dir" || flag == "--frames" || flag == "--voice-input") {
+    } else if (flag == "--data-dir" || flag == "--frames" || flag == "--voice-input" || flag == "--scene") {
       // The next word is the value, unless it is itself an option: the
       // value was left out.
       if (!has_value && i + 1 < args.size() && !args[i + 1].starts_with("--")) {
@@ -61,6 +62,8 @@ bool CommandLine::parse(const std::vector<std::string_view>& args, CommandLine& 
       }
       if (flag == "--data-dir") {
         out.data_dir = std::string(value);
+      } else if (flag == "--scene") {
+        out.scene = std::string(value);
       } else if (flag == "--voice-input") {
         out.voice_input = std::string(value);
       } else {

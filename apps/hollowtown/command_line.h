@@ -15,6 +15,8 @@ struct CommandLine {
   bool server = false;
   bool console = false;
   std::string data_dir;
+  // A registered scene to open instead of the main menu (a test world).
+  std::string scene;
   // A WAV played over and over as the microphone, for machines without one.
   std::string voice_input;
   long frames = -1;  // negative: no limit

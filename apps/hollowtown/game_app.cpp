@@ -12,6 +12,7 @@
 #include "engine/io/content.h"
 #include "engine/io/os.h"
 #include "engine/tiles/tile_set_loader.h"
+#include "game/animals/animal_scenes.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/lobby/comms/comms_services.h"
@@ -21,15 +22,19 @@
 #include "game/menu/menu_scenes.h"
 #include "game/items/inventory_scene.h"
 #include "game/loot/loot_scenes.h"
+#include "game/player/moodle_element.h"
+#include "game/player/moodle_ui.h"
 #include "game/tools/console.h"
+#include "game/world/tools/world_tools_scenes.h"
 #include "game/tools/fps_counter.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
+#include "game/zombie/zombie_services.h"
 
 namespace hollowtown {
 using namespace engine;
 
-void set_up_game(SceneTree& tree) {
+bool set_up_game(SceneTree& tree, const std::string& start_scene) {
   tree.use_real_clock(true);
   tree.rng().randomize();
   ContentLibrary& lib = content();
@@ -38,25 +43,37 @@ void set_up_game(SceneTree& tree) {
   game::WorldScene::register_content(lib);
   game::World::register_scene();
   game::register_item_scenes();
+  game::register_zombie_scenes();
+  game::register_animal_scenes();
   game::LootScenes::register_scenes();
   game::MenuBackground::register_scenes(lib);
   game::FpsCounter::register_scene();
+  game::MoodleElement::register_scene();
+  game::MoodleUi::register_scene();
   game::Console::register_scene();
+  game::register_world_tools_scenes();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);
   lib.install(tree);
   game::install_core_services(tree);
+  game::install_zombie_services(tree);
   game::install_lobby_services(tree);
   game::install_comms_services(tree);
   game::install_menu_services(tree);
   // The dedicated server shuts down through its bootstrap; elsewhere a quit
   // request ends the game.
   if (!is_dedicated_server(tree)) tree.quit_requested.connect([&tree] { tree.quit(0); });
-  tree.change_scene_to_file(START_SCENE);
+  // The path may come from the command line: only a registered scene opens.
+  if (!lib.has_scene(start_scene)) {
+    print_error("no scene \"{}\"", start_scene);
+    return false;
+  }
+  tree.change_scene_to_file(start_scene);
   // The developer's console, over every scene for the whole run.
   if (os::has_arg("--console"))
     if (auto console = tree.instantiate(game::Console::SCENE)) tree.get_root()->add_child_node(std::move(console));
+  return true;
 }
 
 bool set_voice_input(SceneTree& tree, const std::string& voice_input) {

@@ -16,9 +16,11 @@ inline constexpr const char* VERSION = "0.5.0";
 inline constexpr const char* START_SCENE = "menu/main_menu";
 
 // Registers the game's scenes, installs the global services into `tree` and
-// opens the start scene: the same game whatever drives it (the program, or a
-// test driver). The tree runs on the real clock.
-void set_up_game(engine::SceneTree& tree);
+// opens the start scene (or `start_scene`, a registered scene's path): the
+// same game whatever drives it (the program, or a test driver). The tree
+// runs on the real clock. False, with one error line, when `start_scene` is
+// no registered scene.
+bool set_up_game(engine::SceneTree& tree, const std::string& start_scene = START_SCENE);
 
 // The microphone is the recording at `voice_input`, played over and over
 // (false, with one error line, when it cannot be read); nothing when the

@@ -12,7 +12,7 @@
 using namespace engine;
 using hollowtown::CommandLine;
 
-int run(bool headless, long max_frames, const std::string& voice_input);
+int run(bool headless, long max_frames, const std::string& voice_input, const std::string& scene);
 
 int main(int argc, char** argv) {
   CommandLine cl;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   long max_frames = cl.frames;
 
   os::install_quit_signal_handlers();
-  int exit_code = run(headless, max_frames, cl.voice_input);
+  int exit_code = run(headless, max_frames, cl.voice_input, cl.scene.empty() ? hollowtown::START_SCENE : cl.scene);
   // Library threads (GStreamer's teardown, SFML's audio) may still be winding
   // down: skip the static destructors rather than race them at exit.
   std::fflush(stdout);
@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
   std::_Exit(exit_code);
 }
 
-int run(bool headless, long max_frames, const std::string& voice_input) {
+int run(bool headless, long max_frames, const std::string& voice_input, const std::string& scene) {
   // Without a window nothing is drawn: pixels are read only where the game
   // itself looks at them.
   if (headless) content().set_decode_images_on_use(true);
   SceneTree tree;
-  hollowtown::set_up_game(tree);
+  if (!hollowtown::set_up_game(tree, scene)) return 2;
   // A dedicated server speaks for nobody: it never opens a microphone.
   if (!headless && !hollowtown::set_voice_input(tree, voice_input)) return 2;
   // Only a game with a window loads the window module (and with it the

@@ -168,8 +168,10 @@ void AudioServer::mix(int frames) {
     b.buffer.assign(size_t(frames) * 2, 0.0f);
     b.peak = 0;
   }
+  // Voices that stopped leave the list; playing again brings them back.
+  std::erase_if(voices_, [](const AudioVoice* v) { return !v->playing; });
   bool any_mic = false;
-  for (AudioVoice* v : voices_) any_mic |= v->playing && v->microphone;
+  for (AudioVoice* v : voices_) any_mic |= v->microphone;
   mic_buffer_.assign(size_t(frames) * 2, 0.0f);
   // The device records only while someone listens to it.
   if (capture_ && any_mic != capture_running_) {

@@ -61,8 +61,12 @@ class AudioServer : public Node {
   CaptureSource* get_capture_source() const { return capture_.get(); }
 
   // --- players ---
+  // Players hand in their voice when they start playing; the mixer lets go
+  // of it once it has stopped.
   void _add_voice(AudioVoice* v);
   void _remove_voice(AudioVoice* v);
+  // The voices the next mix reads: those that played since the last one.
+  size_t voice_count() const { return voices_.size(); }
   // Mixes `frames` frames now (the frame hook calls it with the frame's share).
   void mix(int frames);
 

@@ -20,7 +20,8 @@ void AudioStreamPlayer::_bind_members(ClassInfo& info) {
 
 void AudioStreamPlayer::_enter_tree() {
   voice_.on_finished = [this] { finished.emit(); };
-  AudioServer::of(this)->_add_voice(&voice_);
+  // The mixer holds only voices that play; a stream holder costs it nothing.
+  if (voice_.playing) AudioServer::of(this)->_add_voice(&voice_);
 }
 
 void AudioStreamPlayer::_ready() {
@@ -47,6 +48,7 @@ void AudioStreamPlayer::play(double from) {
   voice_.position = 0;
   seek(from);
   voice_.playing = true;
+  if (is_inside_tree()) AudioServer::of(this)->_add_voice(&voice_);
 }
 
 void AudioStreamPlayer::stop() { voice_.playing = false; }

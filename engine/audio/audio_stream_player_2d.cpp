@@ -35,7 +35,8 @@ void AudioStreamPlayer2D::_enter_tree() {
     v.gain_l = g * std::min(1.0f, 1.0f - pan);
     v.gain_r = g * std::min(1.0f, 1.0f + pan);
   };
-  AudioServer::of(this)->_add_voice(&voice_);
+  // The mixer holds only voices that play; a stream holder costs it nothing.
+  if (voice_.playing) AudioServer::of(this)->_add_voice(&voice_);
 }
 
 void AudioStreamPlayer2D::_exit_tree() {
@@ -74,6 +75,7 @@ void AudioStreamPlayer2D::play(double from) {
     if (!voice_.generator) voice_.generator = g->make_playback();
   seek(from);
   voice_.playing = true;
+  if (is_inside_tree()) AudioServer::of(this)->_add_voice(&voice_);
 }
 
 void AudioStreamPlayer2D::stop() { voice_.playing = false; }

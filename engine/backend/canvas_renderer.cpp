@@ -83,6 +83,7 @@ CanvasRenderer::CanvasRenderer() {
   default_light_.setSmooth(true);
   fonts_ok_ = font_regular_.loadFromFile(Font::REGULAR_PATH) && font_bold_.loadFromFile(Font::BOLD_PATH);
   if (!fonts_ok_) print_error("[backend] DejaVu fonts missing: text is not drawn");
+  fallback_ok_ = Font::fallback() && font_fallback_.loadFromFile(Font::FALLBACK_PATH);
   if (sf::Shader::isAvailable()) {
     lit_shader_ = std::make_unique<sf::Shader>();
     if (!lit_shader_->loadFromMemory(LIT_SHADER, sf::Shader::Fragment)) lit_shader_.reset();
@@ -90,27 +91,72 @@ CanvasRenderer::CanvasRenderer() {
     if (!light_shader_->loadFromMemory(LIGHT_SHADER, sf::Shader::Fragment)) light_shader_.reset();
   }
   if (!lit_shader_ || !light_shader_) print_warning("[backend] no shaders: lights are not drawn");
+  floor_pages_.warm_up(white_);
 }
 
 CanvasRenderer::~CanvasRenderer() = default;
 
-const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Texture>& t, bool nearest) {
-  if (!t) return &white_;
+CanvasRenderer::TextureEntry* CanvasRenderer::entry_for(const std::shared_ptr<const Texture>& t,
+                                                        bool nearest) {
+  if (!t) return nullptr;
   auto& slot = textures_[t.get()];
   bool stale = !slot || slot->source.lock() != t || slot->revision != t->get_revision();
   if (stale) {
     if (!slot) slot = std::make_unique<TextureEntry>();
     slot->source = t;
     slot->revision = t->get_revision();
-    auto img = t->get_image();
+    slot->margins.clear();
+    slot->image = t->get_image();
+    const auto& img = slot->image;
     if (!img || img->is_empty() || !slot->gpu.create(unsigned(img->width()), unsigned(img->height()))) {
       slot->gpu = white_;
+      slot->image.reset();
     } else {
       slot->gpu.update(img->data().data());
     }
     slot->gpu.setSmooth(!nearest);
   }
-  return &slot->gpu;
+  return slot.get();
+}
+
+const sf::Texture* CanvasRenderer::texture_for(const std::shared_ptr<const Texture>& t, bool nearest) {
+  TextureEntry* e = entry_for(t, nearest);
+  return e ? &e->gpu : &white_;
+}
+
+bool CanvasRenderer::cut_clear_margins(TextureEntry* e, const sf::Transform& m, float& x0, float& y0,
+                                       float& x1, float& y1, float& u0, float& v0, float& u1, float& v1) {
+  // A clear texel leaves the pixel under it as it was (alpha blending, the
+  // lit shader keeps the alpha), so a pixel the cut drops loses nothing.
+  // Those it keeps must sample the texel they did: the cut is exact where
+  // texel edges land a whole number of pixels apart and clear of pixel
+  // centres, with nearest sampling, no material and no rotation.
+  if (!e || !e->image || e->gpu.isSmooth() || batch_opaque_) return true;
+  if (batch_shader_ && batch_shader_ != lit_shader_.get()) return true;
+  const float* a = m.getMatrix();
+  if (a[1] != 0 || a[4] != 0 || a[0] <= 0 || a[5] <= 0 || x1 <= x0 || y1 <= y0) return true;
+  float tw = std::abs(u1 - u0), th = std::abs(v1 - v0);
+  float ul = std::min(u0, u1), vt = std::min(v0, v1);
+  if (tw < 1 || th < 1 || ul != std::floor(ul) || vt != std::floor(vt) || tw != std::floor(tw) ||
+      th != std::floor(th) || ul < 0 || vt < 0 || ul + tw > float(e->image->width()) ||
+      vt + th > float(e->image->height()))
+    return true;
+  float sx = a[0] * (x1 - x0) / tw, sy = a[5] * (y1 - y0) / th;
+  float rx = std::round(sx), ry = std::round(sy);
+  if (rx < 1 || ry < 1 || std::abs(sx - rx) * tw > 0.002f || std::abs(sy - ry) * th > 0.002f) return true;
+  if (!clear_of_half(a[0] * x0 + a[12]) || !clear_of_half(a[5] * y0 + a[13])) return true;
+  ClearMargins::Box b = e->margins.visible(*e->image, int(ul), int(vt), int(tw), int(th));
+  if (b.w == 0) return false;
+  if (b.w == int(tw) && b.h == int(th)) return true;
+  // Texel u lands at x0 + (u - u0) * kx (kx < 0 when flipped).
+  float kx = (x1 - x0) / (u1 - u0), ky = (y1 - y0) / (v1 - v0);
+  float nu0 = u0 < u1 ? float(b.x) : float(b.x + b.w), nu1 = u0 < u1 ? float(b.x + b.w) : float(b.x);
+  float nv0 = v0 < v1 ? float(b.y) : float(b.y + b.h), nv1 = v0 < v1 ? float(b.y + b.h) : float(b.y);
+  float nx0 = x0 + (nu0 - u0) * kx, nx1 = x0 + (nu1 - u0) * kx;
+  float ny0 = y0 + (nv0 - v0) * ky, ny1 = y0 + (nv1 - v0) * ky;
+  x0 = nx0, x1 = nx1, y0 = ny0, y1 = ny1;
+  u0 = nu0, u1 = nu1, v0 = nv0, v1 = nv1;
+  return true;
 }
 
 void CanvasRenderer::flush(sf::RenderTarget& target) {
@@ -199,35 +245,27 @@ void CanvasRenderer::use_batch(sf::RenderTarget& target, const sf::Texture* t, b
   }
 }
 
-bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& d, const Color& color,
-                                      const sf::Transform& view) {
+bool CanvasRenderer::plan_floor(const DrawItem& d, const sf::Transform& view, const sf::View& tv,
+                                PreparedFloor& out) {
   // The conditions of the opaque diamond path in emit_command, for every
   // command of the item, and quads that add no colour of their own (the
   // pages keep the texture's pixels; the tint comes when they are shown).
-  if (d.count == 0) return false;
+  if (d.count == 0 || d.material) return false;
   const auto& cmds = frame_.commands.commands();
   const Transform2D& xf = d.transform;
   const float* m = view.getMatrix();
-  // A whole zoom (a player's camera starts at 2) shows the pages' texels
-  // as squares of whole pixels: each pixel still takes the texel under its
-  // centre, as drawing the diamonds one by one would.
-  const float zoom = m[0];
-  if (xf.x != Vector2(1, 0) || xf.y != Vector2(0, 1) || m[1] != 0 || m[4] != 0 || m[5] != zoom || zoom < 1 ||
-      zoom > 8 || zoom != std::floor(zoom))
+  if (xf.x != Vector2(1, 0) || xf.y != Vector2(0, 1) || m[0] != 1 || m[1] != 0 || m[4] != 0 || m[5] != 1)
     return false;
-  // Where the item's origin lands on the target, in pixels.
-  Vector2 total(m[12] + xf.origin.x * zoom, m[13] + xf.origin.y * zoom);
+  Vector2 total(m[12] + xf.origin.x, m[13] + xf.origin.y);
   if (!clear_of_half(total.x) || !clear_of_half(total.y)) return false;
   const DrawCommand& c0 = cmds[d.first];
-  sf::Color col = to_sf(c0.color * color);
-  if (col.a != 255) return false;
+  if (to_sf(c0.color * d.modulate).a != 255) return false;
   // Item space lands on the target at the whole-pixel offset `snapped`.
   Vector2 snapped(std::ceil(total.x - 0.5f), std::ceil(total.y - 0.5f));
-  const sf::View& tv = target.getView();
-  Rect2 visible((tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x) / zoom,
-                (tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y) / zoom, tv.getSize().x / zoom,
-                tv.getSize().y / zoom);
-  page_sources_.clear();
+  out.origin = xf.origin + (snapped - total);
+  out.visible = Rect2(tv.getCenter().x - tv.getSize().x * 0.5f - snapped.x,
+                      tv.getCenter().y - tv.getSize().y * 0.5f - snapped.y, tv.getSize().x, tv.getSize().y);
+  out.sources.clear();
   for (size_t i = d.first; i < d.first + d.count; ++i) {
     const DrawCommand& c = cmds[i];
     if (c.kind != DrawCommand::Kind::QUADS || !c.quads || !c.quads->diamonds || c.color != c0.color)
@@ -240,24 +278,65 @@ bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, const DrawItem& 
       if (q.color != Color(1, 1, 1, 1)) return false;
       s.bounds = first ? q.dest : s.bounds.merge(q.dest);
       first = false;
-      if (q.dest.intersects(visible)) s.shown_area += q.dest.get_area() * 0.5f;
+      if (q.dest.intersects(out.visible)) s.shown_area += q.dest.get_area() * 0.5f;
     }
-    if (!first) page_sources_.push_back(std::move(s));
+    if (!first) out.sources.push_back(std::move(s));
   }
-  if (!floor_pages_.show(d.item, page_sources_, visible, shown_pages_)) return false;
-  Vector2 origin = xf.origin + (snapped - total) / zoom;
-  const float side = float(floor_pages_.get_page_size());
+  return true;
+}
+
+void CanvasRenderer::prepare_floors(const sf::RenderTarget& target, const sf::Transform& view) {
+  // Every floor of the frame says which pages it shows before any page is
+  // made, so no page made in this frame takes the place of one shown.
+  floor_of_item_.assign(frame_.world.size(), -1);
+  floor_count_ = 0;
+  for (size_t i = 0; i < frame_.world.size(); ++i) {
+    if (floor_count_ == floors_.size()) floors_.emplace_back();
+    PreparedFloor& f = floors_[floor_count_];
+    if (!plan_floor(frame_.world[i], view, target.getView(), f)) continue;
+    // Pages a page wide around the view are made ahead, as room allows.
+    Rect2 ahead = f.visible.grow(float(floor_pages_.get_page_size()));
+    if (!floor_pages_.show(frame_.world[i].item, f.sources, f.visible, ahead, f.shown, f.missing)) continue;
+    floor_of_item_[i] = int(floor_count_++);
+  }
+}
+
+bool CanvasRenderer::draw_floor_pages(sf::RenderTarget& target, size_t index, const Color& color) {
+  if (index >= floor_of_item_.size() || floor_of_item_[index] < 0) return false;
+  PreparedFloor& f = floors_[size_t(floor_of_item_[index])];
+  const DrawItem& d = frame_.world[index];
+  sf::Color col = to_sf(frame_.commands.commands()[d.first].color * color);
+  if (col.a != 255) return false;
+  const Vector2 origin = f.origin;
   // Pages never overlap: the opaque ones go first, together.
-  std::stable_partition(shown_pages_.begin(), shown_pages_.end(),
-                        [](const FloorPages::Shown& p) { return p.opaque; });
-  for (const FloorPages::Shown& p : shown_pages_) {
+  std::stable_partition(f.shown.begin(), f.shown.end(), [](const FloorPages::Shown& p) { return p.opaque; });
+  for (const FloorPages::Shown& p : f.shown) {
     use_batch(target, p.atlas, p.opaque);
-    float x0 = p.dest.position.x + origin.x, y0 = p.dest.position.y + origin.y;
-    float x1 = x0 + p.dest.size.x, y1 = y0 + p.dest.size.y;
-    sf::Vector2f t0 = p.source, t1 = p.source + sf::Vector2f(side, side);
-    sf::Vertex a({x0, y0}, col, t0), b({x1, y0}, col, {t1.x, t0.y});
-    sf::Vertex c({x1, y1}, col, t1), e({x0, y1}, col, {t0.x, t1.y});
-    for (const sf::Vertex& v : {a, b, c, a, c, e}) vertices_.push_back(v);
+    const std::vector<sf::Vector2f>& o = *p.outline;
+    sf::Vector2f at(p.dest.position.x + origin.x, p.dest.position.y + origin.y);
+    auto vertex = [&](const sf::Vector2f& q) { return sf::Vertex(at + q, col, p.source + q); };
+    for (size_t k = 1; k + 1 < o.size(); ++k) {
+      vertices_.push_back(vertex(o[0]));
+      vertices_.push_back(vertex(o[k]));
+      vertices_.push_back(vertex(o[k + 1]));
+    }
+  }
+  // Squares whose pages wait for a later frame: their diamonds as they
+  // are, cut to the square.
+  for (const Rect2& m : f.missing) {
+    for (const FloorPages::Source& s : f.sources) {
+      if (!s.bounds.intersects(m)) continue;
+      use_batch(target, s.texture, true);
+      page_tris_.clear();
+      for (const QuadBatch::Quad& q : s.batch->quads) {
+        if (!q.dest.intersects(m)) continue;
+        float x0 = q.dest.position.x + origin.x, y0 = q.dest.position.y + origin.y;
+        append_diamond(page_tris_, x0, y0, x0 + q.dest.size.x, y0 + q.dest.size.y, q, col);
+      }
+      clip_to_rect(page_tris_, clipped_, m.position.x + origin.x, m.position.y + origin.y,
+                   m.end().x + origin.x, m.end().y + origin.y);
+      vertices_.insert(vertices_.end(), page_tris_.begin(), page_tris_.end());
+    }
   }
   return true;
 }
@@ -290,7 +369,8 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
   sf::Vector2f w0(0.5f, 0.5f), w1(1.5f, 1.5f);
   switch (c.kind) {
     case DrawCommand::Kind::TEXTURE_RECT: {
-      const sf::Texture* t = texture_for(c.texture, c.nearest);
+      TextureEntry* e = entry_for(c.texture, c.nearest);
+      const sf::Texture* t = e ? &e->gpu : &white_;
       use_texture(t);
       Rect2 src = c.source;
       if (src.size.x <= 0 || src.size.y <= 0)
@@ -299,9 +379,9 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       float v0 = src.position.y, v1 = src.position.y + src.size.y;
       if (c.flip_h) std::swap(u0, u1);
       if (c.flip_v) std::swap(v0, v1);
-      Rect2 r = c.rect;
-      push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y),
-                {u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
+      float x0 = c.rect.position.x, y0 = c.rect.position.y, x1 = c.rect.end().x, y1 = c.rect.end().y;
+      if (!cut_clear_margins(e, view * to_sf(xf), x0, y0, x1, y1, u0, v0, u1, v1)) break;
+      push_quad({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
       break;
     }
     case DrawCommand::Kind::RECT: {
@@ -346,7 +426,8 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
     }
     case DrawCommand::Kind::QUADS: {
       const QuadBatch& b = *c.quads;
-      const sf::Texture* t = texture_for(b.texture, c.nearest);
+      TextureEntry* e = entry_for(b.texture, c.nearest);
+      const sf::Texture* t = e ? &e->gpu : &white_;
       // Diamonds go without blending only where they land on whole pixels,
       // which a pure translation gives once snapped the way nearest
       // sampling of the quad would place its texels.
@@ -387,8 +468,10 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
         if (diamonds) {
           append_diamond(vertices_, x0, y0, x1, y1, q, qc);
         } else {
-          sf::Vertex a({x0, y0}, qc, {q.u0, q.v0}), bb({x1, y0}, qc, {q.u1, q.v0});
-          sf::Vertex cc({x1, y1}, qc, {q.u1, q.v1}), d({x0, y1}, qc, {q.u0, q.v1});
+          float u0 = q.u0, v0 = q.v0, u1 = q.u1, v1 = q.v1;
+          if (!cut_clear_margins(e, view, x0, y0, x1, y1, u0, v0, u1, v1)) continue;
+          sf::Vertex a({x0, y0}, qc, {u0, v0}), bb({x1, y0}, qc, {u1, v0});
+          sf::Vertex cc({x1, y1}, qc, {u1, v1}), d({x0, y1}, qc, {u0, v1});
           vertices_.push_back(a);
           vertices_.push_back(bb);
           vertices_.push_back(cc);
@@ -402,25 +485,52 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
     case DrawCommand::Kind::TEXT: {
       if (!fonts_ok_ || c.text.empty()) break;
       draw_pending(target);
-      sf::Text text;
-      text.setFont(c.bold ? font_bold_ : font_regular_);
-      text.setString(sf::String::fromUtf8(c.text.begin(), c.text.end()));
+      const Font& face = Font::get(c.bold);
       unsigned size = unsigned(std::max(1, c.font_size));
-      text.setCharacterSize(size);
-      text.setFillColor(col);
-      if (c.outline_size > 0) {
-        text.setOutlineThickness(float(c.outline_size));
-        text.setOutlineColor(to_sf(c.outline_color * Color(1, 1, 1, color.a)));
-      }
       // SFML puts the first baseline one character size down; the layout
       // put it one ascent down.
-      float ascent = Font::get(c.bold).get_ascent(c.font_size);
-      text.setPosition(c.rect.position.x, c.rect.position.y + std::round(ascent - float(size)));
+      float ascent = face.get_ascent(c.font_size);
       sf::RenderStates st = states_;
       st.transform = view * to_sf(xf);
       if (batch_light_ && states_.shader == lit_shader_.get()) use_light(*batch_light_, target.getSize());
-      target.draw(text, st);
-      ++draw_calls_;
+      auto draw_run = [&](const sf::String& run, const sf::Font& font, float x) {
+        sf::Text text;
+        text.setFont(font);
+        text.setString(run);
+        text.setCharacterSize(size);
+        text.setFillColor(col);
+        if (c.outline_size > 0) {
+          text.setOutlineThickness(float(c.outline_size));
+          text.setOutlineColor(to_sf(c.outline_color * Color(1, 1, 1, color.a)));
+        }
+        text.setPosition(c.rect.position.x + x, c.rect.position.y + std::round(ascent - float(size)));
+        target.draw(text, st);
+        ++draw_calls_;
+      };
+      const sf::Font& main_font = c.bold ? font_bold_ : font_regular_;
+      std::vector<uint32_t> cps = utf8_decode(c.text);
+      bool mixed = false;
+      if (fallback_ok_)
+        for (uint32_t cp : cps) mixed = mixed || face.uses_fallback(cp);
+      if (!mixed) {
+        draw_run(sf::String::fromUtf8(c.text.begin(), c.text.end()), main_font, 0);
+        break;
+      }
+      // Runs of one face each, placed by the layout's own advances.
+      float x = 0;
+      size_t start = 0;
+      for (size_t i = 1; i <= cps.size(); ++i) {
+        if (i < cps.size() && face.uses_fallback(cps[i]) == face.uses_fallback(cps[start])) continue;
+        sf::String run;
+        float width = 0;
+        for (size_t k = start; k < i; ++k) {
+          run += sf::Uint32(cps[k]);
+          width += face.get_char_advance(cps[k], k + 1 < i ? cps[k + 1] : 0, c.font_size);
+        }
+        draw_run(run, face.uses_fallback(cps[start]) ? font_fallback_ : main_font, x);
+        x += width;
+        start = i;
+      }
       break;
     }
   }
@@ -490,7 +600,8 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     for (uint32_t m : masks) draw_lights(target, m, tint, view);
   }
   const auto& cmds = frame_.commands.commands();
-  for (const DrawItem& d : items) {
+  for (size_t index = 0; index < items.size(); ++index) {
+    const DrawItem& d = items[index];
     const sf::Shader* shader = nullptr;
     const sf::Texture* light = nullptr;
     Color color = d.modulate;
@@ -535,13 +646,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
         }
       }
     }
-    // A floor under a material (rain) shows its pages through that shader:
-    // redrawing each wet diamond every frame cost the software renderer
-    // more than the rest of the frame.
-    if (world && draw_floor_pages(target, d, color, view)) {
-      if (mat) draw_pending(target);
-      continue;
-    }
+    if (!mat && world && draw_floor_pages(target, index, color)) continue;
     for (size_t i = d.first; i < d.first + d.count; ++i) emit_command(target, cmds[i], d, color, view, cull);
     if (mat) draw_pending(target);
   }
@@ -565,10 +670,16 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   // The target's own pixels: a window keeps the default view of the size it
   // opened at, which would squeeze a resized window's picture into a corner.
   target.setView(sf::View(sf::FloatRect(0, 0, float(size.x), float(size.y))));
-  target.clear(sf::Color::Black);
   float scale = vp->get_content_scale_factor();
   sf::Transform screen;
   screen.scale(scale, scale);
+  sf::Transform world_view = screen * to_sf(frame_.world_transform);
+  prepare_floors(target, world_view);
+  // The pages asked for, before the frame's own drawing (measured: the
+  // software renderer then fills them beside the frame's pixels, where
+  // after the frame they held the main thread about twice as long).
+  floor_pages_.draw_pages();
+  target.clear(sf::Color::Black);
   states_ = sf::RenderStates();
   states_.blendMode = sf::BlendAlpha;
 
@@ -581,7 +692,6 @@ void CanvasRenderer::render(SceneTree& tree, sf::RenderTarget& target) {
   for (const DrawLayer& l : frame_.layers)
     if (l.layer < 0) draw_layer(l);
 
-  sf::Transform world_view = screen * to_sf(frame_.world_transform);
   Rect2 wr = vp->get_visible_world_rect().grow(64);
   states_.transform = world_view;
   draw_items(target, frame_.world, world_view, frame_.tint, true,

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/clear_margins.h"
 #include "engine/backend/floor_pages.h"
 #include "engine/backend/shader_library.h"
 #include "engine/canvas/canvas_frame.h"
@@ -32,8 +33,6 @@ class CanvasRenderer {
   const CanvasFrame& last_frame() const { return frame_; }
   // Draw calls of the last frame (batches, texts, lights).
   int get_draw_calls() const { return draw_calls_; }
-  // Floor pages drawn (made or brought up to date) so far.
-  uint64_t get_floor_pages_drawn() const { return floor_pages_.get_pages_drawn(); }
   // Wall time of the last render: building the frame from the tree, then
   // handing it to GL (the driver may fill pixels later, at present).
   double get_build_ms() const { return build_ms_; }
@@ -41,7 +40,17 @@ class CanvasRenderer {
 
  private:
   struct Batch;
+  struct TextureEntry;
+  // The GPU copy of `t` (uploaded when missing or out of date); null for no
+  // texture.
+  TextureEntry* entry_for(const std::shared_ptr<const Texture>& t, bool nearest);
   const sf::Texture* texture_for(const std::shared_ptr<const Texture>& t, bool nearest);
+  // Cuts a quad showing texels [u0, u1] x [v0, v1] (u0 > u1 when flipped) on
+  // (x0, y0)-(x1, y1), a space that `m` takes to the target's pixels, to the
+  // texels that show anything; false when none does. A quad whose cut might
+  // not give the very same pixels stays whole.
+  bool cut_clear_margins(TextureEntry* e, const sf::Transform& m, float& x0, float& y0, float& x1, float& y1,
+                         float& u0, float& v0, float& u1, float& v1);
   void draw_items(sf::RenderTarget& target, const std::vector<DrawItem>& items, const sf::Transform& view,
                   const Color& tint, bool world, const sf::FloatRect& cull);
   void draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint, const sf::Transform& view);
@@ -52,10 +61,23 @@ class CanvasRenderer {
   // Points the lit shader at a light buffer.
   void use_light(const sf::Texture& light, sf::Vector2u target_size);
   void use_batch(sf::RenderTarget& target, const sf::Texture* t, bool opaque);
-  // Shows an opaque diamond floor through its cached pages; false when the
-  // item is not such a floor (or the pages do not fit) and draws as usual.
-  bool draw_floor_pages(sf::RenderTarget& target, const DrawItem& d, const Color& color,
-                        const sf::Transform& view);
+  // A world item that is an opaque diamond floor, shown through pages:
+  // its batches, where its space lands, and the pages of this frame.
+  struct PreparedFloor {
+    std::vector<FloorPages::Source> sources;
+    Vector2 origin;  // item space to the target's, snapped to whole pixels
+    Rect2 visible;   // item space
+    std::vector<FloorPages::Shown> shown;
+    std::vector<Rect2> missing;
+  };
+  // False when `d` cannot be shown through pages.
+  bool plan_floor(const DrawItem& d, const sf::Transform& view, const sf::View& target_view,
+                  PreparedFloor& out);
+  // Makes this frame's pages of every floor in the world.
+  void prepare_floors(const sf::RenderTarget& target, const sf::Transform& view);
+  // Shows the world's item `index` through its pages; false when it has
+  // none and draws as usual.
+  bool draw_floor_pages(sf::RenderTarget& target, size_t index, const Color& color);
   void emit_command(sf::RenderTarget& target, const DrawCommand& c, const DrawItem& item, const Color& color,
                     const sf::Transform& view, const sf::FloatRect& cull);
 
@@ -63,18 +85,22 @@ class CanvasRenderer {
     std::weak_ptr<const Texture> source;
     uint64_t revision = 0;
     sf::Texture gpu;
+    std::shared_ptr<const Image> image;  // what was uploaded; null when nothing was
+    ClearMargins margins;
   };
   std::unordered_map<const Texture*, std::unique_ptr<TextureEntry>> textures_;
   sf::Texture white_, default_light_;
-  sf::Font font_regular_, font_bold_;
-  bool fonts_ok_ = false;
+  sf::Font font_regular_, font_bold_, font_fallback_;
+  bool fonts_ok_ = false, fallback_ok_ = false;
   ShaderLibrary shaders_;
   std::unique_ptr<sf::Shader> lit_shader_, light_shader_;
   std::unordered_map<uint32_t, std::unique_ptr<sf::RenderTexture>> light_buffers_;
   CanvasFrame frame_;
   FloorPages floor_pages_;
-  std::vector<FloorPages::Source> page_sources_;
-  std::vector<FloorPages::Shown> shown_pages_;
+  std::vector<PreparedFloor> floors_;
+  size_t floor_count_ = 0;
+  std::vector<int> floor_of_item_;  // index into floors_ by world item, or -1
+  std::vector<sf::Vertex> page_tris_;
 
   // The batch being built: one texture, one shader state.
   std::vector<sf::Vertex> vertices_;  // triangles

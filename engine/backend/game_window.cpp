@@ -12,7 +12,10 @@
 namespace engine {
 
 GameWindow::GameWindow(SceneTree& tree, std::string title, Vector2i size)
-    : tree_(tree), window_(sf::VideoMode(unsigned(size.x), unsigned(size.y)), title, sf::Style::Default) {
+    : tree_(tree),
+      map_watch_(title),
+      window_(sf::VideoMode(unsigned(size.x), unsigned(size.y)), title, sf::Style::Default) {
+  map_watch_.stop();
   // Centred on the desktop, and never above or left of it: without a window
   // manager nobody else places it.
   sf::VideoMode desk = sf::VideoMode::getDesktopMode();

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/backend/canvas_renderer.h"
+#include "engine/backend/window_map_watch.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -40,6 +41,7 @@ class GameWindow {
 
  private:
   SceneTree& tree_;
+  WindowMapWatch map_watch_;  // made before the window, ended once it is open
   sf::RenderWindow window_;
   CanvasRenderer renderer_;
   Vector2 last_mouse_;

@@ -32,25 +32,17 @@ ClipVertex cross(const ClipVertex& in, const ClipVertex& out, float din, float d
                         mix8(in.v.color.b, out.v.color.b), mix8(in.v.color.a, out.v.color.a));
   return r;
 }
-}  // namespace
 
-void clip_to_target(std::vector<sf::Vertex>& tris, std::vector<sf::Vertex>& scratch,
-                    const sf::RenderTarget& target, const sf::Transform& transform) {
+// Cuts `tris` to lo <= place(v) <= hi; `place` gives a vertex's place in
+// the space of the bounds.
+template <typename Place>
+void clip_triangles(std::vector<sf::Vertex>& tris, std::vector<sf::Vertex>& scratch, Place place, float lo_x,
+                    float lo_y, float hi_x, float hi_y) {
   const size_t n = tris.size();
-  sf::Transform m = target.getView().getTransform() * transform;
-  sf::Vector2u size = target.getSize();
-  sf::FloatRect vp = target.getView().getViewport();
-  float lx = 1 - 1.0f / (32.0f * std::max(1.0f, vp.width * float(size.x)));
-  float ly = 1 - 1.0f / (32.0f * std::max(1.0f, vp.height * float(size.y)));
-  const float* a = m.getMatrix();
-  auto place = [&](const sf::Vertex& v) {
-    return ClipVertex{a[0] * v.position.x + a[4] * v.position.y + a[12],
-                      a[1] * v.position.x + a[5] * v.position.y + a[13], v};
-  };
   auto outcode = [&](const ClipVertex& c) {
-    return (c.x < -lx ? 1 : 0) | (c.x > lx ? 2 : 0) | (c.y < -ly ? 4 : 0) | (c.y > ly ? 8 : 0);
+    return (c.x < lo_x ? 1 : 0) | (c.x > hi_x ? 2 : 0) | (c.y < lo_y ? 4 : 0) | (c.y > hi_y ? 8 : 0);
   };
-  // Most batches lie wholly on the screen: only copy when one does not.
+  // Most batches lie wholly inside: only copy when one does not.
   size_t first = n;
   for (size_t i = 0; i + 2 < n && first == n; i += 3)
     if (outcode(place(tris[i])) | outcode(place(tris[i + 1])) | outcode(place(tris[i + 2]))) first = i;
@@ -73,13 +65,13 @@ void clip_to_target(std::vector<sf::Vertex>& tris, std::vector<sf::Vertex>& scra
       auto dist = [&](const ClipVertex& c) {
         switch (edge) {
           case 0:
-            return -lx - c.x;
+            return lo_x - c.x;
           case 1:
-            return c.x - lx;
+            return c.x - hi_x;
           case 2:
-            return -ly - c.y;
+            return lo_y - c.y;
           default:
-            return c.y - ly;
+            return c.y - hi_y;
         }
       };
       const ClipVertex* src = poly[cur];
@@ -102,6 +94,28 @@ void clip_to_target(std::vector<sf::Vertex>& tris, std::vector<sf::Vertex>& scra
     }
   }
   tris.swap(scratch);
+}
+}  // namespace
+
+void clip_to_target(std::vector<sf::Vertex>& tris, std::vector<sf::Vertex>& scratch,
+                    const sf::RenderTarget& target, const sf::Transform& transform) {
+  sf::Transform m = target.getView().getTransform() * transform;
+  sf::Vector2u size = target.getSize();
+  sf::FloatRect vp = target.getView().getViewport();
+  float lx = 1 - 1.0f / (32.0f * std::max(1.0f, vp.width * float(size.x)));
+  float ly = 1 - 1.0f / (32.0f * std::max(1.0f, vp.height * float(size.y)));
+  const float* a = m.getMatrix();
+  auto place = [&](const sf::Vertex& v) {
+    return ClipVertex{a[0] * v.position.x + a[4] * v.position.y + a[12],
+                      a[1] * v.position.x + a[5] * v.position.y + a[13], v};
+  };
+  clip_triangles(tris, scratch, place, -lx, -ly, lx, ly);
+}
+
+void clip_to_rect(std::vector<sf::Vertex>& tris, std::vector<sf::Vertex>& scratch, float x0, float y0,
+                  float x1, float y1) {
+  auto place = [](const sf::Vertex& v) { return ClipVertex{v.position.x, v.position.y, v}; };
+  clip_triangles(tris, scratch, place, x0, y0, x1, y1);
 }
 
 }  // namespace engine

@@ -23,6 +23,10 @@ namespace engine {
 void clip_to_target(std::vector<sf::Vertex>& tris, std::vector<sf::Vertex>& scratch,
                     const sf::RenderTarget& target, const sf::Transform& transform);
 
+// Cuts `tris` to the rectangle (x0, y0)-(x1, y1) of their own space.
+void clip_to_rect(std::vector<sf::Vertex>& tris, std::vector<sf::Vertex>& scratch, float x0, float y0,
+                  float x1, float y1);
+
 // The opaque diamond a QuadBatch::diamonds quad shows, as two triangles
 // meeting on its vertical diagonal, over the rectangle (x0, y0)-(x1, y1).
 inline void append_diamond(std::vector<sf::Vertex>& out, float x0, float y0, float x1, float y1,

@@ -97,15 +97,18 @@ void AnimatedSprite2D::set_frame_internal(int frame, bool emit) {
 
 void AnimatedSprite2D::advance(double delta) {
   if (!playing_ || !frames_) return;
-  int count = frames_->get_frame_count(animation_);
+  // One look-up a frame: the canvas pass advances every sprite in view.
+  const SpriteFrames::Animation* anim = frames_->find(animation_);
+  int count = anim ? int(anim->frames.size()) : 0;
   if (count == 0) return;
-  double fps = frames_->get_animation_speed(animation_) * speed_scale_ * custom_speed_;
+  double fps = anim->speed * speed_scale_ * custom_speed_;
   if (fps == 0 || !std::isfinite(fps)) return;
-  bool loop = frames_->get_animation_loop(animation_);
+  bool loop = anim->loop;
   double remaining = delta;
   // A frame of duration d lasts d / fps seconds; a long delta crosses several.
   for (int guard = 0; remaining > 0 && guard < 1024; ++guard) {
-    const SpriteFrames::Frame* f = frames_->get_frame(animation_, frame_);
+    const SpriteFrames::Frame* f =
+        frame_ >= 0 && frame_ < count ? &anim->frames[size_t(frame_)] : nullptr;
     double dur = f && f->duration > 0 ? f->duration : 1.0;
     double rate = std::abs(fps) / dur;  // progress per second
     double left = (fps > 0 ? 1.0 - progress_ : progress_) / rate;
@@ -148,7 +151,8 @@ void AnimatedSprite2D::advance(double delta) {
       }
     }
     if (!playing_ || !frames_) return;  // a handler may stop or swap the set
-    count = frames_->get_frame_count(animation_);
+    anim = frames_->find(animation_);
+    count = anim ? int(anim->frames.size()) : 0;
     if (count == 0) return;
   }
 }

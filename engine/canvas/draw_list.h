@@ -78,6 +78,8 @@ class DrawList {
   void add_text(Vector2 top_left, std::string text, int font_size, Color color, bool bold = false,
                 int outline_size = 0, Color outline_color = Color(0, 0, 0, 1));
 
+  // Every command of `other`, after this list's own (a drawing kept between frames).
+  void append(const DrawList& other) { commands_.insert(commands_.end(), other.commands_.begin(), other.commands_.end()); }
   const std::vector<DrawCommand>& commands() const { return commands_; }
   bool empty() const { return commands_.empty(); }
   void clear() { commands_.clear(); }

@@ -47,6 +47,22 @@ const Font& Font::get(bool bold) {
   return bold && heavy->is_loaded() ? *heavy : *regular;
 }
 
+const Font* Font::fallback() {
+  static std::once_flag once;
+  static std::unique_ptr<Font> face;
+  std::call_once(once, [] { face = std::make_unique<Font>(FALLBACK_PATH); });
+  return face->is_loaded() ? face.get() : nullptr;
+}
+
+bool Font::has_glyph(uint32_t cp) const { return loaded_ && stbtt_FindGlyphIndex(&impl_->info, int(cp)) != 0; }
+
+bool Font::uses_fallback(uint32_t cp) const {
+  // Below the general punctuation block every character the game writes is DejaVu's own.
+  if (cp < 0x2000 || !loaded_) return false;
+  const Font* f = fallback();
+  return f && f != this && !has_glyph(cp) && f->has_glyph(cp);
+}
+
 float Font::get_line_height(int size) const {
   if (!loaded_) return float(size) * 1.17f;
   float scale = float(size) / float(impl_->units_per_em);
@@ -60,6 +76,7 @@ float Font::get_ascent(int size) const {
 
 float Font::get_char_advance(uint32_t cp, uint32_t next, int size) const {
   if (!loaded_) return float(size) * 0.6f;
+  if (uses_fallback(cp)) return fallback()->get_char_advance(cp, 0, size);
   auto it = impl_->advances.find(cp);
   int adv;
   if (it == impl_->advances.end()) {

@@ -15,9 +15,14 @@ class Font {
  public:
   static constexpr const char* REGULAR_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* BOLD_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // Pictographs DejaVu lacks (the status panels' symbols) come from Symbola
+  // when it is installed; without it they stay boxes.
+  static constexpr const char* FALLBACK_PATH = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
   // The shared read-only face; without the font file, metrics fall back to a
   // fixed-width estimate (never null).
   static const Font& get(bool bold = false);
+  // The pictograph face, or null when it is not installed.
+  static const Font* fallback();
 
   explicit Font(const std::string& path);
   ~Font();
@@ -29,7 +34,11 @@ class Font {
   float get_line_height(int size) const;
   float get_ascent(int size) const;
   float get_string_width(std::string_view utf8, int size) const;
+  // A codepoint this face lacks but the fallback has takes the fallback's advance.
   float get_char_advance(uint32_t codepoint, uint32_t next, int size) const;
+  bool has_glyph(uint32_t codepoint) const;
+  // Whether the fallback face draws `codepoint` in place of this one.
+  bool uses_fallback(uint32_t codepoint) const;
 
  private:
   struct Impl;

@@ -16,8 +16,9 @@ namespace engine {
 class Object;
 class SignalBase;
 
-// Who may call a remote method, checked by the receiver.
-enum class RpcCaller : uint8_t { AUTHORITY, ANY_PEER, HOST };
+// Who may call a remote method, checked by the receiver. AUTHORITY_OR_HOST:
+// the node's authority, or the host replaying that node's state to a peer.
+enum class RpcCaller : uint8_t { AUTHORITY, ANY_PEER, HOST, AUTHORITY_OR_HOST };
 enum class RpcTransfer : uint8_t { RELIABLE, UNRELIABLE, UNRELIABLE_ORDERED };
 
 struct RpcConfig {

@@ -318,6 +318,9 @@ void Node::set_process_mode(ProcessMode mode) {
 
 bool Node::can_process() const {
   if (!tree_) return false;
+  // Timers, tweens and sprites ask every frame: the rebuild's answer stands
+  // until the tree's structure, a process mode or the pause changes.
+  if (tree_->_lists_current()) return runs_;
   ProcessMode mode = ProcessMode::PAUSABLE;
   for (const Node* n = this; n; n = n->parent_) {
     if (n->process_mode_ != ProcessMode::INHERIT) {

@@ -230,6 +230,9 @@ class Node : public Object {
   int authority_ = 0;  // 0: inherit
   int tree_order_ = 0;
   ProcessMode process_mode_ = ProcessMode::INHERIT;
+  // What can_process() answers, as the tree's last list rebuild found it
+  // (valid while the tree's lists are current).
+  bool runs_ = false;
   bool process_on_ = true;
   bool physics_on_ = true;
   bool input_on_ = true;

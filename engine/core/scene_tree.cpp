@@ -100,6 +100,7 @@ double SceneTree::get_time() const {
 void SceneTree::iteration(double delta) {
   if (delta < 0) delta = 0;
   sim_time_ += delta;
+  frame_first_timer_seq_ = timer_seq_ + 1;
   input_handled_ = false;
   multiplayer_->poll();
   run_hooks(TreeHook::FRAME_START, delta);
@@ -194,6 +195,7 @@ void SceneTree::rebuild_lists() {
     if (mode == ProcessMode::DISABLED) runs = false;
     else if (mode == ProcessMode::ALWAYS) runs = true;
     else if (mode == ProcessMode::WHEN_PAUSED) runs = paused_;
+    n->runs_ = runs;
     if (runs) {
       if (n->process_on_) process_list_.push_back(n);
       if (n->physics_on_) physics_list_.push_back(n);
@@ -233,7 +235,11 @@ void SceneTree::tick_timers(bool physics, double delta) {
     } else if (paused_ && !e->always) {
       continue;
     }
-    e->elapsed += delta;
+    // A timer started during this frame has waited a frame at most: after a
+    // long stall the frame's delta is time that passed before it started,
+    // which would end a timeout begun on what the stall held up at once.
+    const bool started_now = !physics && e->start_seq >= frame_first_timer_seq_;
+    e->elapsed += started_now ? std::min(delta, PHYSICS_STEP) : delta;
     if (e->elapsed >= e->wait_time - TIMER_EPSILON) due.push_back({e, e->elapsed - e->wait_time, e->start_seq, i});
   }
   if (due.empty()) return;

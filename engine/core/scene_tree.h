@@ -166,6 +166,8 @@ class SceneTree {
   // for caches of nodes in tree order.
   uint64_t _layout_version() const { return layout_version_; }
   void _processing_changed() { lists_dirty_ = true; }
+  // Whether every node's "runs" from the last list rebuild still holds.
+  bool _lists_current() const { return !lists_dirty_; }
   void _group_add(Node* node, Node::GroupMembership& membership);
   void _group_remove(Node* node, Node::GroupMembership& membership);
   void _queue_free(Node* node);
@@ -240,6 +242,7 @@ class SceneTree {
   std::vector<TimerEntry*> timers_;
   std::vector<std::shared_ptr<SceneTreeTimer>> tree_timers_;
   uint64_t timer_seq_ = 0;
+  uint64_t frame_first_timer_seq_ = 1;  // timers started this frame have this seq or a later one
   std::vector<std::shared_ptr<Tween>> tweens_;
 
   std::vector<std::pair<std::shared_ptr<ObjectControl>, std::function<void()>>> deferred_;

@@ -33,6 +33,7 @@ void InputMap::load_defaults() {
   bind("ZoomIn", {mouse(MouseButton::WHEEL_UP), key(Key::EQUAL), key(Key::KP_ADD)});
   bind("ZoomOut", {mouse(MouseButton::WHEEL_DOWN), key(Key::MINUS), key(Key::KP_SUBTRACT)});
   bind("debug_toggle", {key(Key::F1)});
+  bind("player_debug", {key(Key::F2)});
   bind("push_to_talk", {key(Key::V)});
   // Interface navigation.
   bind("ui_cancel", {key(Key::ESCAPE)});

@@ -153,12 +153,25 @@ double get_unix_time() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-uint64_t get_static_memory_usage() {
+namespace {
+MemoryProvider g_memory_provider;
+
+uint64_t resident_bytes() {
   std::ifstream in("/proc/self/statm");
   uint64_t size = 0, resident = 0;
   in >> size >> resident;
   return resident * uint64_t(sysconf(_SC_PAGESIZE));
 }
+}  // namespace
+
+void set_memory_provider(MemoryProvider provider) { g_memory_provider = std::move(provider); }
+
+MemoryFigures get_memory_figures() {
+  if (g_memory_provider) return g_memory_provider();
+  return MemoryFigures{resident_bytes(), 0};
+}
+
+uint64_t get_static_memory_usage() { return get_memory_figures().static_bytes; }
 
 int get_processor_count() { return int(std::thread::hardware_concurrency()); }
 

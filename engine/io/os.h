@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,17 @@ bool shell_open(std::string_view url);
 // Local time of day: hour, minute, second.
 Dictionary get_time_dict();
 double get_unix_time();
+// The memory figures a tool may watch, in bytes. There is no allocator of
+// our own to count static memory, so the process's resident memory serves;
+// there is no message buffer either, so its peak reads 0. A test installs
+// its own figures (an empty function brings the process's back).
+struct MemoryFigures {
+  uint64_t static_bytes = 0;
+  uint64_t message_buffer_peak_bytes = 0;
+};
+using MemoryProvider = std::function<MemoryFigures()>;
+void set_memory_provider(MemoryProvider provider);
+MemoryFigures get_memory_figures();
 uint64_t get_static_memory_usage();
 int get_processor_count();
 

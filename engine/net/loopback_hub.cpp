@@ -93,7 +93,14 @@ void LoopbackHub::unlink(int32_t a, int32_t b) {
   negotiated_.erase({a, b});
   negotiated_.erase({b, a});
   auto ia = boxes_.find(a), ib = boxes_.find(b);
-  if (ia == boxes_.end() || ib == boxes_.end() || !ia->second.linked.count(b)) return;
+  if (ia == boxes_.end() || ib == boxes_.end()) return;
+  if (!ia->second.linked.count(b)) {
+    // `a` closes its side of a link `b` closed first: the late notice of that is void.
+    std::erase_if(ia->second.items, [&](const Item& i) {
+      return i.event.peer == b && i.event.kind == NetEvent::Kind::DISCONNECTED;
+    });
+    return;
+  }
   ia->second.linked.erase(b);
   ib->second.linked.erase(a);
   // What was still under way between the two is lost with the link.
@@ -103,7 +110,7 @@ void LoopbackHub::unlink(int32_t a, int32_t b) {
   drop_from(ia->second, b);
   drop_from(ib->second, a);
   deliver(a, {NetEvent::Kind::DISCONNECTED, b, TransferClass::RELIABLE, {}}, 0);
-  deliver(b, {NetEvent::Kind::DISCONNECTED, a, TransferClass::RELIABLE, {}}, 0);
+  deliver(b, {NetEvent::Kind::DISCONNECTED, a, TransferClass::RELIABLE, {}}, close_notice_delay_);
 }
 
 void LoopbackHub::leave(int32_t id) {

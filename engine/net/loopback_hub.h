@@ -48,6 +48,10 @@ class LoopbackHub : public std::enable_shared_from_this<LoopbackHub> {
   // hears of it: what the others see when a peer's process dies.
   void cut(int32_t a, int32_t b);
   void set_conditions(const LoopbackConditions& conditions) { conditions_ = conditions; }
+  // Polls before the far side of a link that one side closed hears of it, as
+  // a WebRTC peer notices a closed connection only later (0: at its next
+  // poll). What it hears no more once it closed its own side.
+  void set_close_notice_delay(int polls) { close_notice_delay_ = polls; }
   const LoopbackConditions& get_conditions() const { return conditions_; }
 
   // Test hooks for the peer's own connection notices.
@@ -81,6 +85,7 @@ class LoopbackHub : public std::enable_shared_from_this<LoopbackHub> {
   void poll(int32_t id, std::vector<NetEvent>& out);
 
   LoopbackConditions conditions_;
+  int close_notice_delay_ = 0;
   RandomNumberGenerator rng_;
   std::map<int32_t, Mailbox> boxes_;
   std::set<std::pair<int32_t, int32_t>> negotiated_;  // (from, to)

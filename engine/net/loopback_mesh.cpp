@@ -52,7 +52,13 @@ class LoopbackMesh::Link : public MeshLink {
     return true;
   }
 
+  bool has_failed() const override { return failed; }
+
   void describe(const std::string& type) {
+    if (mesh && mesh->descriptions_to_lose_ > 0) {
+      --mesh->descriptions_to_lose_;
+      return;
+    }
     std::string sdp =
         "v=0\r\no=- " + std::to_string(mesh_id()) + " 0 IN IP4 127.0.0.1\r\ns=loopback " + type + "\r\n";
     notices.push_back([this, type, sdp] {
@@ -63,7 +69,7 @@ class LoopbackMesh::Link : public MeshLink {
 
   LoopbackMesh* mesh;
   int32_t peer;
-  bool offered = false, local_set = false, remote_set = false, declared = false;
+  bool offered = false, local_set = false, remote_set = false, declared = false, failed = false;
   int candidates = 0;
   std::vector<std::function<void()>> notices;  // run at the mesh's next poll
 };
@@ -118,8 +124,18 @@ void LoopbackMesh::hold(bool on) {
   for (auto& [id, link] : links_) check(*link);
 }
 
+void LoopbackMesh::fail_pending_links() {
+  for (auto& [id, link] : links_) {
+    if (connected_.count(id)) continue;
+    link->failed = true;
+    // What it had told the hub is void: the other side's link cannot finish with it.
+    if (peer_) peer_->disconnect_peer(id);
+  }
+}
+
 void LoopbackMesh::check(Link& link) {
-  if (held_ || closed_ || link.declared || !link.local_set || !link.remote_set || link.candidates == 0)
+  if (held_ || closed_ || link.failed || link.declared || !link.local_set || !link.remote_set ||
+      link.candidates == 0)
     return;
   link.declared = true;
   hub_->negotiated(own_id_, link.peer);

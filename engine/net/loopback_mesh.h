@@ -38,6 +38,11 @@ class LoopbackMesh : public SignalledMesh {
   // While held, no link of this mesh finishes negotiating (a peer behind a
   // network that ICE cannot cross); released links finish at once.
   void hold(bool on);
+  // The next `count` descriptions this mesh's links create are lost on the
+  // way to the other side, as a relay that dropped them: nobody hears of them.
+  void lose_descriptions(int count) { descriptions_to_lose_ = count; }
+  // Every link of this mesh that is not up gives up now, as when ICE fails.
+  void fail_pending_links();
   // How many links were made so far (a repeated announcement makes none).
   int links_created() const { return links_created_; }
 
@@ -52,6 +57,7 @@ class LoopbackMesh : public SignalledMesh {
   bool closed_ = false;
   bool held_ = false;
   int links_created_ = 0;
+  int descriptions_to_lose_ = 0;
   std::map<int32_t, std::shared_ptr<Link>> links_;
   std::set<int32_t> connected_;
   std::vector<NetEvent> pending_;

@@ -25,6 +25,8 @@ const char* rule_name(RpcCaller caller) {
       return "any peer";
     case RpcCaller::HOST:
       return "host";
+    case RpcCaller::AUTHORITY_OR_HOST:
+      return "authority or host";
   }
   return "?";
 }
@@ -75,6 +77,10 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
   else if (m.rpc.caller == RpcCaller::HOST && me != host_id_)
     print_warning("rpc {} on {}: sent by peer {}, not the host {}", m.name, node->get_path_string(), me,
                   host_id_);
+  else if (m.rpc.caller == RpcCaller::AUTHORITY_OR_HOST && me != host_id_ &&
+           node->get_multiplayer_authority() != me)
+    print_warning("rpc {} on {}: sent by peer {}, neither the node's authority {} nor the host {}", m.name,
+                  node->get_path_string(), me, node->get_multiplayer_authority(), host_id_);
 
   if (m.rpc.call_local && (peer == 0 || peer == me)) run_local(node, m, args, argc, me);
   if (peer == me) return;
@@ -282,7 +288,10 @@ void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
       drop_call(path, method, sender, rule, "sender is not the node's authority");
       continue;
     }
-    if (m->rpc.caller == RpcCaller::HOST && sender != host_id_) {
+    // From neither, a call of the second kind may still be a new host's.
+    const bool host_rule = m->rpc.caller == RpcCaller::HOST ||
+                           (m->rpc.caller == RpcCaller::AUTHORITY_OR_HOST && sender != node->get_multiplayer_authority());
+    if (host_rule && sender != host_id_) {
       // Kept a while for a lobby change that makes the sender the host; the
       // calls it holds already keep the later ones behind them.
       size_t from_sender = 0;

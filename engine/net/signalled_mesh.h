@@ -44,6 +44,9 @@ class MeshLink {
   virtual bool set_local_description(const std::string& type, const std::string& sdp) = 0;
   virtual bool set_remote_description(const std::string& type, const std::string& sdp) = 0;
   virtual bool add_ice_candidate(const std::string& mid, int index, const std::string& sdp) = 0;
+  // The link gave up before or after it came up (ICE or the connection
+  // failed, a channel closed): it can only be replaced by a new one.
+  virtual bool has_failed() const = 0;
 };
 
 // A full mesh whose links are negotiated through outside signalling: the

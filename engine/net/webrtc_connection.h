@@ -43,7 +43,7 @@ class WebRtcConnection : public MeshLink {
   bool is_link_open() const;
   // A channel closed or failed, the connection failed, or GStreamer reported
   // an error: the link is gone for good.
-  bool has_failed() const;
+  bool has_failed() const override;
 
   // Sends one message on a channel, split into frames when it exceeds the
   // channel limit. False when the channel is not open or the message is over

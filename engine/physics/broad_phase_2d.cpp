@@ -43,10 +43,11 @@ void BroadPhase2D::set_bits(int handle, Filter bits) {
   if (it.large) return;
   for (int y = it.y0; y <= it.y1; ++y)
     for (int x = it.x0; x <= it.x1; ++x) {
-      int32_t l = find_list(key(x, y));
-      if (l < 0) continue;
-      for (Entry& e : lists_[size_t(l)])
+      Cell* c = find_cell(key(x, y));
+      if (!c) continue;
+      for (Entry& e : c->all)
         if (e.h == handle) e.bits = bits;
+      c->stale = true;
     }
 }
 
@@ -56,8 +57,17 @@ void BroadPhase2D::remove(int handle) {
   free_.push_back(handle);
 }
 
-std::vector<BroadPhase2D::Entry>& BroadPhase2D::cell(uint64_t k) {
-  if (lists_.size() + 1 > slots_.size() / 2) {
+void BroadPhase2D::split(Cell& c) {
+  for (auto& list : c.by_word) list.clear();
+  for (const Entry& e : c.all) {
+    if (e.bits.first) c.by_word[0].push_back(e);
+    if (e.bits.second) c.by_word[1].push_back(e);
+  }
+  c.stale = false;
+}
+
+BroadPhase2D::Cell& BroadPhase2D::cell(uint64_t k) {
+  if (cells_.size() + 1 > slots_.size() / 2) {
     // Grow to keep probes short; the lists stay where they are.
     size_t n = slots_.empty() ? 64 : slots_.size() * 2;
     std::vector<Slot> old = std::move(slots_);
@@ -73,9 +83,9 @@ std::vector<BroadPhase2D::Entry>& BroadPhase2D::cell(uint64_t k) {
   size_t mask = slots_.size() - 1;
   size_t i = slot_of(k);
   for (; slots_[i].list >= 0; i = (i + 1) & mask)
-    if (slots_[i].key == k) return lists_[size_t(slots_[i].list)];
-  slots_[i] = {k, int32_t(lists_.size())};
-  return lists_.emplace_back();
+    if (slots_[i].key == k) return cells_[size_t(slots_[i].list)];
+  slots_[i] = {k, int32_t(cells_.size())};
+  return cells_.emplace_back();
 }
 
 void BroadPhase2D::insert_cells(int h) {
@@ -87,7 +97,11 @@ void BroadPhase2D::insert_cells(int h) {
     return;
   }
   for (int y = it.y0; y <= it.y1; ++y)
-    for (int x = it.x0; x <= it.x1; ++x) cell(key(x, y)).push_back({h, hot_[size_t(h)].bits});
+    for (int x = it.x0; x <= it.x1; ++x) {
+      Cell& c = cell(key(x, y));
+      c.all.push_back({h, hot_[size_t(h)].bits});
+      c.stale = true;
+    }
 }
 
 void BroadPhase2D::erase_cells(int h) {
@@ -99,13 +113,14 @@ void BroadPhase2D::erase_cells(int h) {
   }
   for (int y = it.y0; y <= it.y1; ++y)
     for (int x = it.x0; x <= it.x1; ++x) {
-      int32_t l = find_list(key(x, y));
-      if (l < 0) continue;
-      auto& v = lists_[size_t(l)];
+      Cell* c = find_cell(key(x, y));
+      if (!c) continue;
+      auto& v = c->all;
       auto p = std::find_if(v.begin(), v.end(), [h](const Entry& e) { return e.h == h; });
       if (p != v.end()) {
         *p = v.back();
         v.pop_back();
+        c->stale = true;
       }
     }
   it.x1 = it.x0 - 1;

@@ -18,6 +18,8 @@ namespace engine {
 // masks: an item whose words meet neither mask is passed over without a
 // call (the physics space files a body's layers under the first word and an
 // area's under the second, so a query that cannot see an item never reads it).
+// A query with one mask empty walks only the items with bits in the other
+// word (bodies among many areas, or areas), in the same order.
 struct BroadPhaseFilter {
   uint32_t first = ~0u, second = ~0u;
 };
@@ -62,8 +64,8 @@ class BroadPhase2D {
     }
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
-        if (const std::vector<Entry>* c = find_cell(key(x, y)))
-          for (const Entry& e : *c)
+        if (Cell* c = find_cell(key(x, y)))
+          for (const Entry& e : entries(*c, masks))
             if (seen(e.bits, masks)) visit(e.h, box, masks, fn);
   }
 
@@ -117,8 +119,8 @@ class BroadPhase2D {
     float t_enter = 0;
     for (int guard = 0; guard < 100000; ++guard) {
       if (t_enter > best) break;
-      if (const std::vector<Entry>* c = find_cell(key(x, y)))
-        for (const Entry& e : *c) {
+      if (Cell* c = find_cell(key(x, y)))
+        for (const Entry& e : entries(*c, masks)) {
           if (!seen(e.bits, masks)) continue;
           Hot& it = hot_[size_t(e.h)];
           if (it.stamp == stamp_) continue;
@@ -154,6 +156,22 @@ class BroadPhase2D {
     int32_t h;
     Filter bits;
   };
+  struct Cell {
+    // The flag and the lists most queries walk first, within one cache line
+    // as often as can be: a cell costs a trip to memory less.
+    bool stale = false;
+    // The entries with bits in the first word, and those with bits in the
+    // second, in the order of `all`; made again after `all` changed.
+    std::vector<Entry> by_word[2];
+    std::vector<Entry> all;
+  };
+  // What a query with these masks walks of a cell.
+  const std::vector<Entry>& entries(Cell& c, Filter masks) {
+    if (masks.first != 0 && masks.second != 0) return c.all;
+    if (c.stale) split(c);
+    return c.by_word[masks.first != 0 ? 0 : 1];
+  }
+  static void split(Cell& c);
   struct Item {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool alive = false;
@@ -190,7 +208,7 @@ class BroadPhase2D {
   // one keeps its slot, as a cell once used tends to be used again.
   struct Slot {
     uint64_t key = 0;
-    int32_t list = -1;  // into lists_; -1: the slot is free
+    int32_t list = -1;  // into cells_; -1: the slot is free
   };
   size_t slot_of(uint64_t k) const { return size_t((k * 0x9E3779B97F4A7C15ull) >> shift_); }
   int32_t find_list(uint64_t k) const {
@@ -201,12 +219,12 @@ class BroadPhase2D {
       if (s.list < 0 || s.key == k) return s.list;
     }
   }
-  const std::vector<Entry>* find_cell(uint64_t k) const {
+  Cell* find_cell(uint64_t k) {
     int32_t l = find_list(k);
-    return l < 0 ? nullptr : &lists_[size_t(l)];
+    return l < 0 ? nullptr : &cells_[size_t(l)];
   }
-  // The cell's list, made when missing.
-  std::vector<Entry>& cell(uint64_t k);
+  // The cell, made when missing.
+  Cell& cell(uint64_t k);
   void insert_cells(int h);
   void erase_cells(int h);
 
@@ -217,7 +235,7 @@ class BroadPhase2D {
   std::vector<int> free_;
   std::vector<int> large_;
   std::vector<Slot> slots_;
-  std::vector<std::vector<Entry>> lists_;
+  std::vector<Cell> cells_;
   int shift_ = 64;
   uint32_t stamp_ = 0;
 };

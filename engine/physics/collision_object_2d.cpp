@@ -93,8 +93,10 @@ void CollisionObject2D::_global_transform_changed() {
 
 void CollisionObject2D::_enter_tree() {
   rebuild_shapes(nullptr);
-  _follow_global_transform();
-  if (auto* s = PhysicsSpace2D::get(get_tree())) s->_add_object(this);
+  // The child of a body or an area hears only its own moves: the space
+  // tells it of its parent's.
+  PhysicsSpace2D* s = PhysicsSpace2D::get(get_tree());
+  if (!s || !s->_add_object(this)) _follow_global_transform();
   if (pickable_) PhysicsPicking::install(get_tree());
 }
 

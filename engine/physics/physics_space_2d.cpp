@@ -1,12 +1,16 @@
 #include "engine/physics/physics_space_2d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <typeinfo>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area_2d.h"
 #include "engine/physics/character_body_2d.h"
+#include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/tiles/tile_map_layer.h"
@@ -47,6 +51,7 @@ void PhysicsSpace2D::_exit_tree() {
     }
   }
   proxies_.clear();
+  briefs_.clear();
   free_.clear();
   by_id_.clear();
   layers_.clear();
@@ -65,9 +70,11 @@ int PhysicsSpace2D::alloc_proxy() {
     int p = free_.back();
     free_.pop_back();
     proxies_[size_t(p)] = Proxy();
+    briefs_[size_t(p)] = Brief();
     return p;
   }
   proxies_.emplace_back();
+  briefs_.emplace_back();
   return int(proxies_.size()) - 1;
 }
 
@@ -79,6 +86,7 @@ void PhysicsSpace2D::free_proxy(int p) {
   if (pr.kind == Kind::AREA) area_order_valid_ = false;
   by_id_.erase(pr.id);
   pr = Proxy();
+  briefs_[size_t(p)] = Brief();
   free_.push_back(p);
 }
 
@@ -89,8 +97,8 @@ int PhysicsSpace2D::proxy_of(ObjectID id) const {
 
 // --- registration ---
 
-void PhysicsSpace2D::_add_object(CollisionObject2D* object) {
-  if (!active_ || object->_proxy() >= 0) return;
+bool PhysicsSpace2D::_add_object(CollisionObject2D* object) {
+  if (!active_ || object->_proxy() >= 0) return false;
   int p = alloc_proxy();
   Proxy& pr = proxies_[size_t(p)];
   switch (object->get_kind()) {
@@ -114,7 +122,17 @@ void PhysicsSpace2D::_add_object(CollisionObject2D* object) {
   pr.id = object->get_instance_id();
   by_id_[pr.id] = p;
   object->_set_proxy(this, p);
+  // Right under an object of this space: follow it. (Parents enter the tree
+  // first, so the host has its proxy already.)
+  auto* host = dynamic_cast<CollisionObject2D*>(object->get_parent());
+  bool follows = host && host->get_space() == this && host->_proxy() >= 0;
+  if (follows) {
+    pr.host = host->_proxy();
+    proxies_[size_t(pr.host)].followers.push_back(p);
+    object->_follow_own_transform();
+  }
   sync_object(p);
+  return follows;
 }
 
 void PhysicsSpace2D::_remove_object(CollisionObject2D* object) {
@@ -127,6 +145,7 @@ void PhysicsSpace2D::_remove_object(CollisionObject2D* object) {
   }
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
   object->_set_proxy(nullptr, -1);
+  detach(p);
   free_proxy(p);
 }
 
@@ -137,6 +156,7 @@ void PhysicsSpace2D::_object_destroyed(CollisionObject2D* object) {
   int p = object->_proxy();
   if (!active_ || p < 0) return;
   object->_set_proxy(nullptr, -1);
+  detach(p);
   free_proxy(p);
 }
 
@@ -160,7 +180,52 @@ void PhysicsSpace2D::_object_shapes_changed(CollisionObject2D* object) {
 
 void PhysicsSpace2D::_object_moved(CollisionObject2D* object, bool shapes_too) {
   int p = object->_proxy();
-  if (active_ && p >= 0) mark_dirty(p, shapes_too);
+  if (!active_ || p < 0) return;
+  // A follower hears only of its own moves: its transform is read again.
+  proxies_[size_t(p)].own_moved = true;
+  mark_dirty(p, shapes_too);
+  mark_followers(p);
+}
+
+void PhysicsSpace2D::mark_followers(int p) {
+  for (int f : proxies_[size_t(p)].followers) {
+    // A top-level follower goes its own way.
+    if (proxies_[size_t(f)].top_level) continue;
+    mark_dirty(f);
+    mark_followers(f);
+  }
+}
+
+void PhysicsSpace2D::detach(int p) {
+  Proxy& pr = proxies_[size_t(p)];
+  if (pr.host >= 0) std::erase(proxies_[size_t(pr.host)].followers, p);
+  pr.host = -1;
+  // Followers that stay (their host left without them) hear for themselves.
+  for (int f : pr.followers) {
+    Proxy& fr = proxies_[size_t(f)];
+    fr.host = -1;
+    if (fr.ref) {
+      fr.object->_follow_global_transform();
+      mark_dirty(f, true);
+    }
+  }
+  pr.followers.clear();
+}
+
+Transform2D PhysicsSpace2D::global_transform(Proxy& pr) {
+  if (pr.host < 0) return pr.object->get_global_transform();
+  if (pr.own_moved) {
+    pr.local = pr.object->get_transform();
+    pr.top_level = pr.object->is_top_level();
+    pr.own_moved = false;
+  }
+  // As CanvasItem::get_global_transform, from the host up: the follower's
+  // parent item is its host unless it is top level.
+  Transform2D t = pr.local;
+  if (!pr.top_level)
+    for (const CanvasItem* q = proxies_[size_t(pr.host)].object; q; q = q->get_parent_item())
+      t = q->get_transform() * t;
+  return t;
 }
 
 void PhysicsSpace2D::mark_dirty(int p, bool reread) {
@@ -189,7 +254,9 @@ void PhysicsSpace2D::_object_filter_changed(CollisionObject2D* object) {
   pr.layer_bits = object->get_collision_layer();
   pr.mask = object->get_collision_mask();
   object_layers_ |= pr.layer_bits;
+  (pr.kind == Kind::AREA ? area_layers_ : body_layers_) |= pr.layer_bits;
   if (pr.bp >= 0) objects_.set_bits(pr.bp, grid_bits(pr));
+  refresh_brief(p);
   ObjectID id = pr.id;
   drop_contacts([this, id](const Proxy& area, const Contact& c) {
     if (area.id != id && c.other != id) return false;
@@ -208,6 +275,7 @@ void PhysicsSpace2D::_area_monitoring_changed(Area2D* area) {
   int p = area->_proxy();
   if (!active_ || p < 0) return;
   proxies_[size_t(p)].monitoring = area->is_monitoring();
+  refresh_brief(p);
   if (area->is_monitoring()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy& a, const Contact&) { return a.id == id; });
@@ -217,6 +285,7 @@ void PhysicsSpace2D::_area_monitorable_changed(Area2D* area) {
   int p = area->_proxy();
   if (!active_ || p < 0) return;
   proxies_[size_t(p)].monitorable = area->is_monitorable();
+  refresh_brief(p);
   if (area->is_monitorable()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
@@ -252,6 +321,7 @@ void PhysicsSpace2D::tile_layer_entered(TileMapLayer* layer) {
     if (it != layers_.end()) proxies_[size_t(it->second)].colliding = false;
   });
   sync_layer(p);
+  refresh_brief(p);
 }
 
 void PhysicsSpace2D::tile_layer_moved(TileMapLayer* layer) {
@@ -281,10 +351,12 @@ void PhysicsSpace2D::sync_object(int p) {
   pr.layer_bits = o->get_collision_layer();
   pr.mask = o->get_collision_mask();
   object_layers_ |= pr.layer_bits;
+  (pr.kind == Kind::AREA ? area_layers_ : body_layers_) |= pr.layer_bits;
   const auto& shapes = o->get_shapes();
   pr.shapes.resize(shapes.size());
   pr.shape_nodes.assign(shapes.begin(), shapes.end());
-  Transform2D gt = o->get_global_transform();
+  pr.own_moved = true;
+  Transform2D gt = global_transform(pr);
   pr.has_shapes = false;
   for (size_t i = 0; i < shapes.size(); ++i) {
     CollisionShape2D* cs = shapes[i];
@@ -294,7 +366,8 @@ void PhysicsSpace2D::sync_object(int p) {
     ProxyShapes::Source& src = pr.shapes.source(i);
     src.shape = cs->get_shape().get();
     src.local = cs->get_transform();
-    src.shape->to_convex(gt * src.local, pr.shapes[i]);
+    src.circle = typeid(*src.shape) == typeid(CircleShape2D);
+    place(src, gt * src.local, pr.shapes[i], true);
     pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
     pr.has_shapes = true;
   }
@@ -305,6 +378,7 @@ void PhysicsSpace2D::sync_object(int p) {
     objects_.move(pr.bp, pr.aabb);
     objects_.set_bits(pr.bp, grid_bits(pr));
   }
+  refresh_brief(p);
 }
 
 void PhysicsSpace2D::sync_transform(int p) {
@@ -312,17 +386,34 @@ void PhysicsSpace2D::sync_transform(int p) {
   // global transform may have changed since.
   Proxy& pr = proxies_[size_t(p)];
   pr.dirty = false;
-  Transform2D gt = pr.object->get_global_transform();
+  Transform2D gt = global_transform(pr);
   pr.has_shapes = false;
   for (size_t i = 0; i < pr.shapes.size(); ++i) {
     if (!pr.shapes.on(i)) continue;
-    const ProxyShapes::Source& src = pr.shapes.source(i);
-    src.shape->to_convex(gt * src.local, pr.shapes[i]);
+    ProxyShapes::Source& src = pr.shapes.source(i);
+    place(src, gt * src.local, pr.shapes[i], false);
     pr.aabb = pr.has_shapes ? pr.aabb.merge(pr.shapes[i].aabb) : pr.shapes[i].aabb;
     pr.has_shapes = true;
   }
   if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
   objects_.move(pr.bp, pr.aabb);
+  refresh_brief(p);
+}
+
+void PhysicsSpace2D::place(ProxyShapes::Source& src, const Transform2D& xf, ConvexShape& out, bool fresh) {
+  if (src.circle && !fresh && std::memcmp(&xf.x, &src.basis_x, sizeof(Vector2)) == 0 &&
+      std::memcmp(&xf.y, &src.basis_y, sizeof(Vector2)) == 0) {
+    // CircleShape2D::to_convex with the radius it gave for this basis.
+    out.count = 1;
+    out.points[0] = xf.origin;
+    out.radius = src.radius;
+    out.compute_aabb();
+    return;
+  }
+  src.shape->to_convex(xf, out);
+  src.basis_x = xf.x;
+  src.basis_y = xf.y;
+  src.radius = out.radius;
 }
 
 void PhysicsSpace2D::resync(int p) {
@@ -439,7 +530,45 @@ bool PhysicsSpace2D::tiles_may_collide(const Proxy& l, uint32_t mask) const {
   return (set ? set->get_physics_version() : 0) != l.physics_version;
 }
 
-bool PhysicsSpace2D::passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const {
+void PhysicsSpace2D::refresh_brief(int p) {
+  const Proxy& pr = proxies_[size_t(p)];
+  Brief& b = briefs_[size_t(p)];
+  b.aabb = pr.aabb;
+  b.layer_bits = pr.layer_bits;
+  b.id = pr.id;
+  b.kind = pr.kind;
+  b.has_shapes = pr.has_shapes;
+  b.monitorable = pr.monitorable;
+  b.watch = pr.kind == Kind::AREA && pr.monitoring ? pr.mask : 0;
+  b.round = pr.shapes.size() == 1 && pr.shapes.on(0) && pr.shapes[0].count == 1;
+  if (b.round) {
+    b.centre = pr.shapes[0].points[0];
+    b.radius = pr.shapes[0].radius;
+    b.aabb = pr.shapes[0].aabb;
+  }
+}
+
+bool PhysicsSpace2D::overlaps_round(const ConvexShape& a, const Brief& b) {
+  // shapes_overlap of two single corners, step for step: the separating
+  // axes have nothing to test, and the nearest points are the corners.
+  if (a.count == 1) {
+    Vector2 da = a.points[0] - a.points[0], db = b.centre - b.centre;
+    if (da.dot(da) <= 1e-12f && db.dot(db) <= 1e-12f) {
+      if (!a.aabb.intersects(b.aabb)) return false;
+      float rr = a.radius + b.radius;
+      if (rr <= 0) return false;
+      float d = (a.points[0] - b.centre).length_squared();
+      float dist = std::sqrt(d < INFINITY ? d : INFINITY);
+      if (dist >= rr) return false;
+      return rr - dist > 1e-5f;
+    }
+  }
+  ConvexShape s;
+  b.shape(s);
+  return shapes_overlap(a, s);
+}
+
+bool PhysicsSpace2D::passes(const Brief& other, uint32_t mask, bool bodies, bool areas) {
   switch (other.kind) {
     case Kind::AREA:
       return areas && (other.layer_bits & mask) && other.monitorable;
@@ -478,7 +607,7 @@ void PhysicsSpace2D::emit(const Event& e) {
   }
 }
 
-bool PhysicsSpace2D::touches(const std::vector<Contact>& list, ObjectID id) {
+bool PhysicsSpace2D::touches(std::span<const Contact> list, ObjectID id) {
   auto it = std::lower_bound(list.begin(), list.end(), id, [](const Contact& c, ObjectID v) { return c.other < v; });
   return it != list.end() && it->other == id;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/physics/broad_phase_2d.h"
 #include "engine/physics/convex_shape.h"
 #include "engine/physics/kinematic_collision_2d.h"
+#include "engine/physics/polygon_facts.h"
 #include "engine/physics/proxy_shapes.h"
 #include "engine/physics/shape_2d.h"
 #include "engine/tiles/tile_layer_listener.h"
@@ -76,13 +79,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void step();
 
   // --- for bodies, areas and rays ---
-  void _add_object(CollisionObject2D* object);
+  // True when the object was made to follow its parent object here (it then
+  // hears of its own moves alone; see _object_moved).
+  bool _add_object(CollisionObject2D* object);
   void _remove_object(CollisionObject2D* object);
   void _object_destroyed(CollisionObject2D* object);
   void _object_shapes_changed(CollisionObject2D* object);
   // The object or an ancestor moved; with `shapes_too`, one of its shape
   // nodes moved or got another shape. It is read again at the next step
-  // (or move).
+  // (or move), and so are the objects that follow it.
   void _object_moved(CollisionObject2D* object, bool shapes_too);
   void _object_filter_changed(CollisionObject2D* object);
   void _shape_disabled(CollisionObject2D* object, int shape_index);
@@ -120,18 +125,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   enum class Kind : uint8_t { FREE, STATIC, CHARACTER, AREA, LAYER };
   // What a query reads of each candidate comes first, close together.
   struct Proxy {
-    // What a query reads of each candidate comes first, close together.
+    // What a query reads of each candidate comes first, close together;
+    // then what a step reads of an object that moved (most objects, most
+    // steps), so that takes the fewest trips to memory.
     Kind kind = Kind::FREE;
     bool has_shapes = false;
     // Areas: as the node says, kept here for the contact pass.
     bool monitoring = true, monitorable = true;
     uint32_t layer_bits = 0, mask = 0;
     ObjectID id;
-    ProxyShapes shapes;  // world space
-    CollisionObject2D* object = nullptr;
-    TileMapLayer* layer = nullptr;
-    Ref<Node> ref;
-    std::vector<const void*> shape_nodes;  // to tell which indexes changed
     Rect2 aabb;
     int bp = -1;
     // Changed since it was last read from its node (and listed in dirty_);
@@ -141,6 +143,21 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     // Under a canvas item that places itself (a control): its moves are not
     // told, so it is read at every step.
     bool polled = false;
+    // An object right under another object in the space (a zombie's areas
+    // under its body) follows that host: the host's moves mark it here, and
+    // its global transform is worked out from its own transform, read when
+    // it changes, and the host's, step for step as the node does it, so a
+    // step need not read the object's node.
+    bool top_level = false;
+    bool own_moved = true;  // `local` needs reading
+    int host = -1;
+    Transform2D local;  // the node's own transform, as last read
+    ProxyShapes shapes;  // world space
+    CollisionObject2D* object = nullptr;
+    TileMapLayer* layer = nullptr;
+    Ref<Node> ref;
+    std::vector<const void*> shape_nodes;  // to tell which indexes changed
+    std::vector<int> followers;
     // Tile layers.
     Transform2D xform, inv;
     bool invertible = false;
@@ -156,10 +173,38 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     // Areas.
     std::vector<Contact> contacts;
   };
+  // What queries read of a candidate first, for every proxy side by side
+  // (a proxy is hundreds of bytes; these are a tenth of that): most
+  // candidates are turned down on these alone, and one round shape (a
+  // circle) is tested from here, without a trip to the proxy. Kept in step
+  // with the proxy by refresh_brief.
+  struct Brief {
+    Rect2 aabb;
+    Vector2 centre;  // round: the one shape's corner and radius
+    float radius = 0;
+    uint32_t layer_bits = 0;
+    ObjectID id;
+    Kind kind = Kind::FREE;
+    bool has_shapes = false;
+    bool monitorable = true;
+    bool round = false;  // one shape, on, a single corner
+    // An area's mask while it monitors, else 0: whether and what it sees.
+    uint32_t watch = 0;
+    // The round shape as the solver sees it, into `out`.
+    void shape(ConvexShape& out) const {
+      out.count = 1;
+      out.points[0] = centre;
+      out.radius = radius;
+      out.aabb = aabb;
+    }
+  };
   struct Obstacle {
     ConvexShape shape;
-    int proxy;
-    int64_t shape_index;
+    int proxy = -1;
+    int64_t shape_index = 0;
+    // A wall piece a round body meets: what its tests read of it alone.
+    bool polygon = false;
+    PolygonFacts facts;
   };
   struct Event {
     Ref<Area2D> area;
@@ -177,18 +222,32 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // (or all of them after a shape's size changed), and the tile layers.
   void sync_changed();
   void mark_dirty(int p, bool reread = false);
+  // The followers of `p`, and theirs, as moved.
+  void mark_followers(int p);
+  // The object's global transform, as its node would give it.
+  Transform2D global_transform(Proxy& pr);
+  // Ends `p`'s ties to its host and its followers (it is going away).
+  void detach(int p);
   // Places the object's shapes again after a move (see ProxyShapes::Source).
   void sync_transform(int p);
+  // A shape placed by `xf` into `out`, as its to_convex does (`fresh`: read
+  // anew, nothing kept from before may be used).
+  static void place(ProxyShapes::Source& src, const Transform2D& xf, ConvexShape& out, bool fresh);
   // sync_object or sync_transform, as the dirty flags say.
   void resync(int p);
   int proxy_of(ObjectID id) const;
   // The area proxies in tree order, kept until the tree or the areas change.
   const std::vector<int>& areas_in_tree_order();
   // Is this node, as a candidate, seen by a query with these settings?
-  bool passes(const Proxy& other, uint32_t mask, bool bodies, bool areas) const;
+  static bool passes(const Brief& other, uint32_t mask, bool bodies, bool areas);
+  // The brief of proxy `p` from the proxy, after any change to it.
+  void refresh_brief(int p);
+  // shapes_overlap(a, the brief's round shape).
+  static bool overlaps_round(const ConvexShape& a, const Brief& b);
   // The grid's filter words: bodies' layers first, areas' second; and the
   // masks of a query, which `passes` then checks in full.
-  static BroadPhase2D::Filter grid_bits(const Proxy& p) {
+  template <class P>
+  static BroadPhase2D::Filter grid_bits(const P& p) {
     return p.kind == Kind::AREA ? BroadPhase2D::Filter{0, p.layer_bits} : BroadPhase2D::Filter{p.layer_bits, 0};
   }
   static BroadPhase2D::Filter query_masks(uint32_t mask, bool bodies, bool areas) {
@@ -196,20 +255,30 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   }
   // False when no tile of the layer collides on `mask`.
   bool tiles_may_collide(const Proxy& l, uint32_t mask) const;
-  // Every tile piece of layer proxy `lp` near `box` on `mask`.
+  // Every tile piece of layer proxy `lp` near `box` on `mask`: fn(cell, piece).
   template <class F>
-  void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn);
-  // The contacts of each of `areas` (proxies) as of now, sorted, into `out`.
-  void compute_contacts(const std::vector<int>& areas, std::vector<std::vector<Contact>>& out);
+  void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn) {
+    ConvexShape s;
+    for_each_tile_shape(lp, box, mask, [&s](Vector2i) -> ConvexShape& { return s; }, fn);
+  }
+  // The same, each piece made in place, in the shape slot(cell) gives.
+  template <class S, class F>
+  void for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, S&& slot, F&& fn);
+  // The contacts of each of `areas` (proxies) as of now, sorted: area k's
+  // are fresh_[fresh_at_[k]] up to fresh_[fresh_at_[k + 1]].
+  void compute_contacts(const std::vector<int>& areas);
   // Ends, with exits at once, the contacts `drop` picks, areas in tree order.
   template <class F>
   void drop_contacts(F&& drop);
   void emit(const Event& e);
   // Whether `list` (sorted) holds any contact with `id`.
-  static bool touches(const std::vector<Contact>& list, ObjectID id);
+  static bool touches(std::span<const Contact> list, ObjectID id);
+  // A new obstacle; its shape to be filled in.
+  ConvexShape& add_obstacle(int proxy, int64_t shape_index);
   void gather_obstacles(int self, const Rect2& box, uint32_t mask);
 
   std::vector<Proxy> proxies_;
+  std::vector<Brief> briefs_;  // by proxy
   std::vector<int> free_;
   std::unordered_map<ObjectID, int> by_id_;
   std::unordered_map<const TileMapLayer*, int> layers_;
@@ -224,9 +293,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   uint64_t area_order_version_ = 0;
   bool area_order_valid_ = false;
   std::vector<Event> events_;
-  std::vector<Obstacle> obstacles_;
+  std::vector<Obstacle> obstacles_;  // the first obstacle_count_ are this move's
+  size_t obstacle_count_ = 0;
   std::vector<ConvexShape> moved_;  // the moving body's shapes, during a move
-  std::vector<std::vector<Contact>> fresh_;  // the step's new contacts, by area
+  std::vector<Contact> fresh_;  // the step's new contacts (see compute_contacts)
+  std::vector<uint32_t> fresh_at_;
+  // At most this many area shapes share one grid query; what each finds.
+  static constexpr size_t MAX_GROUP = 8;
+  std::array<std::vector<Contact>, MAX_GROUP> group_lists_;
+  std::array<ConvexShape, MAX_GROUP> group_shapes_;  // round members' shapes, from their briefs
   struct AreaShape {
     int area;  // an index into the list of areas being worked on
     int shape;
@@ -235,14 +310,16 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   // The tile piece a ray is tested against, kept between casts: making one
   // per cast cleared its whole array of corners every time.
   ConvexShape ray_piece_;
+  ConvexShape ray_round_;  // and a round object's shape, from its brief
   uint32_t object_layers_ = 0;  // union of every object's layer bits
+  uint32_t body_layers_ = 0, area_layers_ = 0;  // and of the bodies' and the areas' alone
   int hook_ = 0;
   bool active_ = false;
 };
 
 // Tile pieces are walked by contacts, queries and moves alike.
-template <class F>
-void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, F&& fn) {
+template <class S, class F>
+void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint32_t mask, S&& slot, F&& fn) {
   if (!lp.has_cells || !lp.colliding || !tiles_may_collide(lp, mask)) return;
   // The box in the layer's space, then the cells it may reach.
   Rect2 local;
@@ -268,7 +345,6 @@ void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint
   int iu1 = std::min(IsoCell::floor_saturate(u1) + lp.reach, lp.cell_hi.x);
   int iv0 = std::max(IsoCell::floor_saturate(v0) - lp.reach, lp.cell_lo.y);
   int iv1 = std::min(IsoCell::floor_saturate(v1) + lp.reach, lp.cell_hi.y);
-  ConvexShape s;
   for (int v = iv0; v <= iv1; ++v)
     for (int u = iu0; u <= iu1; ++u) {
       const TileData* d = lp.layer->tile_data_at({u, v});
@@ -278,6 +354,7 @@ void PhysicsSpace2D::for_each_tile_shape(const Proxy& lp, const Rect2& box, uint
         if (!(piece.layer & mask)) continue;
         Rect2 pb(piece.bounds.position + centre, piece.bounds.size);
         if (!pb.grow(0.01f).intersects(local)) continue;
+        ConvexShape& s = slot(Vector2i{u, v});
         s.count = std::min(int(piece.points.size()), ConvexShape::MAX_POINTS);
         s.radius = 0;
         if (lp.offset_only) {

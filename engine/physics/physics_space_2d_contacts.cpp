@@ -1,6 +1,7 @@
 #include "engine/physics/physics_space_2d.h"
 
 #include <algorithm>
+#include <span>
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area_2d.h"
@@ -24,73 +25,132 @@ const std::vector<int>& PhysicsSpace2D::areas_in_tree_order() {
   return area_order_;
 }
 
-void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector<std::vector<Contact>>& out) {
-  if (out.size() < areas.size()) out.resize(areas.size());
+void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas) {
+  // All areas' contacts go into one run, area after area: thousands of
+  // little lists, each in a place of its own, cost a trip to memory apiece.
+  std::vector<Contact>& flat = fresh_;
+  flat.clear();
+  fresh_at_.assign(areas.size() + 1, 0);
+  size_t closed = 0;  // the areas before this one have their run
+  auto close_until = [&](size_t k) {
+    for (; closed < k; ++closed) {
+      auto from = flat.begin() + fresh_at_[closed];
+      // Most runs hold one contact or none (the body an area sits on).
+      if (flat.end() - from > 1) {
+        std::sort(from, flat.end());
+        flat.erase(std::unique(from, flat.end()), flat.end());
+      }
+      fresh_at_[closed + 1] = uint32_t(flat.size());
+    }
+  };
   // Each shape of each monitoring area, in the order given.
   std::vector<AreaShape>& members = members_;
   members.clear();
+  // A round area (one circle: most are) is read from its brief alone, a
+  // tenth of its proxy; the others from the proxy.
   for (size_t k = 0; k < areas.size(); ++k) {
-    out[k].clear();
+    const Brief& b = briefs_[size_t(areas[k])];
+    if (!b.has_shapes || !b.watch) continue;
+    if (b.round) {
+      members.push_back({int(k), 0});
+      continue;
+    }
     const Proxy& a = proxies_[size_t(areas[k])];
-    if (!a.monitoring || !a.has_shapes || !a.mask) continue;
     for (size_t i = 0; i < a.shapes.size(); ++i)
       if (a.shapes.on(i)) members.push_back({int(k), int(i)});
+  }
+  auto box_of = [&](const AreaShape& m) -> const Rect2& {
+    const Brief& b = briefs_[size_t(areas[size_t(m.area)])];
+    return b.round ? b.aabb : proxies_[size_t(areas[size_t(m.area)])].shapes[size_t(m.shape)].aabb;
+  };
+  // The layers any tile layer's pieces may collide on (all of them for a
+  // layer whose bits are out of date, as for_each_tile_shape decides).
+  uint32_t tile_layers = 0;
+  for (int lp : layer_proxies_) {
+    const Proxy& l = proxies_[size_t(lp)];
+    if (!l.ref || !l.colliding || !l.has_cells) continue;
+    tile_layers |= tiles_may_collide(l, 0) ? ~0u : l.tile_bits;  // true with no mask: out of date
   }
   // Members next to each other whose boxes nest (the hitbox, attack and
   // panic areas of one zombie) ask the grid once, with the box around them
   // all, and each member then keeps the candidates its own query would have
   // met: the same box and filter tests, so the same contacts.
-  constexpr size_t MAX_GROUP = 8;
   auto box_area = [](const Rect2& r) { return r.size.x * r.size.y; };
   for (size_t g = 0; g < members.size();) {
-    const Proxy& first = proxies_[size_t(areas[size_t(members[g].area)])];
-    Rect2 all = first.shapes[size_t(members[g].shape)].aabb;
+    Rect2 all = box_of(members[g]);
     float largest = box_area(all);
-    uint32_t masks = first.mask;
+    uint32_t masks = briefs_[size_t(areas[size_t(members[g].area)])].watch;
     size_t end = g + 1;
     for (; end < members.size() && end - g < MAX_GROUP; ++end) {
-      const Proxy& a = proxies_[size_t(areas[size_t(members[end].area)])];
-      const Rect2& box = a.shapes[size_t(members[end].shape)].aabb;
+      const Rect2& box = box_of(members[end]);
       Rect2 joined = all.merge(box);
       float big = std::max(largest, box_area(box));
       if (!(box_area(joined) <= big * 1.25f)) break;
       all = joined;
       largest = big;
-      masks |= a.mask;
+      masks |= briefs_[size_t(areas[size_t(members[end].area)])].watch;
+    }
+    // What each member reads, at hand for every candidate.
+    struct Member {
+      int proxy;
+      uint32_t mask;
+      int shape;
+      const ConvexShape* mine;
+      std::vector<Contact>* list;
+    } group[MAX_GROUP];
+    size_t n = 0;
+    for (size_t m = g; m < end; ++m) {
+      int ap = areas[size_t(members[m].area)];
+      const Brief& b = briefs_[size_t(ap)];
+      const ConvexShape* mine = &group_shapes_[n];
+      if (b.round)
+        b.shape(group_shapes_[n]);
+      else
+        mine = &proxies_[size_t(ap)].shapes[size_t(members[m].shape)];
+      group_lists_[n].clear();
+      group[n] = {ap, b.watch, members[m].shape, mine, &group_lists_[n]};
+      ++n;
     }
     if (masks & object_layers_) {
       objects_.query(
           all,
           [&](uint32_t op) {
-            const Proxy& o = proxies_[op];
+            const Brief& o = briefs_[op];
             if (!o.has_shapes) return;
             BroadPhase2D::Filter bits = grid_bits(o);
-            for (size_t m = g; m < end; ++m) {
-              int ap = areas[size_t(members[m].area)];
-              const Proxy& a = proxies_[size_t(ap)];
-              if (int(op) == ap || !(a.mask & object_layers_)) continue;
-              const ConvexShape& mine = a.shapes[size_t(members[m].shape)];
-              if (!BroadPhase2D::boxes_meet(o.aabb, mine.aabb) || !BroadPhase2D::seen(bits, {a.mask, a.mask}) ||
-                  !passes(o, a.mask, true, true))
+            for (size_t k = 0; k < n; ++k) {
+              const Member& m = group[k];
+              if (int(op) == m.proxy || !(m.mask & object_layers_)) continue;
+              const ConvexShape& mine = *m.mine;
+              if (!BroadPhase2D::boxes_meet(o.aabb, mine.aabb) || !BroadPhase2D::seen(bits, {m.mask, m.mask}) ||
+                  !passes(o, m.mask, true, true))
                 continue;
-              std::vector<Contact>& list = out[size_t(members[m].area)];
-              for (size_t j = 0; j < o.shapes.size(); ++j)
-                if (o.shapes.on(j) && shapes_overlap(mine, o.shapes[j]))
-                  list.push_back({o.id, int64_t(j), members[m].shape, o.kind == Kind::AREA});
+              if (o.round) {
+                if (overlaps_round(mine, o)) m.list->push_back({o.id, 0, m.shape, o.kind == Kind::AREA});
+                continue;
+              }
+              const Proxy& full = proxies_[op];
+              for (size_t j = 0; j < full.shapes.size(); ++j)
+                if (full.shapes.on(j) && shapes_overlap(mine, full.shapes[j]))
+                  m.list->push_back({o.id, int64_t(j), m.shape, o.kind == Kind::AREA});
             }
           },
-          {masks, masks});
+          // What the members cannot see is not walked (the contacts are
+          // sorted afterwards, so the order met does not matter).
+          {masks & body_layers_ ? masks : 0, masks & area_layers_ ? masks : 0});
     }
-    for (size_t m = g; m < end; ++m) {
-      const Proxy& a = proxies_[size_t(areas[size_t(members[m].area)])];
-      const ConvexShape& mine = a.shapes[size_t(members[m].shape)];
-      std::vector<Contact>& list = out[size_t(members[m].area)];
-      int i = members[m].shape;
+    for (size_t k = 0; k < n; ++k) {
+      const Member& m = group[k];
+      // No layer has a tile this member could meet.
+      if (!(m.mask & tile_layers)) continue;
+      const ConvexShape& mine = *m.mine;
+      std::vector<Contact>& list = *m.list;
+      int i = m.shape;
       layer_grid_.query(mine.aabb, [&](uint32_t lp) {
         const Proxy& l = proxies_[lp];
         if (!l.colliding) return;
         int64_t last = INT64_MIN;
-        for_each_tile_shape(l, mine.aabb, a.mask, [&](Vector2i cell, const ConvexShape& s) {
+        for_each_tile_shape(l, mine.aabb, m.mask, [&](Vector2i cell, const ConvexShape& s) {
           int64_t key = TileMapLayer::get_shape_index_for_coords(cell);
           if (key == last) return;  // one contact per cell
           if (shapes_overlap(mine, s)) {
@@ -100,13 +160,14 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas, std::vector
         });
       });
     }
+    // Members come area by area, so each area's contacts stay in one run.
+    for (size_t k = 0; k < n; ++k) {
+      close_until(size_t(members[g + k].area));
+      flat.insert(flat.end(), group_lists_[k].begin(), group_lists_[k].end());
+    }
     g = end;
   }
-  for (size_t k = 0; k < areas.size(); ++k) {
-    std::vector<Contact>& list = out[k];
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-  }
+  close_until(areas.size());
 }
 
 void PhysicsSpace2D::step() {
@@ -115,12 +176,13 @@ void PhysicsSpace2D::step() {
   events_.clear();
   std::vector<Event> enters;
   const std::vector<int>& order = areas_in_tree_order();
-  compute_contacts(order, fresh_);
+  compute_contacts(order);
   for (size_t k = 0; k < order.size(); ++k) {
     Proxy& a = proxies_[size_t(order[k])];
     const std::vector<Contact>& old = a.contacts;
-    const std::vector<Contact>& now = fresh_[k];
-    if (old == now) continue;  // most areas, most steps: nothing came or went
+    std::span<const Contact> now(fresh_.data() + fresh_at_[k], fresh_at_[k + 1] - fresh_at_[k]);
+    // Most areas, most steps: nothing came or went.
+    if (std::equal(old.begin(), old.end(), now.begin(), now.end())) continue;
     Ref<Area2D> ref(static_cast<Area2D*>(a.object));
     // Both lists are sorted: walk them together.
     size_t i = 0, j = 0;
@@ -139,7 +201,7 @@ void PhysicsSpace2D::step() {
         ++j;
       }
     }
-    a.contacts.swap(fresh_[k]);
+    a.contacts.assign(now.begin(), now.end());
   }
   // Every exit before any entry; a handler may have ended a contact meanwhile.
   events_.insert(events_.end(), enters.begin(), enters.end());

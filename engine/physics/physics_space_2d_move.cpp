@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/area_2d.h"
@@ -13,26 +14,46 @@
 namespace engine {
 // --- moving character bodies ---
 
+ConvexShape& PhysicsSpace2D::add_obstacle(int proxy, int64_t shape_index) {
+  // Slots are kept from move to move and filled in again: a new one is
+  // hundreds of bytes to clear, of which a test reads a few.
+  if (obstacle_count_ == obstacles_.size()) obstacles_.emplace_back();
+  Obstacle& ob = obstacles_[obstacle_count_++];
+  ob.proxy = proxy;
+  ob.shape_index = shape_index;
+  ob.polygon = false;
+  return ob.shape;
+}
+
 void PhysicsSpace2D::gather_obstacles(int self, const Rect2& box, uint32_t mask) {
-  obstacles_.clear();
+  obstacle_count_ = 0;
   if (mask & object_layers_)
     objects_.query(
         box,
         [&](uint32_t op) {
           if (int(op) == self) return;
-          const Proxy& o = proxies_[op];
-          if ((o.kind != Kind::STATIC && o.kind != Kind::CHARACTER) || !(o.layer_bits & mask) || !o.has_shapes)
+          const Brief& b = briefs_[op];
+          if ((b.kind != Kind::STATIC && b.kind != Kind::CHARACTER) || !(b.layer_bits & mask) || !b.has_shapes)
             return;
+          if (b.round) {
+            if (b.aabb.intersects(box)) b.shape(add_obstacle(int(op), 0));
+            return;
+          }
+          const Proxy& o = proxies_[op];
           for (size_t j = 0; j < o.shapes.size(); ++j)
-            if (o.shapes.on(j) && o.shapes[j].aabb.intersects(box))
-              obstacles_.push_back({o.shapes[j], int(op), int64_t(j)});
-        });
+            if (o.shapes.on(j) && o.shapes[j].aabb.intersects(box)) add_obstacle(int(op), int64_t(j)) = o.shapes[j];
+        },
+        {mask, 0});  // bodies only
   layer_grid_.query(
       box,
       [&](uint32_t lp) {
-        for_each_tile_shape(proxies_[lp], box, mask, [&](Vector2i cell, const ConvexShape& s) {
-          obstacles_.push_back({s, int(lp), TileMapLayer::get_shape_index_for_coords(cell)});
-        });
+        // Each piece is made right in its obstacle.
+        for_each_tile_shape(
+            proxies_[lp], box, mask,
+            [&](Vector2i cell) -> ConvexShape& {
+              return add_obstacle(int(lp), TileMapLayer::get_shape_index_for_coords(cell));
+            },
+            [](Vector2i, const ConvexShape&) {});
       });
 }
 
@@ -80,18 +101,31 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
     offset += by;
     for (auto& m : moved) m.translate(by);
   };
+  // A round body against wall pieces takes the tests that work out what
+  // they read of each piece once (the same answers, bit for bit).
+  bool round = false;
+  for (const ConvexShape& m : moved) round |= PolygonFacts::is_round(m);
+  std::span<Obstacle> obstacles(obstacles_.data(), obstacle_count_);
+  if (round)
+    for (Obstacle& ob : obstacles)
+      if ((ob.polygon = PolygonFacts::fits(ob.shape))) ob.facts.reset(ob.shape);
   auto deepest = [&](float& best, Vector2& best_n) -> const Obstacle* {
     const Obstacle* hit = nullptr;
-    for (const ConvexShape& m : moved)
-      for (const Obstacle& ob : obstacles_) {
+    for (const ConvexShape& m : moved) {
+      bool m_round = PolygonFacts::is_round(m);
+      for (Obstacle& ob : obstacles) {
         Vector2 n;
         float d;
-        if (penetration_may_exceed(m, ob.shape, best) && shape_penetration(m, ob.shape, n, d) && d > best) {
+        bool deeper = m_round && ob.polygon
+                          ? ob.facts.may_exceed(m, ob.shape, best) && ob.facts.penetration(m, ob.shape, n, d)
+                          : penetration_may_exceed(m, ob.shape, best) && shape_penetration(m, ob.shape, n, d);
+        if (deeper && d > best) {
           best = d;
           best_n = n;
           hit = &ob;
         }
       }
+    }
     return hit;
   };
   for (int s = 0; s < steps && !stop; ++s) {
@@ -143,6 +177,7 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
     for (auto& sh : again.shapes) sh.translate(offset);
     again.aabb.position += offset;
     objects_.move(again.bp, again.aabb);
+    refresh_brief(p);
     // The step reads the body again from its new place: the shapes moved
     // here by the offset may differ from that in the last bit.
     mark_dirty(p);

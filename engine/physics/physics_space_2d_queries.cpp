@@ -107,15 +107,21 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
     objects_.query_segment(
         q.from, q.to,
         [&](uint32_t op) {
+          const Brief& b = briefs_[op];
+          if (!b.has_shapes || !passes(b, q.mask, q.collide_with_bodies, q.collide_with_areas) ||
+              is_excluded(q.exclude, b.id))
+            return std::min(best, 1.0f);
+          float t;
+          Vector2 n;
+          if (b.round) {
+            b.shape(ray_round_);
+            if (shape_raycast(ray_round_, q.from, q.to, q.hit_from_inside, t, n)) take(proxies_[op], 0, t, n);
+            return std::min(best, 1.0f);
+          }
           const Proxy& o = proxies_[op];
-          if (o.has_shapes && passes(o, q.mask, q.collide_with_bodies, q.collide_with_areas) &&
-              !is_excluded(q.exclude, o.id))
-            for (size_t j = 0; j < o.shapes.size(); ++j) {
-              float t;
-              Vector2 n;
-              if (o.shapes.on(j) && shape_raycast(o.shapes[j], q.from, q.to, q.hit_from_inside, t, n))
-                take(o, int64_t(j), t, n);
-            }
+          for (size_t j = 0; j < o.shapes.size(); ++j)
+            if (o.shapes.on(j) && shape_raycast(o.shapes[j], q.from, q.to, q.hit_from_inside, t, n))
+              take(o, int64_t(j), t, n);
           return std::min(best, 1.0f);
         },
         std::min(best, 1.0f), query_masks(q.mask, q.collide_with_bodies, q.collide_with_areas));
@@ -156,7 +162,8 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_shape(const Shape2D& shape, cons
       [&](uint32_t op) {
         const Proxy& o = proxies_[op];
         if (int(out.size()) >= max_results || !o.has_shapes) return;
-        if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
+        if (!passes(briefs_[op], mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id))
+          return;
         for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
           if (o.shapes.on(j) && shapes_overlap(cs, o.shapes[j]))
             out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});
@@ -190,7 +197,8 @@ std::vector<ShapeHit> PhysicsSpace2D::intersect_point(Vector2 point, uint32_t ma
       [&](uint32_t op) {
         const Proxy& o = proxies_[op];
         if (int(out.size()) >= max_results || !o.has_shapes) return;
-        if (!passes(o, mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id)) return;
+        if (!passes(briefs_[op], mask, collide_with_bodies, collide_with_areas) || is_excluded(&exclude, o.id))
+          return;
         for (size_t j = 0; j < o.shapes.size() && int(out.size()) < max_results; ++j)
           if (o.shapes.on(j) && shape_has_point(o.shapes[j], point))
             out.push_back({static_cast<Node*>(o.ref.get()), o.id, int64_t(j)});

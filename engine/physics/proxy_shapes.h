@@ -21,6 +21,12 @@ class ProxyShapes {
   struct Source {
     const Shape2D* shape = nullptr;
     Transform2D local;
+    // A plain circle's radius grows with the scale of its placing: kept
+    // with the basis it was worked out for, it needs no square roots again
+    // until that basis changes.
+    bool circle = false;
+    Vector2 basis_x, basis_y;
+    float radius = 0;
   };
 
   size_t size() const { return n_; }
@@ -60,8 +66,10 @@ class ProxyShapes {
  private:
   uint32_t n_ = 0;
   uint64_t low_ = 0;  // flags of the first 64 shapes
-  ConvexShape one_;
+  // Where the one shape came from, then the shape's first bytes: all that
+  // placing a moved circle again reads and writes, side by side.
   Source one_source_;
+  ConvexShape one_;
   std::vector<ConvexShape> heap_;
   std::vector<Source> heap_sources_;
   std::vector<uint8_t> high_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -21,9 +22,17 @@ struct IsoCell {
   }
   // Continuous cell coordinates of a local point: the cell is their floor.
   static void to_cell_space(Vector2 local, Vector2i tile, double& u, double& v) {
-    double a = double(local.x) / tile.x, b = double(local.y) / tile.y;
+    double a = over(double(local.x), tile.x), b = over(double(local.y), tile.y);
     u = a + b;
     v = b - a;
+  }
+  // n / d. By a power of two (every tile size the game uses) it is a product
+  // with the exact inverse: the same number, for a fraction of a division's
+  // time, which walks over cells feel.
+  static double over(double n, int d) {
+    if (d > 0 && (d & (d - 1)) == 0)
+      return n * std::bit_cast<double>(uint64_t(1023 - std::countr_zero(unsigned(d))) << 52);
+    return n / d;
   }
   // The cell holding a local point. Points must be finite (callers that
   // invert a transform check it first); far ones saturate at the int range.

@@ -26,6 +26,8 @@ void HandSlot::_bind_members(ClassInfo& info) {
   info.bind_method("spawn_green_shell", &HandSlot::spawn_green_shell);
   info.bind_method("pump_shotgun", &HandSlot::pump_shotgun);
   info.bind_method("_on_attack_timer_timeout", &HandSlot::_on_attack_timer_timeout);
+  info.bind_rpc("_rpc_place_bear_trap", &HandSlot::_rpc_place_bear_trap,
+                {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE});
   info.bind_field("is_consuming", &HandSlot::is_consuming);
   info.bind_field("consume_item_path", &HandSlot::consume_item_path);
   info.bind_field("spent_shell_available", &HandSlot::spent_shell_available);
@@ -392,8 +394,6 @@ void HandSlot::complete_consuming(const std::string& path) {
   reset_use(false);
 }
 
-bool HandSlot::place_bear_trap(const std::string&) { return false; }
-
 void HandSlot::consume_item() {
   Dictionary e = ItemCatalogue::get().get_consumable_effects(item_path_);
   if (Player* p = get_player()) {
@@ -421,6 +421,10 @@ void HandSlot::consume_item() {
       }
     }
   }
+  spend_one();
+}
+
+void HandSlot::spend_one() {
   if (amount_ - 1 <= 0) {
     set_empty_slot();
   } else {

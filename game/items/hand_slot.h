@@ -24,8 +24,9 @@ namespace game {
 // the shotgun comes or goes. The first hand (type Hand) also keeps the
 // shotgun's shells. A second hand (type Hand2) is a plain inventory slot.
 //
-// One class over two sources: hand_slot.cpp (use and attacks),
-// hand_slot_shotgun.cpp (shells, firing, the pump's casing).
+// One class over three sources: hand_slot.cpp (use and attacks),
+// hand_slot_shotgun.cpp (shells, firing, the pump's casing),
+// hand_slot_trap.cpp (placing a trap under the feet).
 class HandSlot : public InventorySlot, public HeldItemSlot {
   HT_OBJECT(HandSlot, InventorySlot)
  public:
@@ -88,8 +89,14 @@ class HandSlot : public InventorySlot, public HeldItemSlot {
   void pump_shotgun();
   engine::Range* progress_bar() const { return bar_.get(); }
 
-  // Placing a trap is the trap's own use; until the hand knows it, nothing happens.
+  // The trap item's use: a trap on the cell under the feet (FOOT_OFFSET below
+  // the body) of the floor-object layer, if that cell is free and the host
+  // grants it; the item leaves the hand meanwhile and comes back on a
+  // refusal. False (the item stays) when nothing could be asked.
   virtual bool place_bear_trap(const std::string& texture_path);
+  // A placing asked by another peer: it cannot arise (only the owner has
+  // the hands) and is refused with a log line.
+  void _rpc_place_bear_trap(std::string texture_path);
 
   // Shells dropped on the shotgun load it; anything else drops as on any slot.
   void _drop_data(engine::Vector2 local, const engine::Variant& data) override;
@@ -102,6 +109,8 @@ class HandSlot : public InventorySlot, public HeldItemSlot {
   bool loot_is_opening() const;
   void complete_consuming(const std::string& path);
   void consume_item();
+  // One unit of the item is used up; the last one empties the hand.
+  void spend_one();
   void reset_use(bool cancelled);
   void fade_out_sounds();
   void check_consuming();

@@ -9,6 +9,7 @@
 #include "engine/ui/margin_container.h"
 #include "engine/ui/text_label.h"
 #include "game/items/drop_area.h"
+#include "game/items/bear_trap.h"
 #include "game/items/green_shell.h"
 #include "game/items/hand_slot.h"
 #include "game/items/inventory_button.h"
@@ -160,8 +161,8 @@ void build_inventory_ui(Player& player) {
   open->pressed.connect(open, &InventoryButton::_on_pressed);
 }
 
-std::unique_ptr<Player> build_survivor_scene() {
-  auto player = build_player_scene();
+std::unique_ptr<Player> build_survivor_scene(std::unique_ptr<Player> root) {
+  auto player = build_player_scene(std::move(root));
   build_inventory_ui(*player);
   return player;
 }
@@ -174,6 +175,7 @@ void register_item_scenes() {
   register_survivor_scene();
   content().register_scene(WorldItem::SCENE, [] { return std::unique_ptr<Node>(WorldItem::build()); });
   content().register_scene(GreenShell::SCENE, [] { return std::unique_ptr<Node>(GreenShell::build()); });
+  content().register_scene(BearTrap::SCENE, [] { return std::unique_ptr<Node>(BearTrap::build()); });
 }
 
 }  // namespace game

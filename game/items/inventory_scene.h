@@ -17,11 +17,12 @@ class Player;
 // holders' children).
 void build_inventory_ui(Player& player);
 // The whole survivor of "player/player": the player's scene with the inventory.
-std::unique_ptr<Player> build_survivor_scene();
+std::unique_ptr<Player> build_survivor_scene(std::unique_ptr<Player> root = nullptr);
 // Registers it under the player scene's path.
 void register_survivor_scene();
-// The survivor, the world item ("wip/itemworld/item") and the spent shell
-// ("itens/textures/guns/ammo/green_shell").
+// The survivor, the world item ("wip/itemworld/item"), the spent shell
+// ("itens/textures/guns/ammo/green_shell") and the bear trap
+// ("map/placemente/bear_trap/bear_trap").
 void register_item_scenes();
 
 }  // namespace game

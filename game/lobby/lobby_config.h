@@ -38,6 +38,11 @@ struct LobbyConfig {
   // Confirm answer; a server that takes the connection and never answers is
   // given up after it, like one that cannot be reached.
   double connect_timeout = 15.0;
+  // Seconds a mesh link may take to come up before the side that offers
+  // gives it up and negotiates it again; the second attempt waits twice as
+  // long, the third and later ones three times. Links come up in well under
+  // a second, in a few seconds on a loaded machine.
+  double link_setup_timeout = 10.0;
 
   // Settings file "lobby" section, then HOLLOWTOWN_LOBBY_* environment
   // variables; key files default to the ones scripts/lobby-cert writes in the

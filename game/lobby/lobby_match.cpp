@@ -82,8 +82,12 @@ void LobbySystem::ws_keepalive_tick() {
 void LobbySystem::p2p_ping_tick() {
   NetworkMultiplayer* net = network();
   if (!net || !web_rtc_peer) return;
+  watch_link_setups();
   uint64_t now = get_tree()->get_ticks_msec();
   for (int peer : net->get_peers()) {
+    // Its old link was replaced by one being negotiated (the peer is reported
+    // gone at the next poll): that one is left to come up.
+    if (!web_rtc_peer->is_peer_connected(peer) && web_rtc_peer->has_peer(peer)) continue;
     auto last = last_pong_time_.find(peer);
     if (last != last_pong_time_.end() && now - last->second > uint64_t(PING_TIMEOUT_MS)) {
       print("[LobbySystem] Peer {} sem pong há {}ms. Forçando desconexão local.", peer, now - last->second);

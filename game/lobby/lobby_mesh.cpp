@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -36,6 +37,7 @@ void LobbySystem::close_mesh() {
     web_rtc_peer->close();
     web_rtc_peer.reset();
   }
+  link_setups_.clear();
 }
 
 void LobbySystem::network_create_multiplayer_peer(const std::string& web_id) {
@@ -86,6 +88,10 @@ void LobbySystem::network_create_new_peer_connection(int64_t peer_id) {
           peer_id);
     return;
   }
+  open_link(peer_id, 1);
+}
+
+void LobbySystem::open_link(int64_t peer_id, int attempt) {
   WebRtcConfiguration ice;
   ice.stun_url = config_.stun_server;
   ice.pinned_address = config_.ice_address;
@@ -94,15 +100,23 @@ void LobbySystem::network_create_new_peer_connection(int64_t peer_id) {
   std::shared_ptr<MeshLink> conn = web_rtc_peer->create_link(int32_t(peer_id), ice);
   if (!conn) return;
   print("binding id {} my id is {}", peer_id, ws_peer_id);
-  std::weak_ptr<MeshLink> weak = conn;
-  conn->on_description_created = [this, peer_id, weak](const std::string& type, const std::string& sdp) {
+  link_setups_[peer_id] = LinkSetup{get_tree()->get_time(), attempt, false};
+  // A link that was replaced may still report what it made: only the
+  // current one speaks for this peer.
+  auto current = [this, peer_id, weak = std::weak_ptr<MeshLink>(conn)] {
     auto c = weak.lock();
-    if (!c || !web_rtc_peer || !web_rtc_peer->has_peer(int32_t(peer_id))) return;
+    return c && web_rtc_peer && web_rtc_peer->get_link(int32_t(peer_id)) == c ? c : nullptr;
+  };
+  conn->on_description_created = [this, peer_id, current](const std::string& type, const std::string& sdp) {
+    auto c = current();
+    if (!c) return;
     c->set_local_description(type, sdp);
     _ws_send_action(type == "offer" ? "Offer" : "Answer",
                     Dictionary{{"peer", peer_id}, {"orgPeer", ws_peer_id}, {"data", sdp}});
   };
-  conn->on_candidate_created = [this, peer_id](const std::string& mid, int index, const std::string& sdp) {
+  conn->on_candidate_created = [this, peer_id, current](const std::string& mid, int index,
+                                                        const std::string& sdp) {
+    if (!current()) return;
     _ws_send_action("Candidate", Dictionary{{"peer", peer_id},
                                             {"orgPeer", ws_peer_id},
                                             {"mid", mid},
@@ -113,6 +127,76 @@ void LobbySystem::network_create_new_peer_connection(int64_t peer_id) {
   if (peer_id < own_id()) conn->create_offer();
 }
 
+namespace {
+bool lists_player(const Array& players, int64_t peer_id) {
+  for (const Variant& p : players) {
+    const Dictionary* d = p.dictionary_ptr();
+    const Variant* id = d ? d->find("id") : nullptr;
+    if (!id) continue;
+    auto value = id->is(VariantType::INT) ? std::optional<int64_t>(id->as_int()) : parse_int(id->as_string());
+    if (value == peer_id) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void LobbySystem::watch_link_setups() {
+  // Signalling needs the lobby server, and its lobby record says who is still there.
+  if (!web_rtc_peer || !_is_web_socket_connected()) return;
+  const double now = get_tree()->get_time();
+  const Array* players = current_lobby.get_ref("players").array_ptr();
+  std::vector<int64_t> ids;
+  for (const auto& [id, setup] : link_setups_) ids.push_back(id);
+  for (int64_t id : ids) {
+    const int32_t peer = int32_t(id);
+    std::shared_ptr<MeshLink> link = web_rtc_peer->get_link(peer);
+    const LinkSetup setup = link_setups_[id];
+    const bool listed = players && !players->empty() && lists_player(*players, id);
+    const bool offers = id < own_id();
+    if (!link) {
+      // A link that was up and went (a failure, or the keep-alive cut it)
+      // while the lobby still holds its peer: both games are in the match,
+      // so they meet again. An offer that comes before the answering side
+      // made its fresh link makes it (on_signaling).
+      if (setup.lost_at < 0 || (players && !players->empty() && !listed)) {
+        link_setups_.erase(id);
+      } else if (listed) {
+        print("[LobbySystem] A conexão com o peer {} caiu, mas ele continua na lobby; negociando de novo.",
+              id);
+        open_link(id, 1);
+      }
+      continue;
+    }
+    if (web_rtc_peer->is_peer_connected(peer)) continue;
+    if (players && !players->empty() && !listed) {
+      print("[LobbySystem] Peer {} saiu da lobby antes de a conexão abrir; desistindo dela.", id);
+      web_rtc_peer->disconnect_peer(peer);
+      link_setups_.erase(id);
+      continue;
+    }
+    const bool failed = link->has_failed();
+    const double waited = now - setup.started;
+    const double limit = config_.link_setup_timeout * std::min(setup.attempt, 3);
+    if (offers && (failed || waited >= limit)) {
+      if (failed)
+        print(
+            "[LobbySystem] A conexão com o peer {} falhou antes de abrir; negociando de novo (tentativa {}).",
+            id, setup.attempt + 1);
+      else
+        print(
+            "[LobbySystem] A conexão com o peer {} não abriu em {:.0f} s; negociando de novo (tentativa {}).",
+            id, waited, setup.attempt + 1);
+      web_rtc_peer->disconnect_peer(peer);
+      open_link(id, setup.attempt + 1);
+    } else if (!offers && failed) {
+      // The other side offers; its next offer finds a fresh link here.
+      print("[LobbySystem] A conexão com o peer {} falhou antes de abrir; esperando uma nova oferta.", id);
+      web_rtc_peer->disconnect_peer(peer);
+      open_link(id, setup.attempt + 1);
+    }
+  }
+}
+
 void LobbySystem::on_signaling(const std::string& action, const Dictionary& p) {
   if (!web_rtc_peer) return;
   const Variant& org = p.get_ref("orgPeer");
@@ -121,7 +205,30 @@ void LobbySystem::on_signaling(const std::string& action, const Dictionary& p) {
   if (org.is(VariantType::INT)) from = org.as_int();
   if (!from || *from <= 0 || *from > INT32_MAX) return;
   auto conn = web_rtc_peer->get_link(int32_t(*from));
+  if (!conn && action == "Offer" && *from > own_id()) {
+    // A peer whose link went while it stayed in the lobby offers a new one
+    // before this side's next tick made the fresh link: make it now.
+    auto it = link_setups_.find(*from);
+    if (it != link_setups_.end() && it->second.lost_at >= 0) {
+      print("[LobbySystem] A conexão com o peer {} caiu, mas ele continua na lobby; negociando de novo.",
+            *from);
+      open_link(*from, 1);
+      conn = web_rtc_peer->get_link(int32_t(*from));
+    }
+  }
   if (!conn) return;  // no connection for that peer: NewPeerConnection comes first
+  if (action == "Offer" && *from > own_id()) {
+    // Our peers offer once per link: a second offer means the other side
+    // gave its link up and began again, so this side starts afresh too.
+    if (link_setups_[*from].offer_taken) {
+      print("[LobbySystem] Peer {} recomeçou a negociação; refazendo a conexão.", *from);
+      web_rtc_peer->disconnect_peer(int32_t(*from));
+      open_link(*from, link_setups_[*from].attempt + 1);
+      conn = web_rtc_peer->get_link(int32_t(*from));
+      if (!conn) return;
+    }
+    link_setups_[*from].offer_taken = true;
+  }
   if (action == "Offer" || action == "Answer") {
     const Variant& sdp = p.get_ref("data");
     if (sdp.is(VariantType::STRING)) conn->set_remote_description(action == "Offer" ? "offer" : "answer", sdp.string_ref());
@@ -164,6 +271,11 @@ void LobbySystem::forget_ping(int64_t peer_id) {
 void LobbySystem::on_peer_disconnected(int64_t peer_id) {
   remove_player_from_game(peer_id);
   forget_ping(peer_id);
+  // A link replaced because the other side negotiated again: the peer is
+  // still there and comes back once the new link is up.
+  if (web_rtc_peer && web_rtc_peer->has_peer(int32_t(peer_id))) return;
+  if (auto it = link_setups_.find(peer_id); it != link_setups_.end())
+    it->second.lost_at = get_tree()->get_time();
   if (intentional_disconnect_) return;
   if (peer_id == initial_game_host_id || peer_id == host_peer_id)
     confirm_host_disconnect_before_redirect(peer_id).is_valid();
@@ -209,6 +321,11 @@ Routine<> LobbySystem::confirm_host_disconnect_before_redirect(int64_t suspected
       current_lobby = *lobby;
       host_peer_id = first_id.value_or(0);
       if (NetworkMultiplayer* net = network()) net->set_host_id(int(host_peer_id));
+      co_return;
+    }
+    // Its link was negotiated again while we asked: it is there after all.
+    if (web_rtc_peer && web_rtc_peer->is_peer_connected(int32_t(suspected))) {
+      print("[LobbySystem] Host {} conectado de novo ao mesh; continuando.", suspected);
       co_return;
     }
     if (asked >= settled) {

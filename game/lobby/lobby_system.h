@@ -198,6 +198,10 @@ class LobbySystem : public engine::Node {
   // Mesh and match start.
   void network_create_multiplayer_peer(const std::string& web_id);
   void network_create_new_peer_connection(int64_t peer_id);
+  // Makes and signals the link to `peer_id`, offering when this side offers.
+  void open_link(int64_t peer_id, int attempt);
+  // Links that are not up: negotiated again or given up (each keep-alive tick).
+  void watch_link_setups();
   void on_peer_disconnected(int64_t peer_id);
   engine::Routine<> confirm_host_disconnect_before_redirect(int64_t suspected);
   engine::Routine<> listen_for_connections_finished(engine::Variant lobby);
@@ -228,6 +232,16 @@ class LobbySystem : public engine::Node {
   engine::Variant ice_override_;
   std::map<int64_t, uint64_t> ping_send_times_;
   std::map<int64_t, uint64_t> last_pong_time_;
+  // Every link of the mesh, by peer: when its current attempt began (tree
+  // time), which attempt it is, whether it took the other side's offer, and
+  // when a link that was up went (< 0: it did not).
+  struct LinkSetup {
+    double started = 0;
+    int attempt = 1;
+    bool offer_taken = false;
+    double lost_at = -1;
+  };
+  std::map<int64_t, LinkSetup> link_setups_;
   mutable std::string bad_mode_logged_;
 };
 

@@ -92,16 +92,13 @@ void Player::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_restore_thirst", &Player::rpc_restore_thirst, ANY_PEER_LOCAL);
   info.bind_rpc("rpc_restore_immunity_medicated", &Player::rpc_restore_immunity_medicated, ANY_PEER_LOCAL);
   info.bind_rpc("rpc_restore_pre_sick", &Player::rpc_restore_pre_sick, ANY_PEER_LOCAL);
-  // Looks and equipment: only the survivor's owner may send them.
-  info.bind_rpc("rpc_equip_hammer", &Player::rpc_equip_hammer, OWNER_LOCAL);
+  // Equipment: the survivor's owner sends it; the host also replays the
+  // weapon in hand to a peer that joins later.
+  const RpcConfig owner_or_host{RpcCaller::AUTHORITY_OR_HOST, true, RpcTransfer::RELIABLE};
+  info.bind_rpc("rpc_equip_hammer", &Player::rpc_equip_hammer, owner_or_host);
   info.bind_rpc("rpc_unequip_hammer", &Player::rpc_unequip_hammer, OWNER_LOCAL);
-  info.bind_rpc("rpc_equip_shotgun", &Player::rpc_equip_shotgun, OWNER_LOCAL);
+  info.bind_rpc("rpc_equip_shotgun", &Player::rpc_equip_shotgun, owner_or_host);
   info.bind_rpc("rpc_unequip_shotgun", &Player::rpc_unequip_shotgun, OWNER_LOCAL);
-  const std::vector<Variant> white{Variant(Color(1, 1, 1, 1))};
-  info.bind_rpc("rpc_set_body_sprite", &Player::rpc_set_body_sprite, OWNER_LOCAL, white);
-  info.bind_rpc("rpc_set_head_sprite", &Player::rpc_set_head_sprite, OWNER_LOCAL, white);
-  info.bind_rpc("rpc_set_legs_sprite", &Player::rpc_set_legs_sprite, OWNER_LOCAL, white);
-  info.bind_rpc("rpc_set_shoes_sprite", &Player::rpc_set_shoes_sprite, OWNER_LOCAL, white);
   _bind_clothing(info);
   _bind_consume(info);
   _bind_chat(info);
@@ -132,10 +129,6 @@ bool Player::is_dedicated_server() const {
   if (!get_tree()) return false;
   auto* mode = get_tree()->get_root()->get_node<GameMode>("GameMode");
   return mode && mode->is_server;
-}
-
-AnimatedSprite2D* Player::layer(int index) const {
-  return index >= 0 && index < LAYER_COUNT ? layers_[size_t(index)].get() : nullptr;
 }
 
 // --- name tag ---
@@ -187,22 +180,9 @@ void Player::update_screen_effects() {
 
 // --- animation cache ---
 
-void Player::_build_animation_cache() {
-  for (int i = 0; i < LAYER_COUNT; ++i) {
-    animation_cache_[size_t(i)].clear();
-    cached_[size_t(i)] = false;
-    AnimatedSprite2D* l = layers_[size_t(i)].get();
-    if (!l || !l->get_sprite_frames()) continue;
-    for (const std::string& name : l->get_sprite_frames()->get_animation_names())
-      animation_cache_[size_t(i)].insert(name);
-    cached_[size_t(i)] = true;
-  }
-}
-
-bool Player::has_anim(int index, const std::string& animation) const {
-  if (index < 0 || index >= LAYER_COUNT || !cached_[size_t(index)]) return false;
-  return animation_cache_[size_t(index)].count(animation) != 0;
-}
+static_assert(int(Player::LAYER_COUNT) == PlayerAppearance::LAYER_COUNT);
+static_assert(int(Player::HEAD_OVERLAY) == int(PlayerAppearance::HEAD_OVERLAY) &&
+              int(Player::WEAPONS) == int(PlayerAppearance::WEAPONS));
 
 bool Player::_has_anim(const std::string& layer_name, const std::string& animation) const {
   return has_anim(layer_index(layer_name), animation);
@@ -213,9 +193,10 @@ bool Player::_has_anim(const std::string& layer_name, const std::string& animati
 void Player::_ready() {
   add_to_group("player");
   add_to_group("players");
-  if (auto* body = get_node<PlayerBody>("body")) {
-    for (int i = 0; i < LAYER_COUNT; ++i)
-      layers_[size_t(i)] = body->get_node<AnimatedSprite2D>(NodePath(LAYER_NAMES[size_t(i)]));
+  auto* body = get_node<PlayerBody>("body");
+  // The scene's sets are the defaults clothes fall back to.
+  appearance_.attach(body, is_dedicated_server());
+  if (body) {
     name_tag_ = body->get_node<Label>("progress_bar/name_tag_label");
     texture_progress_bar_ = body->get_node<TextureProgressBar>("progress_bar/bar");
   }
@@ -260,11 +241,9 @@ void Player::_ready_server() {
 
 void Player::_ready_client() {
   const bool owner = is_owner();
-  // 1. The scene's sets are the defaults clothes fall back to.
-  for (int i = 0; i < LAYER_COUNT; ++i)
-    if (AnimatedSprite2D* l = layer(i)) default_sprite_frames[size_t(i)] = l->get_sprite_frames();
-  // 2-3.
+  // 2-3. The saved colours, here and then once on every peer.
   _apply_saved_appearance();
+  _announce_saved_appearance();
   (void)_connect_to_weather_system();
   // 4. Overlays start hidden.
   for (const char* path : {"ui/faint", "ui/eyes", "ui/blood"})
@@ -280,6 +259,7 @@ void Player::_ready_client() {
   print("🧍 Player{}spawnou em{}", get_name(), get_position().to_string());
   // 8-9.
   if (owner) (void)setup_moodle_system();
+  if (owner) _setup_debug_panel();
   _build_animation_cache();
   _last_aim_direction = Vector2();
   _aim_dirty = false;
@@ -355,16 +335,6 @@ void Player::_ready_client() {
       slow->timeout.connect(this, &Player::_on_slow_update_timeout);
     if (slow->is_stopped()) slow->start();
   }
-}
-
-void Player::_apply_saved_appearance() {
-  if (!is_owner() || !get_tree()) return;
-  auto* settings = get_tree()->get_root()->get_node<SettingsData>("SettingsData");
-  if (!settings) return;
-  if (AnimatedSprite2D* l = layer(HAIR)) l->set_modulate(settings->load_hair_color());
-  Color skin = settings->load_skin_color();
-  if (AnimatedSprite2D* l = layer(HEAD)) l->set_modulate(skin);
-  if (AnimatedSprite2D* l = layer(HANDS)) l->set_modulate(skin);
 }
 
 Routine<> Player::setup_moodle_system() {

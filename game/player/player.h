@@ -14,12 +14,15 @@
 #include "engine/core/routine.h"
 #include "engine/io/sprite_frames.h"
 #include "game/lobby/comms/speaker.h"
+#include "game/player/player_animator.h"
+#include "game/player/player_appearance.h"
 
 namespace engine {
 class AnimatedSprite2D;
 class Camera2D;
 class Label;
 class Timer;
+class TextLabel;
 class PointLight2D;
 class TextureProgressBar;
 class Tween;
@@ -38,12 +41,14 @@ class VisionSystem;
 //
 // One class over several sources: player.cpp (data, start-up, name tag,
 // hand signals), player_vitals.cpp (needs, ticks, damage, restores),
-// player_movement.cpp (the fixed-rate step), player_animation.cpp (layers
-// and animation choice), player_presentation.cpp (remote calls that show
-// things and the owner's state stream), player_input.cpp (input, the
+// player_movement.cpp (the fixed-rate step), player_animation.cpp (the
+// owner's animation step), player_presentation.cpp (remote calls that show
+// things and the owner's state stream), player_clothing.cpp (the looks'
+// remote calls, the back shotgun and the replay to a joining peer), player_input.cpp (input, the
 // in-game menu, the house flag, teardown), player_consume.cpp (timed uses
 // seen by the other peers), player_chat.cpp (chat lines and bubbles, and
-// what the match's chat and voice ask of it).
+// what the match's chat and voice ask of it), player_debug.cpp (the
+// developer's status panel).
 class Player : public engine::Node2D, public Speaker {
   HT_OBJECT(Player, engine::Node2D)
  public:
@@ -62,7 +67,7 @@ class Player : public engine::Node2D, public Speaker {
       "player/sprites/backpack_weapon/backpack_weapon/backpack_weapon";
   // Sprite sets that peers may name: only these, and only when the content
   // library knows them.
-  static constexpr const char* SPRITE_SET_PREFIX = "player/sprites/";
+  static constexpr const char* SPRITE_SET_PREFIX = PlayerAppearance::SPRITE_SET_PREFIX;
 
   // The ten layers, in the order every "play on all layers" visits them.
   enum Layer {
@@ -78,9 +83,7 @@ class Player : public engine::Node2D, public Speaker {
     WEAPONS,
     LAYER_COUNT
   };
-  static constexpr std::array<const char*, LAYER_COUNT> LAYER_NAMES = {
-      "legs",   "body", "head", "hair", "head_overlay", "shoes", "hands", "backpack", "backpack_weapon",
-      "weapons"};
+  static constexpr std::array<const char*, LAYER_COUNT> LAYER_NAMES = PlayerAppearance::LAYER_NAMES;
   static int layer_index(std::string_view name);
 
   enum class ChargeState { NONE, SHORT_PRESS, CHARGING, FULLY_CHARGED };
@@ -184,6 +187,17 @@ class Player : public engine::Node2D, public Speaker {
   // Survivors near enough to catch the air virus from this one.
   std::vector<engine::Ref<Player>> _nearby_players_for_virus;
 
+  // --- the developer's status panel (player_debug.cpp, PlayerDebugPanel) ---
+  // Owner only: builds the hidden panel on "debug_ui".
+  void _setup_debug_panel();
+  // Writes the panel's text; nothing without its label.
+  void _update_debug_panel();
+  std::string _get_sick_status_label() const;
+  // The "player_debug" action: shows or hides the panel, refreshed every 0.5 s while shown.
+  void toggle_debug_panel();
+  engine::Ref<engine::TextLabel> _debug_label;
+  bool _debug_panel_visible = false;
+
   // --- chat and voice (player_chat.cpp) ---
   static constexpr size_t CHAT_LIMIT = 100;
   bool can_talk() const override;
@@ -212,13 +226,16 @@ class Player : public engine::Node2D, public Speaker {
   bool is_owner() const;
   bool is_dedicated_server() const;
 
-  // --- animation cache and layers ---
-  void _build_animation_cache();
+  // --- the parts that draw the survivor ---
+  // What each layer wears, its names cache and the colours.
+  PlayerAppearance& appearance() { return appearance_; }
+  const PlayerAppearance& appearance() const { return appearance_; }
+  // One pose on every layer.
+  const PlayerAnimator& animator() const { return animator_; }
+  void _build_animation_cache() { appearance_.rebuild_cache(); }
   bool _has_anim(const std::string& layer, const std::string& animation) const;
-  bool has_anim(int layer, const std::string& animation) const;
-  engine::AnimatedSprite2D* layer(int index) const;
-  // The sets each layer had from the scene; clothes taken off fall back to them.
-  std::array<std::shared_ptr<engine::SpriteFrames>, LAYER_COUNT> default_sprite_frames;
+  bool has_anim(int layer, const std::string& animation) const { return appearance_.has_anim(layer, animation); }
+  engine::AnimatedSprite2D* layer(int index) const { return appearance_.layer(index); }
 
   // --- start-up pieces ---
   void _ready_server();
@@ -232,7 +249,10 @@ class Player : public engine::Node2D, public Speaker {
   engine::Routine<> _connect_to_weather_system();
   void _on_rain_intensity_changed(double intensity);
   void _find_missing_components();
+  // The saved hair and skin colours on the owner's own copy, then once to
+  // every peer (which otherwise would only learn them from the host's replay).
   void _apply_saved_appearance();
+  void _announce_saved_appearance();
 
   // --- vitals ---
   void _on_slow_update_timeout();
@@ -293,11 +313,8 @@ class Player : public engine::Node2D, public Speaker {
   void player_die();
 
   // --- animation choice ---
-  struct BaseAndFlip {
-    const char* anim_base;
-    bool flip;
-  };
-  static BaseAndFlip base_for_motion(engine::Vector2 motion);
+  using BaseAndFlip = PlayerAnimator::Direction;
+  static BaseAndFlip base_for_motion(engine::Vector2 motion) { return PlayerAnimator::direction_of(motion); }
   BaseAndFlip get_base_animation_and_flip(engine::Vector2 motion) const;
   std::string get_walk_animation(engine::Vector2 motion) const;
   std::string get_run_animation(engine::Vector2 motion) const;
@@ -307,13 +324,16 @@ class Player : public engine::Node2D, public Speaker {
   void update_animation(engine::Vector2 motion, float movement_speed = 0);
   float get_tired_animation_speed() const;
   void _update_camera_smoothing(double delta);
-  struct AnimationState {
-    std::string new_animation, body_animation;
-    bool flip = false;
-  };
+  using AnimationState = PlayerAnimator::State;
+  // What the animator reads of this survivor now.
+  PlayerAnimator::Motion animation_motion() const;
   AnimationState _compute_animation_state() const;
   void _paint_body_parts(const std::string& new_animation, const std::string& body_animation, bool flip,
                          float speed = -1);
+  // The body animation from the velocity alone, without asking the layers.
+  std::string _get_current_body_animation() const;
+  // One name at one frame (clamped to the animation) on every layer.
+  void _apply_synced_animation(const std::string& anim, int frame = 0);
   void update_charge_animation() {}
   void update_charge_animation_shotgun() {}
   void apply_attack_speed(float factor = 1.0f, float base_speed = -1);
@@ -324,12 +344,8 @@ class Player : public engine::Node2D, public Speaker {
   void rpc_unequip_hammer();
   void rpc_equip_shotgun();
   void rpc_unequip_shotgun();
-  void rpc_set_body_sprite(std::string path, engine::Color tint);
-  void rpc_set_head_sprite(std::string path, engine::Color tint);
-  void rpc_set_legs_sprite(std::string path, engine::Color tint);
-  void rpc_set_shoes_sprite(std::string path, engine::Color tint);
-  // --- worn clothing (player_clothing.cpp) ---
-  // Owner only: each sends its layer's sprite call to every peer, this one
+  // --- worn clothing and looks (player_clothing.cpp) ---
+  // Owner only: each sends its layer's call to every peer, this one
   // included; an empty path brings the layer's default back (or hides it).
   void equip_clothing(std::string sprite_equipped_path, engine::Color color = engine::Color(1, 1, 1, 1));
   void unequip_clothing();
@@ -337,10 +353,28 @@ class Player : public engine::Node2D, public Speaker {
   void unequip_head_clothing();
   void equip_legs_clothing(std::string sprite_path, engine::Color color = engine::Color(1, 1, 1, 1));
   void unequip_legs_clothing();
+  void equip_shoes_clothing(std::string sprite_path, engine::Color color = engine::Color(1, 1, 1, 1));
+  void unequip_shoes_clothing();
   void equip_backpack_clothing(std::string sprite_equipped_path, engine::Color color = engine::Color(1, 1, 1, 1));
   void unequip_backpack_clothing();
+  // From the owner, or the host replaying the owner's looks. An unknown path
+  // is logged with the layer and changes nothing.
+  void rpc_set_body_sprite(std::string path, engine::Color tint);
+  void rpc_set_head_sprite(std::string path, engine::Color tint);
+  void rpc_set_legs_sprite(std::string path, engine::Color tint);
+  void rpc_set_shoes_sprite(std::string path, engine::Color tint);
   void rpc_set_head_overlay_sprite(std::string path, engine::Color tint);
   void rpc_set_backpack_sprite(std::string path, engine::Color tint);
+  void rpc_set_backpack_weapon_visual(bool has_shotgun, std::string sync_anim);
+  void rpc_sync_appearance(engine::Color hair_color, engine::Color skin_color);
+  // Owner, every fast tick (and forced when the shotgun goes in or out of
+  // the hand): the gun slot's shotgun on the back, sent only on a change.
+  void _update_backpack_weapon_visual(bool force = false, const std::string& sync_anim = "");
+  bool _backpack_weapon_active = false;
+  // Host: this survivor's looks, to the joining `peer` alone, in order: the
+  // plain layers, the head overlay, the weapon in hand, the back shotgun,
+  // hair and skin, and the backpack.
+  void send_clothing_replay(int peer);
   static void _bind_clothing(engine::ClassInfo& info);
   // --- timed uses seen by the other peers (player_consume.cpp) ---
   // Owner only to send; the owner and a dedicated server ignore them.
@@ -372,15 +406,11 @@ class Player : public engine::Node2D, public Speaker {
   void _sync_body_state(engine::Vector2 position, engine::Vector2 velocity, std::string animation,
                         std::string body_animation, double speed_scale, bool flip);
   void send_body_state();
-  // A sprite set named by a peer, or null when it is not known content of
-  // the player's kind.
-  static std::shared_ptr<engine::SpriteFrames> load_peer_sprite_set(const std::string& path);
-  bool apply_layer_sprite(int layer, const std::string& path, engine::Color tint);
-  // For layers without a set of their own (head overlay, backpack): shown
-  // while they wear one, hidden when the path is empty.
-  bool apply_worn_layer(int layer, const std::string& path, engine::Color tint);
+  static std::shared_ptr<engine::SpriteFrames> load_own_sprite_set(const char* path);
   // Whether the running call came from this survivor's owner (or is a direct call).
   bool from_owner(const char* what) const;
+  // The same, or from the host (its replay of the owner's looks).
+  bool from_owner_or_host(const char* what) const;
 
  private:
   void fill_pending_defaults();
@@ -390,6 +420,8 @@ class Player : public engine::Node2D, public Speaker {
   void play_use_loop(const char* sound, double offset);
   void stop_use_loop(const char* sound);
   void set_weapon_layer(const char* sprites, bool visible);
+  void repaint_after_weapon_change();
+  bool gun_slot_holds_shotgun() const;
   engine::Node* first_in_group(std::string_view group) const;
   template <class T>
   T* child(std::string_view path) const;
@@ -398,9 +430,8 @@ class Player : public engine::Node2D, public Speaker {
   std::string player_name_;
   engine::Color player_color_ = engine::Color(1, 1, 1, 1);
   bool current_flip_ = false;
-  std::array<engine::Ref<engine::AnimatedSprite2D>, LAYER_COUNT> layers_{};
-  std::array<std::unordered_set<std::string>, LAYER_COUNT> animation_cache_{};
-  std::array<bool, LAYER_COUNT> cached_{};
+  PlayerAppearance appearance_;
+  PlayerAnimator animator_{appearance_};
   engine::Ref<engine::TextureProgressBar> life_progress_bar_;
   engine::Ref<engine::Label> name_tag_;
   engine::Ref<engine::Timer> long_charge_timer_;

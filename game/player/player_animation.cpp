@@ -1,6 +1,6 @@
-// The ten sprite layers: direction to animation name, playing one name on
-// every layer with fallbacks, the owner's walk, run and idle choice, and the
-// camera's follow speed.
+// The owner's animation step over the survivor's animator: direction to
+// animation name, the walk, run and idle choice at its speed, the flip and
+// attack speeds of the layers, and the camera's follow speed.
 #include <cmath>
 
 #include "engine/canvas/animated_sprite_2d.h"
@@ -12,36 +12,8 @@ namespace game {
 using namespace engine;
 
 namespace {
-const std::string IDLE_DOWN = "idle_down";
 const std::string DEATH_DOWN = "death_down";
-
-// Plays `name` where the layer has it, else "idle_down" where it has that,
-// else leaves the layer as it is.
-void play_with_fallback(const Player& p, int index, const std::string& name) {
-  AnimatedSprite2D* l = p.layer(index);
-  if (!l || !l->get_sprite_frames()) return;
-  if (p.has_anim(index, name))
-    l->play(name);
-  else if (p.has_anim(index, IDLE_DOWN))
-    l->play(IDLE_DOWN);
-}
 }  // namespace
-
-Player::BaseAndFlip Player::base_for_motion(Vector2 motion) {
-  double deg = rad_to_deg(std::atan2(double(motion.y), double(motion.x)));
-  if (deg < 0) deg += 360.0;
-  // Vectors built at a sector bound come back a hair off it; the bound
-  // belongs to the sector that starts there.
-  deg = std::round(deg * 1000.0) / 1000.0;
-  if (deg >= 337.5 || deg < 22.5) return {"right", false};
-  if (deg < 67.5) return {"down_right", false};
-  if (deg < 112.5) return {"down", false};
-  if (deg < 157.5) return {"down_right", true};
-  if (deg < 202.5) return {"right", true};
-  if (deg < 247.5) return {"up_right", true};
-  if (deg < 292.5) return {"up", false};
-  return {"up_right", false};
-}
 
 Player::BaseAndFlip Player::get_base_animation_and_flip(Vector2 motion) const {
   if (motion.length_squared() > 0) return base_for_motion(motion);
@@ -59,11 +31,7 @@ std::string Player::get_run_animation(Vector2 motion) const {
   return std::string("run_") + base_for_motion(motion).anim_base;
 }
 
-std::string Player::get_idle_animation() const {
-  if (previous_motion.length_squared() == 0) return IDLE_DOWN;
-  std::string name = std::string("idle_") + base_for_motion(previous_motion).anim_base;
-  return has_anim(BODY, name) ? name : IDLE_DOWN;
-}
+std::string Player::get_idle_animation() const { return animator_.idle_animation(previous_motion); }
 
 std::string Player::get_shotgun_attack_animation(Vector2 direction) const {
   if (direction.length_squared() == 0)
@@ -71,15 +39,7 @@ std::string Player::get_shotgun_attack_animation(Vector2 direction) const {
   return std::string("rifle_") + base_for_motion(direction).anim_base;
 }
 
-void Player::play_parts_animation(const std::string& name, bool) {
-  if (!has_anim(BODY, name) && !has_anim(BODY, IDLE_DOWN)) return;
-  for (int i = 0; i < LAYER_COUNT; ++i) {
-    AnimatedSprite2D* l = layer(i);
-    if (!l || !l->get_sprite_frames()) continue;
-    if ((i == WEAPONS || i == BACKPACK_WEAPON) && !l->is_visible()) continue;
-    play_with_fallback(*this, i, name);
-  }
-}
+void Player::play_parts_animation(const std::string& name, bool) { animator_.play_all(name); }
 
 float Player::get_tired_animation_speed() const {
   float f = 1.0f;
@@ -110,54 +70,30 @@ void Player::update_animation(Vector2 motion, float) {
   _paint_body_parts(state.new_animation, state.body_animation, state.flip, playback);
 }
 
-Player::AnimationState Player::_compute_animation_state() const {
-  AnimationState s;
-  Vector2 velocity = player_body ? player_body->get_velocity() : Vector2();
-  bool moving = velocity.length_squared() > 0;
-  bool sprinting = moving && sprint_held() && !is_consuming;
-  if (moving) {
-    s.new_animation = sprinting ? get_run_animation(velocity) : get_walk_animation(velocity);
-    s.flip = base_for_motion(velocity).flip;
-  } else {
-    s.new_animation = get_idle_animation();
-    s.flip = previous_motion.length_squared() > 0 && base_for_motion(previous_motion).flip;
-  }
-  if (!has_anim(BODY, s.new_animation)) s.new_animation = IDLE_DOWN;
-  s.body_animation = s.new_animation;
-  AnimatedSprite2D* weapons = layer(WEAPONS);
-  if (is_shotgun_equipped && weapons && weapons->get_sprite_frames()) {
-    Vector2 facing = moving ? velocity : previous_motion;
-    const char* kind = !moving ? "rifle_idle_" : (sprinting ? "rifle_run_" : "rifle_walk_");
-    std::string rifle =
-        std::string(kind) + base_for_motion(facing.length_squared() > 0 ? facing : Vector2(0, 1)).anim_base;
-    if (has_anim(BODY, rifle)) s.body_animation = rifle;
-  }
-  return s;
+PlayerAnimator::Motion Player::animation_motion() const {
+  PlayerAnimator::Motion m;
+  m.velocity = player_body ? player_body->get_velocity() : Vector2();
+  m.previous_motion = previous_motion;
+  m.sprint_held = sprint_held();
+  m.consuming = is_consuming;
+  m.shotgun = is_shotgun_equipped;
+  m.hammer = is_hammer_equipped;
+  return m;
 }
+
+Player::AnimationState Player::_compute_animation_state() const { return animator_.compute(animation_motion()); }
 
 void Player::_paint_body_parts(const std::string& new_animation, const std::string& body_animation, bool flip,
                                float playback) {
-  if (playback > 0)
-    for (int i = 0; i < WEAPONS; ++i)
-      if (AnimatedSprite2D* l = layer(i)) l->set_speed_scale(playback);
-  for (int i : {int(LEGS), int(HEAD), int(HAIR), int(HEAD_OVERLAY), int(SHOES)})
-    play_with_fallback(*this, i, new_animation);
-  play_with_fallback(*this, BODY, body_animation);
-  for (int i : {int(HANDS), int(BACKPACK), int(BACKPACK_WEAPON)})
-    play_with_fallback(*this, i,
-                       is_shotgun_equipped && has_anim(i, body_animation) ? body_animation : new_animation);
-  for (int i = 0; i < WEAPONS; ++i)
-    if (AnimatedSprite2D* l = layer(i)) l->set_flip_h(flip);
+  animator_.paint({new_animation, body_animation, flip}, is_shotgun_equipped, is_hammer_equipped, playback);
   if (is_owner()) current_flip_ = flip;
-  AnimatedSprite2D* weapons = layer(WEAPONS);
-  if (weapons && weapons->is_visible() && (is_hammer_equipped || is_shotgun_equipped)) {
-    const std::string& name =
-        is_shotgun_equipped && has_anim(WEAPONS, body_animation) ? body_animation : new_animation;
-    play_with_fallback(*this, WEAPONS, name);
-    if (playback > 0) weapons->set_speed_scale(playback);
-    weapons->set_flip_h(flip);
-  }
 }
+
+std::string Player::_get_current_body_animation() const {
+  return PlayerAnimator::body_animation(animation_motion());
+}
+
+void Player::_apply_synced_animation(const std::string& anim, int frame) { animator_.apply_synced(anim, frame); }
 
 void Player::set_current_flip(bool flip) {
   if (flip == current_flip_) return;

@@ -14,6 +14,7 @@
 #include "game/player/chat_bubble.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
+#include "game/player/player_debug_panel.h"
 #include "game/player/vision_system.h"
 
 namespace game {
@@ -22,6 +23,12 @@ using namespace engine;
 // --- input ---
 
 void Player::_input(InputEvent& event) {
+  // The developer's panel answers dead or alive.
+  if (is_owner() && event.is_action_pressed(PlayerDebugPanel::ACTION)) {
+    get_tree()->set_input_as_handled();
+    toggle_debug_panel();
+    return;
+  }
   if (!is_owner() || !player_alive || is_pumping) return;
   if (event.is_action_pressed("ui_cancel")) {
     get_tree()->set_input_as_handled();

@@ -17,10 +17,11 @@ namespace {
 std::string sprite_set_file(const std::string& path) {
   return path.ends_with(".sprites.json") ? path : path + ".sprites.json";
 }
-std::shared_ptr<SpriteFrames> load_own_sprite_set(const char* path) {
+}  // namespace
+
+std::shared_ptr<SpriteFrames> Player::load_own_sprite_set(const char* path) {
   return content().load_sprite_frames(sprite_set_file(path));
 }
-}  // namespace
 
 bool Player::from_owner(const char* what) const {
   // The engine checks calls that arrive; a copy that calls its own owner-only
@@ -30,61 +31,6 @@ bool Player::from_owner(const char* what) const {
   if (sender == 0 || sender == get_multiplayer_authority()) return true;
   print_warning("[Player] {} recusado: peer {} não é o dono de {}", what, sender, get_name());
   return false;
-}
-
-std::shared_ptr<SpriteFrames> Player::load_peer_sprite_set(const std::string& path) {
-  std::string key = ContentLibrary::normalize(path);
-  if (key.empty() || !key.starts_with(SPRITE_SET_PREFIX)) {
-    print_error("[Player] conjunto de sprites recusado: \"{}\"", path);
-    return nullptr;
-  }
-  std::string file = sprite_set_file(key);
-  if (!content().is_known(file) && !content().is_known(key)) {
-    print_error("[Player] conjunto de sprites desconhecido: \"{}\"", path);
-    return nullptr;
-  }
-  auto frames =
-      content().is_known(file) ? content().load_sprite_frames(file) : content().load_sprite_frames(key);
-  if (!frames) print_error("[Player] falha ao carregar conjunto de sprites: \"{}\"", path);
-  return frames;
-}
-
-bool Player::apply_layer_sprite(int index, const std::string& path, Color tint) {
-  if (is_dedicated_server()) return false;
-  AnimatedSprite2D* l = layer(index);
-  if (!l) return false;
-  std::shared_ptr<SpriteFrames> frames;
-  if (path.empty()) {
-    frames = default_sprite_frames[size_t(index)];
-    tint = Color(1, 1, 1, 1);
-  } else {
-    frames = load_peer_sprite_set(path);
-    if (!frames) return false;  // the old look stays
-  }
-  std::string current = l->get_animation();
-  int frame = l->get_frame();
-  l->set_sprite_frames(frames);
-  l->set_modulate(tint);
-  _build_animation_cache();
-  // Keep the layer in step with the body.
-  if (has_anim(index, current)) {
-    l->play(current);
-    l->set_frame(frame);
-  }
-  return true;
-}
-
-void Player::rpc_set_body_sprite(std::string path, Color tint) {
-  if (from_owner("rpc_set_body_sprite")) apply_layer_sprite(BODY, path, tint);
-}
-void Player::rpc_set_head_sprite(std::string path, Color tint) {
-  if (from_owner("rpc_set_head_sprite")) apply_layer_sprite(HEAD, path, tint);
-}
-void Player::rpc_set_legs_sprite(std::string path, Color tint) {
-  if (from_owner("rpc_set_legs_sprite")) apply_layer_sprite(LEGS, path, tint);
-}
-void Player::rpc_set_shoes_sprite(std::string path, Color tint) {
-  if (from_owner("rpc_set_shoes_sprite")) apply_layer_sprite(SHOES, path, tint);
 }
 
 void Player::set_weapon_layer(const char* sprites, bool visible) {
@@ -99,13 +45,25 @@ void Player::set_weapon_layer(const char* sprites, bool visible) {
     w->set_flip_h(current_flip_);
     AnimatedSprite2D* body = layer(BODY);
     std::string anim = body ? body->get_animation() : std::string();
-    if (!has_anim(WEAPONS, anim)) anim = "idle_down";
-    if (has_anim(WEAPONS, anim)) w->play(anim);
+    if (has_anim(WEAPONS, anim)) {
+      w->play(anim);
+      w->set_frame(body->get_frame());
+    } else if (has_anim(WEAPONS, "idle_down")) {
+      w->play("idle_down");
+    }
   }
 }
 
+void Player::repaint_after_weapon_change() {
+  // The rifle pose of the upper layers, and the back shotgun, follow the hand.
+  if (!is_owner() || is_dedicated_server()) return;
+  AnimationState state = _compute_animation_state();
+  _paint_body_parts(state.new_animation, state.body_animation, state.flip);
+  _update_backpack_weapon_visual(true, state.body_animation);
+}
+
 void Player::rpc_equip_hammer() {
-  if (!from_owner("rpc_equip_hammer")) return;
+  if (!from_owner_or_host("rpc_equip_hammer")) return;
   is_hammer_equipped = true;
   set_weapon_layer(HAMMER_SPRITES, true);
 }
@@ -117,9 +75,10 @@ void Player::rpc_unequip_hammer() {
 }
 
 void Player::rpc_equip_shotgun() {
-  if (!from_owner("rpc_equip_shotgun")) return;
+  if (!from_owner_or_host("rpc_equip_shotgun")) return;
   is_shotgun_equipped = true;
   set_weapon_layer(SHOTGUN_SPRITES, true);
+  repaint_after_weapon_change();
 }
 
 void Player::rpc_unequip_shotgun() {
@@ -129,6 +88,7 @@ void Player::rpc_unequip_shotgun() {
     set_weapon_layer(HAMMER_SPRITES, true);
   else
     set_weapon_layer(nullptr, false);
+  repaint_after_weapon_change();
 }
 
 void Player::send_body_state() {

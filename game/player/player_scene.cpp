@@ -26,6 +26,8 @@
 #include "game/lobby/comms/voice_chat.h"
 #include "game/player/adaptive_hud.h"
 #include "game/player/footstep_detector.h"
+#include "game/player/moodle_element.h"
+#include "game/player/moodle_ui.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_camera.h"
@@ -84,8 +86,8 @@ Control* add_holder(Node* ui, const char* name, Vector2 anchor, Vector2 at = {})
 }
 }  // namespace
 
-std::unique_ptr<Player> build_player_scene() {
-  auto player = std::make_unique<Player>();
+std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
+  auto player = root ? std::move(root) : std::make_unique<Player>();
   // The moving body sorts among the world's standing things, not the Player.
   player->set_y_sort_enabled(true);
   auto* body = player->create_child<PlayerBody>("body");
@@ -189,7 +191,10 @@ std::unique_ptr<Player> build_player_scene() {
   // The panels the other parts fill (the hands and the inventory come with
   // the items): holders are points on the screen's edges.
   add_holder(ui, "joystick_container", Vector2(0, 1));
-  add_holder(ui, "moodle_container", Vector2(1, 0), Vector2(-12, 12));
+  // The status column hangs down from the top-right corner, its popup to its left.
+  Control* moodles = add_holder(ui, "moodle_container", Vector2(1, 0), Vector2(-12, 12));
+  moodles->add_child(MoodleElement::build())->set_position(Vector2(-36, 0));
+  moodles->add_child(MoodleUi::build())->set_position(Vector2(-36 - 12 - 72, 0));
   add_holder(ui, "death_screen_continer", Vector2(0.5f, 0.5f));
   ui->add_child(LobbyFeed::build());
   ui->add_child(ChatBar::build());

@@ -11,6 +11,8 @@ class Player;
 // The items library adds the inventory to it and registers the whole scene
 // under its path; the World names it after the peer, gives it that peer's
 // authority and adds it.
-std::unique_ptr<Player> build_player_scene();
+// `root` (a Player made by the caller, such as a stand-in of a test) takes
+// the Player's place when given.
+std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root = nullptr);
 
 }  // namespace game

@@ -143,7 +143,8 @@ void Player::_on_fast_update_timeout() {
   if (air_virus > 0 && !_air_virus_delivery_pending && !_air_virus_receiving_this_tick)
     air_virus = std::max(air_virus - 0.1f * dt, 0.0f);
   _air_virus_receiving_this_tick = false;
-  // The airborne spread and the back shotgun come with later steps.
+  // The airborne spread comes with a later step.
+  _update_backpack_weapon_visual();
 }
 
 void Player::_debug_print_status() const {

@@ -10,7 +10,7 @@
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/global.h"
 #include "game/core/settings_data.h"
-#include "game/world/screen_notifier.h"
+#include "game/core/screen_notifier.h"
 
 namespace game {
 using namespace engine;

@@ -12,7 +12,7 @@
 #include "engine/tiles/tile_map_layer.h"
 #include "game/environment/lamp_builder.h"
 #include "game/world/chunk.h"
-#include "game/world/screen_notifier.h"
+#include "game/core/screen_notifier.h"
 
 namespace game {
 using namespace engine;
@@ -234,7 +234,7 @@ bool ChunkMapLoader::decode_layer_data(std::string_view text, std::string_view c
   return true;
 }
 
-std::unique_ptr<Chunk> ChunkMapLoader::build(std::string_view map_path) {
+std::shared_ptr<const Json> ChunkMapLoader::read_map(std::string_view map_path) {
   std::string path(map_path);
   if (!path.ends_with(".tmj")) path += ".tmj";
   auto doc = read_json(path);
@@ -242,6 +242,14 @@ std::unique_ptr<Chunk> ChunkMapLoader::build(std::string_view map_path) {
     print_error("[Chunk] no map \"{}\"", path);
     return nullptr;
   }
+  return std::make_shared<const Json>(std::move(*doc));
+}
+
+std::unique_ptr<Chunk> ChunkMapLoader::build(std::string_view map_path) {
+  std::string path(map_path);
+  if (!path.ends_with(".tmj")) path += ".tmj";
+  auto doc = read_map(path);
+  if (!doc) return nullptr;
   std::string err;
   auto chunk = from_json(*doc, path, &err);
   if (!chunk) print_error("[Chunk] map \"{}\": {}", path, err);

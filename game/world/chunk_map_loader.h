@@ -31,6 +31,9 @@ class ChunkMapLoader {
 
   // Null (logged) when the map is missing or is not a chunk map.
   static std::unique_ptr<Chunk> build(std::string_view map_path);
+  // The map's document ("x/y" or "x/y.tmj"), read and parsed; null (logged)
+  // when missing or not JSON. For a scene made many times from one map.
+  static std::shared_ptr<const engine::Json> read_map(std::string_view map_path);
   static std::unique_ptr<Chunk> from_json(const engine::Json& doc, const std::string& map_path,
                                           std::string* error = nullptr);
   // The GIDs of a tile layer: base64 text, zlib-compressed (or not), exactly

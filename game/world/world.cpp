@@ -10,9 +10,11 @@
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/game_mode.h"
 #include "game/environment/environment_scene.h"
+#include "game/environment/fire.h"
 #include "game/environment/music_manager.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
+#include "game/world/door.h"
 #include "game/world/item_spawner.h"
 #include "game/world/world_scene.h"
 
@@ -54,7 +56,12 @@ void World::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_world_chat", &World::rpc_world_chat, anyone);
   info.bind_rpc("rpc_global_chat", &World::rpc_global_chat, anyone);
   info.bind_rpc("request_respawn", &World::request_respawn, to_host);
-  // Trap tiles: the host's word only.
+  // Traps: requests to the host, each answered by its verdict; the tiles,
+  // the springing, the snap and the removal are the host's word only.
+  info.bind_rpc("request_place_bear_trap", &World::request_place_bear_trap, to_host);
+  info.bind_rpc("request_spring_bear_trap", &World::request_spring_bear_trap, to_host);
+  info.bind_rpc("request_pickup_bear_trap", &World::request_pickup_bear_trap, to_host);
+  info.bind_rpc("bear_trap_verdict", &World::bear_trap_verdict, host_one);
   info.bind_rpc("spawn_bear_trap_tile", &World::spawn_bear_trap_tile, host_all);
   info.bind_rpc("rpc_set_bear_trap_activated", &World::rpc_set_bear_trap_activated, host_all);
   info.bind_rpc("rpc_remove_bear_trap", &World::rpc_remove_bear_trap, host_all);
@@ -70,6 +77,9 @@ World::World() : Node2D("World") { add_to_group("world"); }
 
 void World::register_scene() {
   EnvironmentScene::register_scenes(content());
+  // The chunks' doors are built with the world; stoves make fires by path.
+  Door::register_scene();
+  Fire::register_scenes();
   content().register_scene(SCENE, [] {
     auto w = std::make_unique<World>();
     // Bodies, items and the chunks' standing art sort together by y.
@@ -90,9 +100,20 @@ bool World::is_dedicated_server() const {
   return mode && mode->is_server;
 }
 
-bool World::is_host() const {
-  LobbySystem* l = lobby();
-  return is_dedicated_server() || (l && l->is_local_player_host());
+bool World::is_host() const { return is_host_peer(this); }
+
+bool World::is_host_peer(const Node* from) {
+  SceneTree* tree = from ? from->get_tree() : nullptr;
+  if (!tree) return false;
+  auto* mode = tree->get_root()->get_node<GameMode>("GameMode");
+  if (mode && mode->is_server) return true;
+  LobbySystem* l = get_lobby_system(from);
+  return l && l->is_local_player_host();
+}
+
+int64_t World::host_peer(const Node* from) {
+  LobbySystem* l = get_lobby_system(from);
+  return l ? l->get_host_id() : 0;
 }
 
 int64_t World::own_id() const { return get_multiplayer()->get_unique_id(); }
@@ -203,9 +224,10 @@ void World::add_player_to_game(int64_t id) {
     return;
   }
   // The peer sees the host's weather at once; the rest of the late-join
-  // exchange brings it up to date here once its categories exist; the loot,
-  // the items on the ground and the stoves go already, a moment after the
-  // link is up (one the peer holds already is not made twice).
+  // exchange brings it up to date here once its categories exist; the
+  // doors, the loot, the items on the ground, the stoves and the traps go
+  // already, a moment after the link is up (what the peer holds already is
+  // not made twice).
   if (id != own_id()) {
     send_weather_to(id);
     sync_joiner_soon(id).is_valid();
@@ -214,9 +236,18 @@ void World::add_player_to_game(int64_t id) {
 
 Routine<> World::sync_joiner_soon(int64_t peer_id) {
   co_await get_tree()->wait(0.6);
+  sync_doors_for_player(peer_id);
   sync_loot_for_player(peer_id);
   sync_items_for_player(peer_id);
   sync_stoves_for_player(peer_id);
+  sync_bear_traps_for_player(peer_id);
+}
+
+void World::sync_doors_for_player(int64_t peer_id) {
+  if (!is_host()) return;
+  for (Node* n : get_tree()->get_nodes_in_group("door"))
+    if (auto* door = dynamic_cast<Door*>(n); door && is_ancestor_of(door))
+      door->rpc_id(int(peer_id), "update_door_state", door->door_open, door->door_locked);
 }
 
 void World::sync_loot_for_player(int64_t peer_id) {

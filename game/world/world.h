@@ -10,6 +10,7 @@
 #include "engine/canvas/node_2d.h"
 #include "engine/core/routine.h"
 #include "game/core/item_road.h"
+#include "game/core/trap_road.h"
 
 namespace game {
 
@@ -22,10 +23,14 @@ class WorldItem;
 // settles the items on the ground: it numbers every drop and has every
 // peer create it, and it grants each pick-up to one taker.
 //
-// One class over four sources: world.cpp (roles, players, handover),
-// world_items.cpp (drops, items, pick-ups, shells), world_exchange.cpp
-// (chat relay and respawn requests), world_traps.cpp (bear-trap tiles).
-class World : public engine::Node2D, public ItemRoad {
+// It settles the bear traps the same way: one trap a cell, one springing a
+// trap, one taker a sprung trap.
+//
+// One class over four sources: world.cpp (roles, players, handover, late
+// joiners), world_items.cpp (drops, items, pick-ups, shells),
+// world_exchange.cpp (chat relay and respawn requests), world_traps.cpp
+// (bear traps by cell).
+class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   HT_OBJECT(World, engine::Node2D)
  public:
   static constexpr const char* ITEM_SCENE = "wip/itemworld/item";
@@ -37,6 +42,9 @@ class World : public engine::Node2D, public ItemRoad {
   static constexpr size_t GLOBAL_CHAT_LIMIT = 200;
   static constexpr const char* SCENE = "map/modular_chunks/world/world";
   static constexpr const char* PLAYER_SCENE = "player/player";
+  // A sprung trap can be taken this long after the host sprang it.
+  static constexpr double PICKUP_DELAY_AFTER_ACTIVATION = 2.0;
+  static constexpr const char* BEAR_TRAP_TEXTURE_PATH = "map/placemente/bear_trap/beartrap_icon.png";
 
   World();
   static void _bind_members(engine::ClassInfo& info);
@@ -61,6 +69,12 @@ class World : public engine::Node2D, public ItemRoad {
 
   bool is_dedicated_server() const;
   bool is_host() const;
+  // The same for any node of the tree: this process is the dedicated server
+  // or the lobby's first player; and the host's peer id (0 when unknown).
+  static bool is_host_peer(const engine::Node* from);
+  static int64_t host_peer(const engine::Node* from);
+  // The late joiner's DOORS: every door's state to that peer.
+  void sync_doors_for_player(int64_t peer_id);
 
   // --- items on the ground (world_items.cpp) ---
   // The host's running item number; every peer keeps it above every id it
@@ -100,12 +114,26 @@ class World : public engine::Node2D, public ItemRoad {
                        double b);
   void request_respawn(int64_t peer_id);
 
-  // --- bear-trap tiles (world_traps.cpp) ---
-  void spawn_bear_trap_tile(engine::Vector2i cell);
-  void register_bear_trap(engine::Node* trap);
+  // --- bear traps (world_traps.cpp) ---
+  // The road (TrapRoad): this peer's requests, each kept until the host's
+  // verdict, a host change or PICKUP_TIMEOUT.
+  void register_bear_trap(engine::Node* trap) override;
+  bool place_bear_trap(engine::Vector2i cell, engine::Dictionary item) override;
+  bool spring_bear_trap(engine::Vector2i cell, std::function<void(bool)> answer) override;
+  bool pick_up_bear_trap(engine::Vector2i cell) override;
+  // The host settles them (any peer, remote only; direct on the host) and
+  // answers each by `bear_trap_verdict` ("place", "spring" or "pickup").
+  void request_place_bear_trap(engine::Vector2i cell);
+  void request_spring_bear_trap(engine::Vector2i cell);
+  void request_pickup_bear_trap(engine::Vector2i cell);
+  void bear_trap_verdict(std::string action, engine::Vector2i cell, bool granted);
+  // What a shot through a trap calls: a springing without a victim; the
+  // host's grant brings the snap. A pick-up reported on the host removes it.
   void notify_bear_trap_activated(engine::Vector2i cell);
   void notify_bear_trap_sound(engine::Vector2i cell);
   void notify_bear_trap_picked_up(engine::Vector2i cell);
+  // The host's word to every peer.
+  void spawn_bear_trap_tile(engine::Vector2i cell);
   void rpc_set_bear_trap_activated(engine::Vector2i cell);
   void rpc_remove_bear_trap(engine::Vector2i cell);
   void rpc_play_bear_trap_sound(engine::Vector2i cell);
@@ -113,6 +141,9 @@ class World : public engine::Node2D, public ItemRoad {
   void _sync_bear_trap(engine::Vector2i cell, bool activated);
   engine::Node* find_bear_trap(engine::Vector2i cell) const;
   bool has_pending_activation(engine::Vector2i cell) const { return pending_bear_trap_activation_.count(cell) > 0; }
+  size_t pending_trap_request_count() const {
+    return pending_places_.size() + pending_springs_.size() + pending_trap_pickups_.size();
+  }
   // The cells of the map's object layer that traps may take.
   bool is_trap_cell(engine::Vector2i cell) const;
 
@@ -131,6 +162,16 @@ class World : public engine::Node2D, public ItemRoad {
   int64_t own_id() const;
   // The peer whose call runs (this peer for a direct call).
   int64_t caller_id() const;
+  // A request to the host: the direct call on the host itself, else the
+  // remote call to it.
+  template <class... P, class... A>
+  void ask_host(int64_t host, const char* method, void (World::*direct)(P...), A&&... args) {
+    if (host == own_id()) {
+      (this->*direct)(std::forward<A>(args)...);
+    } else {
+      rpc_id(int(host), method, std::forward<A>(args)...);
+    }
+  }
   void _process(double delta) override;
 
   // items
@@ -145,6 +186,9 @@ class World : public engine::Node2D, public ItemRoad {
   void on_host_changed();
   engine::Routine<> sync_joiner_soon(int64_t peer_id);
   void lapse_pickup(int64_t item_id);
+  // Puts an item the host gave this peer into the local survivor's slots,
+  // or drops it at its feet when they filled meanwhile.
+  void give_to_local_survivor(const engine::Dictionary& clean_record);
   std::map<std::string, PendingDrop> pending_drops_;
   std::unordered_set<std::string> seen_drops_;
   // Requests on their way (id, time sent) and every id asked for until the
@@ -158,8 +202,29 @@ class World : public engine::Node2D, public ItemRoad {
   // traps
   engine::Node* object_layer() const;
   void set_trap_tile(engine::Vector2i cell);
+  bool grant_place(engine::Vector2i cell, std::string& why);
+  void answer_trap(int64_t to, const char* action, engine::Vector2i cell, bool granted);
+  void mark_sprung(engine::Vector2i cell);
+  void return_trap_item(const engine::Dictionary& item);
+  void lapse_trap_requests(bool all);
   std::map<engine::Vector2i, engine::Ref<engine::Node>> bear_traps_by_cell_;
   std::set<engine::Vector2i> pending_bear_trap_activation_;
+  // When this peer's trap of a cell sprang (the host's grant or a late
+  // join's record): the host's pick-up delay counts from it.
+  std::map<engine::Vector2i, double> sprung_at_;
+  // The host's grants whose trap has not registered yet.
+  std::set<engine::Vector2i> granted_places_;
+  struct PendingPlace {
+    engine::Dictionary item;
+    double sent = 0;
+  };
+  struct PendingSpring {
+    std::function<void(bool)> answer;
+    double sent = 0;
+  };
+  std::map<engine::Vector2i, PendingPlace> pending_places_;
+  std::map<engine::Vector2i, PendingSpring> pending_springs_;
+  std::map<engine::Vector2i, double> pending_trap_pickups_;
   engine::Vector2i trap_min_{-4096, -4096}, trap_max_{4096, 4096};
 };
 

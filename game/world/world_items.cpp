@@ -243,11 +243,7 @@ bool World::request_pickup(int64_t id) {
   if (host <= 0) return false;
   pending_pickups_[id] = get_tree()->get_time();
   asked_pickups_.insert(id);
-  if (host == own_id()) {
-    request_pickup_item(id);
-  } else {
-    rpc_id(int(host), "request_pickup_item", id);
-  }
+  ask_host(host, "request_pickup_item", &World::request_pickup_item, id);
   return true;
 }
 
@@ -281,8 +277,13 @@ void World::pickup_granted(Dictionary record) {
   }
   asked_pickups_.erase(id);
   pending_pickups_.erase(id);
+  give_to_local_survivor(r);
+}
+
+void World::give_to_local_survivor(const Dictionary& r) {
   PickupRecord p;
   std::string path = r.get_ref("texture_path").as_string();
+  int64_t id = r.get_ref("item_id").as_int(-1);
   p.texture = content().load_known_texture(path);
   if (!p.texture) p.texture = Texture::from_image(Image::create(1, 1), path);
   p.amount = int(r.get_ref("amount").as_int(1));
@@ -301,7 +302,7 @@ void World::pickup_granted(Dictionary record) {
   Dictionary again =
       ItemRecord::make(path, r.get_ref("durability"), r.get_ref("amount"), p.ammo, p.cocked, p.item_color);
   Vector2 at = body ? body->get_global_position() : r.get_ref("position").as_vector2();
-  if (!drop_item(again, at)) print_error("[World] item {} recebido sem lugar nem host: perdido", id);
+  if (!drop_item(again, at)) print_error("[World] item {} recebido sem lugar nem host: perdido", path);
 }
 
 void World::pickup_refused(int64_t id) {
@@ -315,6 +316,7 @@ void World::lapse_pickup(int64_t id) {
 }
 
 void World::_process(double) {
+  lapse_trap_requests(false);
   if (pending_pickups_.empty()) return;
   double now = get_tree()->get_time();
   std::vector<int64_t> lapsed;
@@ -327,6 +329,7 @@ void World::on_host_changed() {
   std::vector<int64_t> waiting;
   for (const auto& [id, sent] : pending_pickups_) waiting.push_back(id);
   for (int64_t id : waiting) lapse_pickup(id);
+  lapse_trap_requests(true);
   // Drops the old host never answered go to the new one; one it did create
   // is known by its drop id and not made again.
   for (const auto& [id, drop] : pending_drops_) send_drop(drop);

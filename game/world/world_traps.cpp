@@ -1,8 +1,15 @@
-// Bear traps on the map's object layer, kept by tile cell: the host places,
-// springs, sounds and removes them on every peer, and tells a late joiner.
+// Bear traps on the map's object layer, kept by tile cell. The host settles
+// every one: it grants a cell to one placer (the placer's item is spent only
+// then), a springing to one victim's owner (who alone hurts its victim) and a
+// sprung trap to one taker, and tells every peer, a late joiner too.
+#include <cmath>
+
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "engine/tiles/tile_map_layer.h"
+#include "game/items/item_drop.h"
+#include "game/items/item_record.h"
 #include "game/world/world.h"
 
 namespace game {
@@ -16,13 +23,215 @@ bool World::is_trap_cell(Vector2i cell) const {
 
 Node* World::find_bear_trap(Vector2i cell) const {
   auto it = bear_traps_by_cell_.find(cell);
-  return it == bear_traps_by_cell_.end() ? nullptr : it->second.get();
+  Node* trap = it == bear_traps_by_cell_.end() ? nullptr : it->second.get();
+  return trap && !trap->is_queued_for_deletion() ? trap : nullptr;
 }
 
 void World::set_trap_tile(Vector2i cell) {
   // The layer's scene tile makes the trap there; the trap registers itself.
   if (auto* layer = dynamic_cast<TileMapLayer*>(object_layer())) layer->set_cell(cell, 1, Vector2i(0, 0), 1);
 }
+
+// --- the requests of this peer ---
+
+bool World::place_bear_trap(Vector2i cell, Dictionary item) {
+  if (pending_places_.count(cell)) return false;
+  int64_t host = ItemDrop::reachable_host(this);
+  if (host <= 0) return false;
+  if (host == own_id()) {
+    // The host's own placing is decided here and now: refused, the item
+    // never leaves the hand.
+    std::string why;
+    if (!grant_place(cell, why)) {
+      print("[Trap] Célula {} recusada: {}", cell.to_string(), why);
+      return false;
+    }
+    print("[Trap] Armadilha colocada na célula {} (sincronizada para todos os peers)", cell.to_string());
+    return true;
+  }
+  pending_places_[cell] = {std::move(item), get_tree()->get_time()};
+  rpc_id(int(host), "request_place_bear_trap", cell);
+  return true;
+}
+
+bool World::spring_bear_trap(Vector2i cell, std::function<void(bool)> answer) {
+  if (pending_springs_.count(cell)) return false;
+  int64_t host = ItemDrop::reachable_host(this);
+  if (host <= 0) return false;
+  pending_springs_[cell] = {std::move(answer), get_tree()->get_time()};
+  ask_host(host, "request_spring_bear_trap", &World::request_spring_bear_trap, cell);
+  return true;
+}
+
+bool World::pick_up_bear_trap(Vector2i cell) {
+  if (pending_trap_pickups_.count(cell)) return false;
+  int64_t host = ItemDrop::reachable_host(this);
+  if (host <= 0) return false;
+  pending_trap_pickups_[cell] = get_tree()->get_time();
+  ask_host(host, "request_pickup_bear_trap", &World::request_pickup_bear_trap, cell);
+  return true;
+}
+
+void World::notify_bear_trap_activated(Vector2i cell) { spring_bear_trap(cell, nullptr); }
+
+void World::notify_bear_trap_sound(Vector2i) {
+  // The snap comes with the host's grant of the springing, once a peer.
+}
+
+void World::notify_bear_trap_picked_up(Vector2i cell) {
+  if (!is_host()) {
+    print_warning("[World] notify_bear_trap_picked_up em {}: só o host remove armadilhas", cell.to_string());
+    return;
+  }
+  rpc("rpc_remove_bear_trap", cell);
+}
+
+// --- the host's verdicts ---
+
+void World::answer_trap(int64_t to, const char* action, Vector2i cell, bool granted) {
+  if (to == own_id()) {
+    bear_trap_verdict(action, cell, granted);
+  } else {
+    rpc_id(int(to), "bear_trap_verdict", std::string(action), cell, granted);
+  }
+}
+
+bool World::grant_place(Vector2i cell, std::string& why) {
+  auto* layer = dynamic_cast<TileMapLayer*>(object_layer());
+  if (!layer) {
+    why = "nenhuma camada em floor_object_layer";
+  } else if (!is_trap_cell(cell)) {
+    why = "fora do mapa";
+  } else if (layer->get_cell_source_id(cell) != -1 || find_bear_trap(cell)) {
+    why = "já ocupada";
+  } else if (granted_places_.count(cell)) {
+    why = "outra armadilha a caminho";
+  } else {
+    granted_places_.insert(cell);
+    rpc("spawn_bear_trap_tile", cell);
+    return true;
+  }
+  return false;
+}
+
+void World::request_place_bear_trap(Vector2i cell) {
+  if (!is_host()) return;
+  int64_t sender = caller_id();
+  std::string why;
+  bool granted = grant_place(cell, why);
+  if (!granted) print("[World] armadilha de {} em {} recusada: {}", sender, cell.to_string(), why);
+  answer_trap(sender, "place", cell, granted);
+}
+
+void World::request_spring_bear_trap(Vector2i cell) {
+  if (!is_host()) return;
+  int64_t sender = caller_id();
+  // Once a trap: the first request that reaches the host springs it.
+  bool granted = find_bear_trap(cell) && !sprung_at_.count(cell);
+  if (granted) {
+    rpc("rpc_play_bear_trap_sound", cell);
+    rpc("rpc_set_bear_trap_activated", cell);
+  }
+  answer_trap(sender, "spring", cell, granted);
+}
+
+void World::request_pickup_bear_trap(Vector2i cell) {
+  if (!is_host()) return;
+  int64_t sender = caller_id();
+  auto sprung = sprung_at_.find(cell);
+  bool granted = find_bear_trap(cell) && sprung != sprung_at_.end() &&
+                 get_tree()->get_time() - sprung->second >= PICKUP_DELAY_AFTER_ACTIVATION - 1e-6;
+  if (granted) rpc("rpc_remove_bear_trap", cell);
+  answer_trap(sender, "pickup", cell, granted);
+}
+
+void World::bear_trap_verdict(std::string action, Vector2i cell, bool granted) {
+  if (action == "place") {
+    auto it = pending_places_.find(cell);
+    if (it == pending_places_.end()) {
+      print_warning("[World] bear_trap_verdict: nenhum pedido de armadilha em {}", cell.to_string());
+      return;
+    }
+    Dictionary item = std::move(it->second.item);
+    pending_places_.erase(it);
+    if (granted) {
+      print("[Trap] Armadilha colocada na célula {} (sincronizada para todos os peers)", cell.to_string());
+    } else {
+      print("[Trap] Célula {} recusada pelo host: a armadilha volta", cell.to_string());
+      return_trap_item(item);
+    }
+  } else if (action == "spring") {
+    auto it = pending_springs_.find(cell);
+    if (it == pending_springs_.end()) {
+      print_warning("[World] bear_trap_verdict: nenhum disparo pedido em {}", cell.to_string());
+      return;
+    }
+    std::function<void(bool)> answer = std::move(it->second.answer);
+    pending_springs_.erase(it);
+    if (answer) answer(granted);
+  } else if (action == "pickup") {
+    if (!pending_trap_pickups_.erase(cell)) {
+      print_warning("[World] bear_trap_verdict: nenhuma coleta pedida em {}", cell.to_string());
+      return;
+    }
+    if (granted) {
+      RandomNumberGenerator rng;
+      rng.randomize();
+      Dictionary item = ItemRecord::make(BEAR_TRAP_TEXTURE_PATH, int64_t(0), int64_t(1));
+      item.set("item_id", rng.randi_range(0, 999999));
+      give_to_local_survivor(item);
+    } else if (Node* trap = find_bear_trap(cell)) {
+      trap->set("can_pickup", true);
+    }
+  } else {
+    print_warning("[World] bear_trap_verdict: ação desconhecida \"{}\"", action.substr(0, 16));
+  }
+}
+
+void World::return_trap_item(const Dictionary& item) {
+  Dictionary clean;
+  std::string why;
+  if (!check_record(item, clean, why)) {
+    print_error("[World] armadilha devolvida inválida: {}", why);
+    return;
+  }
+  give_to_local_survivor(clean);
+}
+
+void World::lapse_trap_requests(bool all) {
+  if (pending_places_.empty() && pending_springs_.empty() && pending_trap_pickups_.empty()) return;
+  double now = get_tree()->get_time();
+  auto lapsed = [&](double sent) { return all || now - sent >= PICKUP_TIMEOUT; };
+  for (auto it = pending_places_.begin(); it != pending_places_.end();) {
+    if (!lapsed(it->second.sent)) {
+      ++it;
+      continue;
+    }
+    Dictionary item = std::move(it->second.item);
+    print_warning("[Trap] Sem resposta do host para a célula {}: a armadilha volta", it->first.to_string());
+    it = pending_places_.erase(it);
+    return_trap_item(item);
+  }
+  for (auto it = pending_springs_.begin(); it != pending_springs_.end();) {
+    if (!lapsed(it->second.sent)) {
+      ++it;
+      continue;
+    }
+    std::function<void(bool)> answer = std::move(it->second.answer);
+    it = pending_springs_.erase(it);
+    if (answer) answer(false);
+  }
+  for (auto it = pending_trap_pickups_.begin(); it != pending_trap_pickups_.end();) {
+    if (!lapsed(it->second)) {
+      ++it;
+      continue;
+    }
+    if (Node* trap = find_bear_trap(it->first)) trap->set("can_pickup", true);
+    it = pending_trap_pickups_.erase(it);
+  }
+}
+
+// --- every peer: the host's word ---
 
 void World::spawn_bear_trap_tile(Vector2i cell) {
   auto* layer = dynamic_cast<TileMapLayer*>(object_layer());
@@ -46,23 +255,25 @@ void World::register_bear_trap(Node* trap) {
   if (!trap || !trap->has_property("cell")) return;
   Vector2i cell = trap->get("cell").as_vector2i();
   bear_traps_by_cell_[cell] = trap;
-  if (pending_bear_trap_activation_.erase(cell) && trap->has_method("apply_activated_state"))
-    trap->call("apply_activated_state");
+  granted_places_.erase(cell);
+  if (pending_bear_trap_activation_.erase(cell)) {
+    mark_sprung(cell);
+    if (trap->has_method("apply_activated_state")) trap->call("apply_activated_state");
+  }
 }
 
-void World::notify_bear_trap_activated(Vector2i cell) { rpc("rpc_set_bear_trap_activated", cell); }
-void World::notify_bear_trap_sound(Vector2i cell) { rpc("rpc_play_bear_trap_sound", cell); }
-void World::notify_bear_trap_picked_up(Vector2i cell) { rpc("rpc_remove_bear_trap", cell); }
+void World::mark_sprung(Vector2i cell) { sprung_at_.try_emplace(cell, get_tree()->get_time()); }
 
 void World::rpc_set_bear_trap_activated(Vector2i cell) {
   if (!is_trap_cell(cell)) return;
   Node* trap = find_bear_trap(cell);
-  if (trap && trap->has_method("apply_activated_state")) {
-    trap->call("apply_activated_state");
-  } else if (!trap) {
+  if (!trap) {
     // It arrives before its trap: applied once the trap registers.
     pending_bear_trap_activation_.insert(cell);
+    return;
   }
+  mark_sprung(cell);
+  if (trap->has_method("apply_activated_state")) trap->call("apply_activated_state");
 }
 
 void World::rpc_play_bear_trap_sound(Vector2i cell) {
@@ -78,12 +289,14 @@ void World::rpc_remove_bear_trap(Vector2i cell) {
   if (Node* trap = find_bear_trap(cell)) trap->queue_free();
   bear_traps_by_cell_.erase(cell);
   pending_bear_trap_activation_.erase(cell);
+  sprung_at_.erase(cell);
+  granted_places_.erase(cell);
 }
 
 void World::sync_bear_traps_for_player(int64_t peer_id) {
   if (!is_host()) return;
   for (const auto& [cell, trap] : bear_traps_by_cell_)
-    if (Node* t = trap.get())
+    if (Node* t = trap.get(); t && !t->is_queued_for_deletion())
       rpc_id(int(peer_id), "_sync_bear_trap", cell, t->get("activated").as_bool(false));
 }
 
@@ -93,7 +306,10 @@ void World::_sync_bear_trap(Vector2i cell, bool activated) {
     return;
   }
   if (Node* trap = find_bear_trap(cell)) {
-    if (activated && trap->has_method("apply_activated_state")) trap->call("apply_activated_state");
+    if (activated) {
+      mark_sprung(cell);
+      if (trap->has_method("apply_activated_state")) trap->call("apply_activated_state");
+    }
     return;
   }
   if (activated) pending_bear_trap_activation_.insert(cell);

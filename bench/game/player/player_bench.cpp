@@ -21,7 +21,10 @@ std::filesystem::path settings_file() {
 }
 
 // Twelve survivors on one peer, all walking (half of them sprinting), so
-// every one runs its needs, movement and animation choice each step.
+// every one runs its needs, movement and animation choice each step. Each
+// wears a bandana and a backpack and holds the shotgun, with another on its
+// back: all ten layers are painted. The status icons follow survivor "1",
+// hungry, thirsty, bleeding and in a panic.
 struct Match {
   engine::SceneTree tree;
   std::vector<game::Player*> players;
@@ -34,13 +37,26 @@ struct Match {
       p->set_position(engine::Vector2(float(i) * 40, 0));
       players.push_back(tree.get_root()->add_child(std::move(p)));
     }
+    tree.advance_frames(1);
+    for (game::Player* p : players) {
+      p->rpc_set_head_overlay_sprite("player/sprites/head/bandana/bandana", engine::Color(1, 1, 1, 1));
+      p->rpc_set_backpack_sprite("player/sprites/backpack/civil_backpack/civil_backpack", engine::Color(1, 1, 1, 1));
+      p->rpc_equip_shotgun();
+      p->rpc_set_backpack_weapon_visual(true, "");
+    }
+    game::Player* first = players.front();
+    first->hunger = 30;
+    first->thirst = 70;
+    first->bleed = 50;
+    first->panic = 95;
     engine::Input::of(&tree)->action_press("move_right");
     tree.advance_frames(2);
   }
 };
 
 // One whole frame of one physics step: the tree's timers, the survivors'
-// fixed-rate steps and the sprites' advance.
+// fixed-rate steps with the painting of their ten layers, the status icons
+// and the sprites' advance. Aim: under 0.2 ms a frame.
 void BM_TwelveSurvivorsPhysicsFrame(benchmark::State& state) {
   Match m;
   int n = 0;

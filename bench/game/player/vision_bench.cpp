@@ -21,12 +21,11 @@
 #include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_object_2d.h"
 #include "engine/tiles/tile_map_layer.h"
-#include "engine/tiles/tile_set.h"
-#include "engine/tiles/tile_set_atlas_source.h"
 #include "game/core/services.h"
 #include "game/player/player.h"
 #include "game/player/player_scene.h"
 #include "game/player/vision_system.h"
+#include "tests/support/wall_tiles.h"
 
 namespace {
 using namespace engine;
@@ -51,14 +50,7 @@ struct Crowd {
     // Walls: three broken rows across the field, so some rays end early on
     // a wall and others run all the way to their target.
     auto* walls = root->create_child<TileMapLayer>("walls");
-    auto set = std::make_shared<TileSet>();
-    set->add_physics_layer();
-    set->set_physics_layer_collision_layer(0, layer_bit(8));
-    auto atlas = std::make_unique<TileSetAtlasSource>();
-    atlas->create_tile({0, 0});
-    atlas->get_tile_data({0, 0}, 0)->add_collision_polygon(0, {{0, -8}, {16, 0}, {0, 8}, {-16, 0}});
-    set->add_source(std::move(atlas), 0);
-    walls->set_tile_set(set);
+    walls->set_tile_set(test::wall_tiles());
     for (float y : {-200.0f, -420.0f, -640.0f})
       for (float x = 0; x < 900; x += 16)
         if (int(x / 16) % 5 != 0) walls->set_cell(walls->local_to_map(Vector2(x, y)), 0, {0, 0});

@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <SFML/Graphics/RenderTexture.hpp>
+#include <SFML/OpenGL.hpp>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "engine/canvas/viewport.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
+#include "engine/io/image.h"
 #include "game/core/services.h"
 #include "game/world/chunk.h"
 #include "game/world/world_scene.h"
@@ -76,6 +78,8 @@ struct Drawing {
     if (!renderer) return;
     renderer->render(tree, *target);
     target->display();
+    // What a window's present waits for: the pixels of the frame.
+    glFinish();
   }
 };
 
@@ -100,6 +104,13 @@ std::vector<Vector2> middle_row_route() { return {World::chunk_middle(-19, -2), 
 double thread_cpu_ms() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// CPU time of the whole process, the renderer's threads included.
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -169,6 +180,7 @@ void BM_PanWholeWorldDrawLists(benchmark::State& s) { pan(s, true, false, whole_
 void BM_PanMiddleRowRendered(benchmark::State& s) { pan(s, true, true, middle_row_route()); }
 
 // One show and one hide of one chunk: the work of every frame they span.
+// Aim, rendered at 1080p: no frame of a show over 16.7 ms.
 void show_and_hide(benchmark::State& state, bool render) {
   Drawing drawing;
   if (render && !drawing.start(state, {1920, 1080})) return;
@@ -179,17 +191,42 @@ void show_and_hide(benchmark::State& state, bool render) {
   }
   auto* chunk = dynamic_cast<Chunk*>(w.world->get_node_or_null("chunks/chunk_0_0"));
   double show_total = 0, show_worst = 0, hide_total = 0, hide_worst = 0;
+  // The CPU time of the worst frames: this thread's, and the whole
+  // process's (the software renderer fills on threads of its own).
+  double show_worst_cpu = 0, show_worst_process_cpu = 0;
   int rounds = 0;
+  const bool verbose = std::getenv("HT_BENCH_VERBOSE") != nullptr;
+  const char* shot_dir = std::getenv("HT_BENCH_SHOT");
   for (auto _ : state) {
     w.look_at(World::chunk_middle(0, 0));
     for (int f = 0; f < 60 && !chunk->is_fully_shown(); ++f) {
       auto t = Clock::now();
+      double cpu = thread_cpu_ms(), process_cpu = process_cpu_ms();
       w.tree.advance_frames(1);
+      double tree_ms = ms_since(t);
       drawing.draw(w.tree);
       double ms = ms_since(t);
+      cpu = thread_cpu_ms() - cpu;
+      process_cpu = process_cpu_ms() - process_cpu;
+      if (verbose && drawing.renderer)
+        fprintf(
+            stderr,
+            "show %2d: %7.2f ms, cpu %.2f, process cpu %.2f (tree %.2f build %.2f submit %.2f, %d calls)\n",
+            f, ms, cpu, process_cpu, tree_ms, drawing.renderer->get_build_ms(),
+            drawing.renderer->get_submit_ms(), drawing.renderer->get_draw_calls());
       show_total += ms;
       show_worst = std::max(show_worst, ms);
+      show_worst_cpu = std::max(show_worst_cpu, cpu);
+      show_worst_process_cpu = std::max(show_worst_process_cpu, process_cpu);
+      // HT_BENCH_SHOT=<dir> keeps pictures of a frame early in the show and
+      // of the shown chunk, to compare what a change to the renderer does
+      // to the pixels.
+      if (shot_dir && rounds == 0 && f == 2 && drawing.target)
+        drawing.target->getTexture().copyToImage().saveToFile(std::string(shot_dir) + "/chunk_showing.png");
     }
+    if (shot_dir && rounds == 0 && drawing.renderer)
+      if (auto shot = drawing.renderer->render_to_image(w.tree, {1920, 1080}))
+        shot->save_png(std::string(shot_dir) + "/chunk_shown.png");
     w.look_at({1e6f, 1e6f});
     for (int f = 0; f < 60 && (chunk->is_visible || chunk->is_unloading); ++f) {
       auto t = Clock::now();
@@ -204,12 +241,64 @@ void show_and_hide(benchmark::State& state, bool render) {
   // Neighbours of 0_0 stream with it; the figures cover all of them.
   state.counters["show_ms"] = show_total / rounds;
   state.counters["show_worst_frame_ms"] = show_worst;
+  state.counters["show_worst_cpu_ms"] = show_worst_cpu;
+  state.counters["show_worst_process_cpu_ms"] = show_worst_process_cpu;
   state.counters["hide_ms"] = hide_total / rounds;
   state.counters["hide_worst_frame_ms"] = hide_worst;
 }
 
 void BM_ShowAndHideSequence(benchmark::State& s) { show_and_hide(s, false); }
 void BM_ShowAndHideSequenceRendered(benchmark::State& s) { show_and_hide(s, true); }
+
+// Frames of a fully shown chunk (and its neighbours) at 1080p, standing
+// still: what every frame of a match costs once the show is over. The fill
+// is the wait for the software renderer's pixels (glFinish).
+void BM_ShownChunkFrameRendered(benchmark::State& state) {
+  Drawing drawing;
+  if (!drawing.start(state, {1920, 1080})) return;
+  World w;
+  if (!w.world) {
+    state.SkipWithError("content missing");
+    return;
+  }
+  auto* chunk = dynamic_cast<Chunk*>(w.world->get_node_or_null("chunks/chunk_0_0"));
+  w.look_at(World::chunk_middle(0, 0));
+  for (int f = 0; f < 120 && !chunk->is_fully_shown(); ++f) {
+    w.tree.advance_frames(1);
+    drawing.draw(w.tree);
+  }
+  for (int f = 0; f < 10; ++f) {
+    w.tree.advance_frames(1);
+    drawing.draw(w.tree);
+  }
+  double total = 0, worst = 0, fill = 0, submit = 0, build = 0;
+  int frames = 0;
+  double cpu0 = process_cpu_ms();
+  for (auto _ : state) {
+    auto t = Clock::now();
+    w.tree.advance_frames(1);
+    drawing.renderer->render(w.tree, *drawing.target);
+    drawing.target->display();
+    auto f = Clock::now();
+    glFinish();
+    fill += ms_since(f);
+    double ms = ms_since(t);
+    build += drawing.renderer->get_build_ms();
+    submit += drawing.renderer->get_submit_ms();
+    total += ms;
+    worst = std::max(worst, ms);
+    ++frames;
+  }
+  state.counters["mean_ms"] = total / frames;
+  state.counters["worst_ms"] = worst;
+  // Work a frame asks of the machine, all threads: less swayed by other
+  // load than wall time (the software renderer fills on every core).
+  state.counters["cpu_ms"] = (process_cpu_ms() - cpu0) / frames;
+  state.counters["build_ms"] = build / frames;
+  state.counters["submit_ms"] = submit / frames;
+  state.counters["fill_ms"] = fill / frames;
+  state.counters["draw_calls"] = drawing.renderer->get_draw_calls();
+}
 
 void BM_AllChunksParkedMemory(benchmark::State& state) {
   for (auto _ : state) {
@@ -230,4 +319,5 @@ BENCHMARK(BM_PanWholeWorldDrawLists)->Iterations(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_PanMiddleRowRendered)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAndHideSequence)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAndHideSequenceRendered)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownChunkFrameRendered)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllChunksParkedMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,7 @@
 #include "game/menu/background/menu_zombie.h"
 #include "game/world/chunk.h"
 #include "game/world/chunk_map_loader.h"
-#include "game/world/screen_notifier.h"
+#include "game/core/screen_notifier.h"
 
 namespace game {
 using namespace engine;

@@ -12,33 +12,19 @@
 #include "engine/io/content.h"
 #include "engine/physics/area_2d.h"
 #include "engine/physics/circle_shape_2d.h"
+#include "game/core/death_drops.h"
+#include "game/animals/chicken.h"
 #include "game/core/global.h"
 
 namespace game {
 using namespace engine;
 
 namespace {
-constexpr float DIAG = 0.70710678f;
 constexpr const char* CLICK_MARKER_GROUP = "click_marker";
 }  // namespace
 
-const std::array<MenuChicken::Direction, 8> MenuChicken::direction_map = {{
-    {"down", "down", false, {0, 1}},
-    {"up", "up", false, {0, -1}},
-    {"right", "right", false, {1, 0}},
-    {"left", "right", true, {-1, 0}},
-    {"down_right", "down_right", false, {DIAG, DIAG}},
-    {"down_left", "down_right", true, {-DIAG, DIAG}},
-    {"up_right", "up_right", false, {DIAG, -DIAG}},
-    {"up_left", "up_right", true, {-DIAG, -DIAG}},
-}};
-
 MenuChicken::MenuChicken() : CharacterBody2D("main_menu_chicken") {
-  death_drops.push_back(Dictionary{
-      {"texture_path", "itens/textures/food_cook/chicken_drumstick/chicken_drumstick_raw.png"},
-      {"durability", int64_t(0)},
-      {"amount", int64_t(1)},
-      {"chance", 1.0}});
+  death_drops.push_back(DeathDrops::entry(DeathDrops::RAW_DRUMSTICK, 0, 1, 1.0));
 }
 
 void MenuChicken::_bind_members(ClassInfo& info) {
@@ -81,21 +67,6 @@ std::unique_ptr<MenuChicken> MenuChicken::build() {
 AnimatedSprite2D* MenuChicken::sprite() const { return find_child_of_type<AnimatedSprite2D>(); }
 Timer* MenuChicken::wander_timer() const { return get_node<Timer>("Timer"); }
 
-const char* MenuChicken::direction_key(Vector2 v) {
-  double a = std::atan2(double(v.y), double(v.x));
-  if (a < 0) a += 2 * std::numbers::pi;
-  int index = int(std::lround(a / (std::numbers::pi / 4))) % 8;
-  const char* key = direction_keys[size_t(index)];
-  std::string_view k = key;
-  return k == "up_right" || k == "up_left" ? "up" : key;
-}
-
-const MenuChicken::Direction& MenuChicken::direction(const char* key) {
-  for (const Direction& d : direction_map)
-    if (std::string_view(d.key) == key) return d;
-  return direction_map[0];
-}
-
 void MenuChicken::_ready() {
   add_to_group("chicken");
   set_pickable(true);
@@ -120,10 +91,8 @@ void MenuChicken::play(const std::string& prefix, const Direction& d, double spe
 void MenuChicken::choose_random_state() {
   RandomNumberGenerator& rng = get_tree()->rng();
   bool walk = rng.randf() < 0.5;
-  const char* key = direction_keys[size_t(rng.randi_range(0, 7))];
-  std::string_view k = key;
-  if (k == "up_right" || k == "up_left") key = "up";
-  const Direction& d = direction(key);
+  const Direction& d = direction(Chicken::_vector_to_direction_key(
+      Chicken::direction_map[size_t(rng.randi_range(0, 7))].vector));
   if (walk) {
     state = State::WALK;
     current_direction = d.vector;
@@ -227,24 +196,8 @@ void MenuChicken::_flee_from_position(Vector2 world_position) {
 }
 
 void MenuChicken::_on_chicken_hitbox_area_entered(Area2D* area) {
-  if (!area || !(area->is_in_group("damage") || area->is_in_group("player_attack"))) return;
-  double amount = area->has_meta("damage_amount") ? area->get_meta("damage_amount").as_float(0.0) : 0.0;
-  std::string name;
-  Vector2 from;
-  if (area->has_meta("owner_name")) {
-    name = area->get_meta("owner_name").to_string();
-    from = area->get_global_position();
-  } else {
-    for (Node* n = area->get_parent(); n; n = n->get_parent())
-      if (n->is_in_group("player_body")) {
-        name = n->get_name();
-        if (auto* n2 = dynamic_cast<Node2D*>(n)) from = n2->get_global_position();
-        break;
-      }
-    if (name.empty()) from = area->get_global_position();
-  }
-  Vector2 d = get_global_position() - from;
-  receive_damage(name, amount, d.length() > 0 ? d.normalized() : Vector2());
+  Chicken::AreaHit hit;
+  if (Chicken::hit_from_area(this, area, hit)) receive_damage(hit.attacker, hit.amount, hit.direction);
 }
 
 void MenuChicken::receive_damage(const std::string& attacker, double amount, Vector2) {
@@ -287,24 +240,6 @@ void MenuChicken::die() {
   queue_free();
 }
 
-void MenuChicken::drop_items() {
-  Node* world = get_tree()->get_first_node_in_group("world");
-  if (!world || !world->has_method("request_drop_item")) return;
-  RandomNumberGenerator& rng = get_tree()->rng();
-  for (const Variant& entry : death_drops) {
-    const Dictionary* d = entry.dictionary_ptr();
-    if (!d || !d->has("texture_path") || !d->has("chance")) continue;
-    if (rng.randf() > d->get("chance").as_float(0.0)) continue;
-    std::string path = d->get("texture_path").as_string();
-    if (path.empty()) continue;
-    Dictionary record{{"texture_path", path},
-                      {"durability", d->has("durability") ? d->get("durability") : Variant(int64_t(0))},
-                      {"amount", d->has("amount") ? d->get("amount") : Variant(int64_t(1))}};
-    double angle = rng.randf_range(0.0, 2 * std::numbers::pi);
-    double dist = rng.randf_range(5.0, 25.0);
-    Vector2 at = get_global_position() + Vector2(float(std::cos(angle) * dist), float(std::sin(angle) * dist));
-    world->call("request_drop_item", {Variant(record), Variant(at)});
-  }
-}
+void MenuChicken::drop_items() { DeathDrops::roll(this, death_drops, 5.0, 25.0); }
 
 }  // namespace game

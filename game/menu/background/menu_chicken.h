@@ -7,6 +7,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/variant.h"
 #include "engine/physics/character_body_2d.h"
+#include "game/animals/chicken.h"
 
 namespace engine {
 class AnimatedSprite2D;
@@ -34,16 +35,8 @@ class MenuChicken : public engine::CharacterBody2D {
   static constexpr float EXTRA_FLEE_DISTANCE = 400.0f;
   static constexpr double CLICK_MARKER_SECONDS = 3.0;
   enum class State { IDLE, WALK, RUN };
-  struct Direction {
-    const char* key;
-    const char* suffix;
-    bool mirrored;
-    engine::Vector2 vector;
-  };
-  static const std::array<Direction, 8> direction_map;
-  // By angle, in 45-degree steps from +x toward +y.
-  static constexpr std::array<const char*, 8> direction_keys = {"right", "down_right", "down", "down_left",
-                                                                "left",  "up_left",    "up",   "up_right"};
+  // The match chicken's eight directions.
+  using Direction = Chicken::Direction;
 
   MenuChicken();
   static void _bind_members(engine::ClassInfo& info);
@@ -60,10 +53,8 @@ class MenuChicken : public engine::CharacterBody2D {
   bool can_take_damage = true;
   engine::Array death_drops;
 
-  // The key whose direction is nearest the vector's, diagonally upward
-  // keys taken as "up".
-  static const char* direction_key(engine::Vector2 v);
-  static const Direction& direction(const char* key);
+  static const char* direction_key(engine::Vector2 v) { return Chicken::_vector_to_direction_key(v); }
+  static const Direction& direction(const char* key) { return Chicken::direction(key); }
 
   void receive_damage(const std::string& attacker, double amount = 0.0, engine::Vector2 direction = {});
   void _on_chicken_hitbox_area_entered(engine::Area2D* area);

@@ -1,13 +1,10 @@
 #include "game/menu/background/menu_zombie.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/physics/circle_shape_2d.h"
+#include "game/zombie/zombie_look.h"
 
 namespace game {
 using namespace engine;
@@ -22,11 +19,6 @@ const std::array<Color, 7> MenuZombie::PANTS_COLORS = {
     Color(0.28f, 0.18f, 0.1f, 1),  Color(0.22f, 0.14f, 0.08f, 1), Color(0.38f, 0.25f, 0.14f, 1),
     Color(0.149f, 0.306f, 0.482f, 1)};
 
-namespace {
-const char* SETS[3] = {"zombie/sprites/skin/skin.sprites.json", "zombie/sprites/body/shirt.sprites.json",
-                       "zombie/sprites/legs/pants.sprites.json"};
-}  // namespace
-
 MenuZombie::MenuZombie() : CharacterBody2D("menu_zombie") {}
 
 void MenuZombie::_bind_members(ClassInfo& info) {
@@ -40,14 +32,18 @@ std::unique_ptr<MenuZombie> MenuZombie::build() {
   z->set_collision_layer(layer_bit(2));
   z->set_collision_mask(layer_bit(8));
   z->add_shape(std::make_shared<CircleShape2D>(6.0f), Vector2(0, 23));
-  for (int i = 0; i < 3; ++i) {
-    auto* s = z->create_child<AnimatedSprite2D>(SPRITE_LAYERS[i]);
-    if (auto frames = content().load_sprite_frames(SETS[i])) s->set_sprite_frames(frames);
+  for (size_t i = 0; i < ZombieLook::LAYERS.size(); ++i) {
+    auto* s = z->create_child<AnimatedSprite2D>(ZombieLook::LAYERS[i]);
+    if (auto frames = content().load_sprite_frames(ZombieLook::SPRITE_SETS[i])) s->set_sprite_frames(frames);
   }
   return z;
 }
 
-AnimatedSprite2D* MenuZombie::layer(int i) const { return get_node<AnimatedSprite2D>(SPRITE_LAYERS[i]); }
+AnimatedSprite2D* MenuZombie::layer(int i) const {
+  return get_node<AnimatedSprite2D>(ZombieLook::LAYERS[size_t(i)]);
+}
+
+std::array<AnimatedSprite2D*, 3> MenuZombie::layers() const { return {layer(0), layer(1), layer(2)}; }
 
 void MenuZombie::_ready() {
   RandomNumberGenerator& rng = get_tree()->rng();
@@ -61,13 +57,7 @@ void MenuZombie::_ready() {
   update_walk_animation(direction);
 }
 
-Vector2 MenuZombie::random_diagonal() {
-  RandomNumberGenerator& rng = get_tree()->rng();
-  Vector2 d = DIAGONAL_DIRS[size_t(rng.randi_range(0, 3))];
-  float a = float(rng.randf_range(-0.26, 0.26));
-  Vector2 turned(d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a));
-  return turned.normalized();
-}
+Vector2 MenuZombie::random_diagonal() { return ZombieLook::random_diagonal(get_tree()->rng()); }
 
 void MenuZombie::_physics_process(double delta) {
   fake_patrol_timer += delta;
@@ -85,25 +75,8 @@ void MenuZombie::_physics_process(double delta) {
   update_walk_animation(get_real_velocity());
 }
 
-int MenuZombie::octant(Vector2 v) {
-  double a = std::atan2(double(v.y), double(v.x));
-  if (a < 0) a += 2 * std::numbers::pi;
-  return int((a + 0.392699) / 0.785398) % 8;
-}
-
 void MenuZombie::update_walk_animation(Vector2 velocity) {
-  if (velocity.length_squared() < 0.01f) return;
-  const Look& look = ANIM_LOOKUP[size_t(octant(velocity))];
-  if (look.mirrored != current_flip) {
-    current_flip = look.mirrored;
-    for (int i = 0; i < 3; ++i)
-      if (AnimatedSprite2D* s = layer(i)) s->set_flip_h(current_flip);
-  }
-  std::string name = std::string("walk_") + look.name;
-  if (name == current_animation) return;
-  current_animation = name;
-  for (int i = 0; i < 3; ++i)
-    if (AnimatedSprite2D* s = layer(i); s && s->has_animation(name)) s->play(name);
+  ZombieLook::walk_towards(layers(), velocity, current_animation, current_flip);
 }
 
 void MenuZombie::dress() {
@@ -112,12 +85,8 @@ void MenuZombie::dress() {
   float pants_shift = float(rng.randf_range(-0.06, 0.06));
   Color shirt = SHIRT_COLORS[size_t(rng.randi_range(0, int64_t(SHIRT_COLORS.size()) - 1))];
   Color pants = PANTS_COLORS[size_t(rng.randi_range(0, int64_t(PANTS_COLORS.size()) - 1))];
-  auto shifted = [](Color c, float s) {
-    return Color(std::clamp(c.r + s, 0.0f, 1.0f), std::clamp(c.g + s, 0.0f, 1.0f), std::clamp(c.b + s, 0.0f, 1.0f),
-                 1.0f);
-  };
-  if (AnimatedSprite2D* b = layer(1)) b->set_modulate(shifted(shirt, shirt_shift));
-  if (AnimatedSprite2D* l = layer(2)) l->set_modulate(shifted(pants, pants_shift));
+  if (AnimatedSprite2D* b = layer(1)) b->set_modulate(ZombieLook::shaded(shirt, shirt_shift));
+  if (AnimatedSprite2D* l = layer(2)) l->set_modulate(ZombieLook::shaded(pants, pants_shift));
 }
 
 }  // namespace game

@@ -55,6 +55,9 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
       {{"--server=yes"}, "--server takes no value"},
       {{"--voice-input", "/tmp/v.wav"}, ""},
       {{"--voice-input"}, "--voice-input needs a value"},
+      {{"--scene", "map/chunk/map_world"}, ""},
+      {{"--scene"}, "--scene needs a value"},
+      {{"--scene="}, "--scene needs a value"},
       {{"play"}, "unexpected argument \"play\""},
   };
   for (const Case& c : cases) {
@@ -75,6 +78,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
   EXPECT_EQ(cl.data_dir, "/tmp/d");
   ASSERT_TRUE(CommandLine::parse({"--voice-input=/tmp/v.wav"}, cl, error));
   EXPECT_EQ(cl.voice_input, "/tmp/v.wav");
+  ASSERT_TRUE(CommandLine::parse({"--scene", "map/chunk/map_world"}, cl, error));
+  EXPECT_EQ(cl.scene, "map/chunk/map_world");
 }
 
 // The program itself: a bad command line prints one error line and the
@@ -82,7 +87,7 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
 // so does the README.
 TEST(CommandLine, TheProgramExitsTwoOnABadLineAndDocumentsEveryOption) {
   const std::vector<std::string> options = listed_options();
-  ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--console", "--data-dir", "--frames",
+  ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--console", "--data-dir", "--scene", "--frames",
                                                 "--voice-input", "--version", "--help", "-h"}));
   auto dir = std::filesystem::path(testing::TempDir()) / "ht_cmdline";
   std::filesystem::create_directories(dir);
@@ -111,4 +116,28 @@ TEST(CommandLine, TheProgramExitsTwoOnABadLineAndDocumentsEveryOption) {
   std::ifstream readme(std::string(std::getenv("HT_SOURCE_DIR")) + "/README.md");
   std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
   for (const auto& o : options) EXPECT_NE(text.find("`" + o), std::string::npos) << o << " is not in the README";
+}
+
+// --scene opens a registered scene, here the streaming test world without a
+// window; a path that names none is one error line and exit 2.
+TEST(CommandLine, SceneOpensARegisteredSceneOnly) {
+  auto dir = std::filesystem::path(testing::TempDir()) / "ht_cmdline_scene";
+  std::filesystem::create_directories(dir);
+  auto run = [&](std::vector<std::string> args, const char* log) {
+    hollowtown_test::ChildProcess p(HT_GAME_BINARY, std::move(args), {}, dir / log);
+    for (int i = 0; i < 1500 && p.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int code = p.stop(SIGKILL, 1);
+    std::string all;
+    for (const auto& l : p.lines()) all += l + "\n";
+    return std::make_pair(code, all);
+  };
+  auto [bad_code, bad] = run({"--headless", "--scene", "../../etc/passwd", "--data-dir", dir.string()}, "bad.log");
+  EXPECT_EQ(bad_code, 2);
+  EXPECT_NE(bad.find("no scene \"../../etc/passwd\""), std::string::npos) << bad;
+  auto [code, out] =
+      run({"--headless", "--scene", "map/chunk/map_world", "--frames", "90", "--data-dir", dir.string()}, "ok.log");
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("Spawnando em: "), std::string::npos) << out;
+  EXPECT_NE(out.find("[POOL] Sistema de chunks inicializado"), std::string::npos) << out;
+  EXPECT_NE(out.find("[CHUNK_MANAGER] Novo chunk criado: 0_0"), std::string::npos) << out;
 }

@@ -61,6 +61,8 @@ struct ClientReport {
   bool ground_seen = false;
   bool open = false;
   std::map<std::string, std::string> looks;
+  // The local survivor's status icons ("ICON:GRADE,...", "-" for none).
+  std::string moodles;
   // The feed's lines as they came, and the frames of each peer's voice
   // played so far.
   std::vector<std::string> feed;
@@ -74,6 +76,11 @@ struct ClientReport {
   // the --loot step's take ("NAME N PxK").
   std::map<std::string, std::string> loot;
   std::string took;
+  // The zombies and chickens near the own survivor, last reported
+  // ("zombies Z patrol P chasing C chickens K").
+  std::string near;
+  // Where the --chicken chicken stood at each report.
+  std::vector<std::pair<float, float>> chicken;
 };
 
 // The comma-separated names of "A,B" (none for an empty text).
@@ -118,10 +125,14 @@ inline ClientReport read_client(const ChildProcess& p) {
       r.loot[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
     }
     if (word == "took") r.took = value;
+    if (word == "near") r.near = value;
+    if (word == "chicken" && value.find(',') != std::string::npos)
+      r.chicken.emplace_back(std::stof(value), std::stof(value.substr(value.find(',') + 1)));
     if (word == "looks") {
       size_t space = value.find(' ');
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
     }
+    if (word == "moodles") r.moodles = value;
     if (word == "feed") r.feed.push_back(value);
     if (word == "said") r.said = true;
     if (word == "talked") r.talked = true;

@@ -74,6 +74,36 @@ TEST(Audio, PlayersTrackPositionAndFinishByLengthWithoutDevice) {
   EXPECT_EQ(finished, 2);
 }
 
+// Players that only hold a stream (a creature carries dozens) cost the
+// mixer nothing; one that plays is mixed until it ends, and again when
+// played again, also after leaving and re-entering the tree.
+TEST(Audio, TheMixerReadsOnlyPlayingVoices) {
+  SceneTree tree;
+  for (int i = 0; i < 200; ++i) {
+    auto* holder = tree.get_root()->create_child<AudioStreamPlayer>("holder" + std::to_string(i));
+    holder->set_stream(tone(0.5));
+  }
+  auto* p = tree.get_root()->create_child<AudioStreamPlayer2D>("growl");
+  p->set_stream(tone(0.2));
+  tree.advance(0.1);
+  AudioServer* server = AudioServer::of(p);
+  EXPECT_EQ(server->voice_count(), 0u);
+  p->play();
+  p->play();
+  EXPECT_EQ(server->voice_count(), 1u);
+  tree.advance(0.1);
+  EXPECT_TRUE(p->is_playing());
+  tree.advance(0.3);
+  EXPECT_FALSE(p->is_playing());
+  EXPECT_EQ(server->voice_count(), 0u);
+  auto moved = tree.get_root()->remove_child(p);
+  p->play();
+  tree.get_root()->add_child_node(std::move(moved));
+  EXPECT_EQ(server->voice_count(), 1u);
+  tree.advance(0.1);
+  EXPECT_TRUE(p->is_playing());
+}
+
 TEST(Audio, BusesVolumesAndOutput) {
   SceneTree tree;
   AudioServer* server = AudioServer::of(&tree);

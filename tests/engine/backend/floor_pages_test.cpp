@@ -44,6 +44,7 @@ struct PageTest : testing::Test {
   }
   std::unique_ptr<sf::Texture> texture;
   std::vector<FloorPages::Shown> out;
+  std::vector<Rect2> missing;
   int owner = 0;
 };
 }  // namespace
@@ -55,28 +56,42 @@ TEST_F(PageTest, PagesAreDrawnOnceAndAgainOnlyWhereABatchOrItsTextureChanged) {
   std::vector<FloorPages::Source> floor = {source(diamonds(0, 16, 0, 16), *texture),
                                            source(diamonds(8, 9, 8, 9), *texture)};
   Rect2 view(-64, 96, 128, 64);
-  ASSERT_TRUE(pages.show(&owner, floor, view, out));
-  ASSERT_EQ(out.size(), 8u);
+  // The first frame asks for its pages and draws their squares itself;
+  // they are made after it and shown from the next frame on.
+  ASSERT_TRUE(pages.show(&owner, floor, view, view, out, missing));
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(missing.size(), 8u);
+  EXPECT_EQ(pages.get_pages_drawn(), 0u);
+  pages.draw_pages();
   EXPECT_EQ(pages.get_pages_drawn(), 8u);
-  pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, view, out));
+  auto frame = [&] {
+    pages.next_frame();
+    EXPECT_TRUE(pages.show(&owner, floor, view, view, out, missing));
+    pages.draw_pages();
+  };
+  frame();
   EXPECT_EQ(out.size(), 8u);
+  EXPECT_TRUE(missing.empty());
   EXPECT_EQ(pages.get_pages_drawn(), 8u);
 
-  // The single cell's batch made anew: only the four pages it reaches.
+  // The single cell's batch made anew: only the four pages it reaches,
+  // drawn again in their places.
   floor[1] = source(diamonds(8, 9, 8, 9), *texture);
-  pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, view, out));
+  frame();
+  EXPECT_EQ(out.size(), 4u);
+  EXPECT_EQ(missing.size(), 4u);
   EXPECT_EQ(pages.get_pages_drawn(), 12u);
+  frame();
+  EXPECT_EQ(out.size(), 8u);
   // New pixels in the big batch's texture: all of them.
   floor[0].revision = 2;
-  pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, view, out));
+  frame();
   EXPECT_EQ(pages.get_pages_drawn(), 20u);
   // Another owner's floor at the same place has pages of its own.
   int other = 0;
   pages.next_frame();
-  ASSERT_TRUE(pages.show(&other, floor, view, out));
+  ASSERT_TRUE(pages.show(&other, floor, view, view, out, missing));
+  pages.draw_pages();
   EXPECT_EQ(pages.get_pages_drawn(), 28u);
 }
 
@@ -84,22 +99,63 @@ TEST_F(PageTest, AFullAtlasRefusesWholeAndPagesNotShownThisFrameMakeWay) {
   FloorPages pages(64, 128, 1);  // room for 4 pages
   // A floor 512 x 256.
   std::vector<FloorPages::Source> floor = {source(diamonds(0, 16, 0, 16), *texture)};
-  // Six pages at once do not fit: nothing is shown, nothing kept.
-  EXPECT_FALSE(pages.show(&owner, floor, Rect2(0, 64, 192, 128), out));
+  Rect2 six(0, 64, 192, 128), left(0, 64, 128, 128), right(128, 64, 128, 128);
+  auto show = [&](const Rect2& view) {
+    bool ok = pages.show(&owner, floor, view, view, out, missing);
+    pages.draw_pages();
+    return ok;
+  };
+  // Six pages at once do not fit: nothing is shown, nothing asked for.
+  EXPECT_FALSE(show(six));
   EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(missing.empty());
+  EXPECT_EQ(pages.get_pages_drawn(), 0u);
   // Four do, and the refusal left their room free.
-  ASSERT_TRUE(pages.show(&owner, floor, Rect2(0, 64, 128, 128), out));
+  ASSERT_TRUE(show(left));
+  EXPECT_EQ(missing.size(), 4u);
+  pages.next_frame();
+  ASSERT_TRUE(show(left));
   EXPECT_EQ(out.size(), 4u);
   // In the same frame those four stay: four others are refused.
-  EXPECT_FALSE(pages.show(&owner, floor, Rect2(128, 64, 128, 128), out));
+  EXPECT_FALSE(show(right));
+  EXPECT_EQ(pages.get_pages_drawn(), 4u);
   // Next frame the old pages give way, and come back drawn anew.
   pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, Rect2(128, 64, 128, 128), out));
-  EXPECT_EQ(out.size(), 4u);
-  uint64_t drawn = pages.get_pages_drawn();
+  ASSERT_TRUE(show(right));
+  EXPECT_EQ(pages.get_pages_drawn(), 8u);
   pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, Rect2(0, 64, 128, 128), out));
-  EXPECT_EQ(pages.get_pages_drawn(), drawn + 4);
+  ASSERT_TRUE(show(right));
+  EXPECT_EQ(out.size(), 4u);
+  pages.next_frame();
+  ASSERT_TRUE(show(left));
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(pages.get_pages_drawn(), 12u);
+}
+
+TEST_F(PageTest, AFrameDrawsAFewPagesAndRoomLeftGoesToThoseAboutToComeIntoView) {
+  FloorPages pages(64, 512, 1, 4);  // at most four pages a frame
+  std::vector<FloorPages::Source> floor = {source(diamonds(0, 16, 0, 16), *texture)};
+  // Two pages in view, ten more within a page of it.
+  Rect2 view(-60, 70, 120, 50);
+  auto frame = [&](const Rect2& v) {
+    pages.next_frame();
+    EXPECT_TRUE(pages.show(&owner, floor, v, v.grow(64), out, missing));
+    pages.draw_pages();
+  };
+  frame(view);
+  EXPECT_EQ(missing.size(), 2u);
+  EXPECT_EQ(pages.get_pages_drawn(), 4u);  // those two first, then two ahead
+  frame(view);
+  EXPECT_EQ(out.size(), 2u);
+  EXPECT_EQ(pages.get_pages_drawn(), 8u);
+  frame(view);
+  EXPECT_EQ(pages.get_pages_drawn(), 12u);
+  frame(view);
+  EXPECT_EQ(pages.get_pages_drawn(), 12u);  // all made
+  // A page to the right: both of its pages were made ahead.
+  frame(Rect2(4, 70, 120, 50));
+  EXPECT_EQ(out.size(), 2u);
+  EXPECT_TRUE(missing.empty());
 }
 
 TEST_F(PageTest, APageIsOpaqueOnlyWhereDiamondsCoverAllOfItAndHoldsTheirPixels) {
@@ -107,14 +163,35 @@ TEST_F(PageTest, APageIsOpaqueOnlyWhereDiamondsCoverAllOfItAndHoldsTheirPixels) 
   const sf::Texture& tex = *texture;
   // Cells 0..15 square: a big diamond from x -256 to 256, y -8 to 248.
   std::vector<FloorPages::Source> floor = {source(diamonds(0, 16, 0, 16), tex)};
-  ASSERT_TRUE(pages.show(&owner, floor, Rect2(-64, 64, 128, 64), out));
+  auto shown = [&](const Rect2& view) {
+    for (int f = 0; f < 2; ++f) {  // asked for, then shown
+      pages.next_frame();
+      EXPECT_TRUE(pages.show(&owner, floor, view, view, out, missing));
+      pages.draw_pages();
+    }
+  };
+  shown(Rect2(-64, 64, 128, 64));
   ASSERT_EQ(out.size(), 2u);
   for (const auto& s : out) EXPECT_TRUE(s.opaque) << s.dest.position.x;
   // The page at the big diamond's left corner is partly bare.
-  pages.next_frame();
-  ASSERT_TRUE(pages.show(&owner, floor, Rect2(-256, 64, 64, 64), out));
+  shown(Rect2(-256, 64, 64, 64));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_FALSE(out[0].opaque);
+  // Only the part of it the floor reaches is shown.
+  auto inside = [&](sf::Vector2f p) {
+    const std::vector<sf::Vector2f>& o = *out[0].outline;
+    int left = 0, right = 0;  // of the edges, either way round
+    for (size_t i = 0; i < o.size(); ++i) {
+      sf::Vector2f a = o[i], b = o[(i + 1) % o.size()];
+      float side = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+      left += side > 0;
+      right += side < 0;
+    }
+    return left == 0 || right == 0;
+  };
+  EXPECT_TRUE(inside({60.5f, 60.5f}));
+  EXPECT_TRUE(inside({4.5f, 56.5f}));  // by the diamond's corner
+  EXPECT_FALSE(inside({2.5f, 2.5f}));
   sf::Image atlas = out[0].atlas->copyToImage();
   auto at = [&](int x, int y) {
     return atlas.getPixel(unsigned(out[0].source.x) + unsigned(x), unsigned(out[0].source.y) + unsigned(y));
@@ -129,7 +206,10 @@ TEST_F(PageTest, AFewTilesAreLeftToBeDrawnAsTheyAre) {
   // Four tiles scattered over some pages, far from half of them covered.
   std::vector<FloorPages::Source> floor;
   for (int k = 0; k < 4; ++k) floor.push_back(source(diamonds(4 * k, 4 * k + 1, 0, 1), *texture));
-  EXPECT_FALSE(pages.show(&owner, floor, Rect2(-1000, -1000, 2000, 2000), out));
+  Rect2 view(-1000, -1000, 2000, 2000);
+  EXPECT_FALSE(pages.show(&owner, floor, view, view, out, missing));
   EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(missing.empty());
+  pages.draw_pages();
   EXPECT_EQ(pages.get_pages_drawn(), 0u);
 }

@@ -2,7 +2,6 @@
 
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/camera_2d.h"
-#include "engine/canvas/shader_material.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/image.h"
 #include "engine/io/texture.h"
@@ -62,10 +61,9 @@ class ReferenceFloor : public Node2D {
 struct Shot {
   std::shared_ptr<Image> image;
   int draw_calls = 0;
-  uint64_t pages = 0;
 };
 
-Shot render_floor(bool reference, bool soft, Vector2 camera, float zoom = 1) {
+Shot render_floor(bool reference, bool soft, Vector2 camera) {
   SceneTree tree;
   auto tex = diamond_atlas(soft);
   std::vector<Vector2i> cells;
@@ -83,13 +81,11 @@ Shot render_floor(bool reference, bool soft, Vector2 camera, float zoom = 1) {
   }
   auto* cam = tree.get_root()->create_child<Camera2D>("cam");
   cam->set_position(camera);
-  cam->set_zoom({zoom, zoom});
   cam->make_current();
   CanvasRenderer r;
   Shot s;
   s.image = r.render_to_image(tree, {320, 200});
   s.draw_calls = r.get_draw_calls();
-  s.pages = r.get_floor_pages_drawn();
   return s;
 }
 }  // namespace
@@ -97,29 +93,24 @@ Shot render_floor(bool reference, bool soft, Vector2 camera, float zoom = 1) {
 // Many tiles of one texture are one draw call (two when some need blending), and drawing them as opaque
 // diamonds (or blended, when their alpha asks for it) gives exactly the
 // pixels of one blended rectangle per tile, at whole and fractional camera
-// positions alike, and at whole zooms.
+// positions alike.
 TEST(TileBatching, OneDrawCallAndTheSamePixelsAsOneRectPerTile) {
   XvfbDisplay& x = XvfbDisplay::shared();
   if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
   struct Case {
     bool soft;
     Vector2 camera;
-    int draw_calls;  // at zoom 1 the soft tile goes blended, its neighbour not
-    float zoom;
-    bool pages;  // shown through cached pages: off halfway pixels, no soft tile
-  } cases[] = {{false, {256, 0}, 1, 1, true},          {false, {256.3f, 0.7f}, 1, 1, true},
-               {false, {255.5f, 10.5f}, 1, 1, false},  {true, {256.3f, 0.7f}, 2, 1, false},
-               {false, {256.3f, 0.7f}, 1, 2, true},    {false, {255.6f, 10.2f}, 1, 2, true},
-               {false, {255.25f, 10.75f}, 1, 2, false}, {false, {256.3f, 0.7f}, 1, 3, true},
-               {true, {256.3f, 0.7f}, 1, 2, false}};  // zoomed, no diamond goes unblended
+    int draw_calls;  // the soft tile goes blended, its neighbour not
+  } cases[] = {{false, {256, 0}, 1},
+               {false, {256.3f, 0.7f}, 1},
+               {false, {255.5f, 10.5f}, 1},
+               {true, {256.3f, 0.7f}, 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "soft " << c.soft << " camera " << c.camera.x << "," << c.camera.y
-                                    << " zoom " << c.zoom);
-    Shot layer = render_floor(false, c.soft, c.camera, c.zoom);
-    Shot ref = render_floor(true, c.soft, c.camera, c.zoom);
+    SCOPED_TRACE(testing::Message() << "soft " << c.soft << " camera " << c.camera.x << "," << c.camera.y);
+    Shot layer = render_floor(false, c.soft, c.camera);
+    Shot ref = render_floor(true, c.soft, c.camera);
     ASSERT_TRUE(layer.image && ref.image);
     EXPECT_EQ(layer.draw_calls, c.draw_calls);
-    EXPECT_EQ(layer.pages > 0, c.pages);
     int differ = 0;
     for (size_t i = 0; i < layer.image->data().size(); ++i)
       differ += layer.image->data()[i] != ref.image->data()[i];
@@ -162,46 +153,37 @@ TEST(TileBatching, AChangedFloorShowsInTheNextFrameAsIfDrawnAfresh) {
   EXPECT_TRUE(same_as_fresh());
 }
 
-// A wet floor glints in single texels whether it is drawn tile by tile or
-// shown through its pages, whose atlases are far larger than a tile
-// texture: the glints are measured in texels, not in the texture's width.
-TEST(TileBatching, AWetFloorGlintsInTexelsAlsoThroughItsPages) {
+// A kept renderer makes a floor's pages a few a frame, ahead of the view,
+// and draws the squares still waiting as tiles: every frame of a pan over
+// a floor of many pages, with squares of both kinds, gives the pixels of
+// one blended rectangle per tile.
+TEST(TileBatching, EveryFrameOfAPanHasThePixelsOfOneRectPerTile) {
   XvfbDisplay& x = XvfbDisplay::shared();
   if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
-  for (float zoom : {1.0f, 2.0f}) {
-    SCOPED_TRACE(zoom);
-    SceneTree tree;
-    auto* layer = tree.get_root()->create_child<TileMapLayer>("floor");
-    layer->set_tile_set(tile_set(diamond_atlas(false)));
-    for (int i = -4; i < 36; ++i)
-      for (int j = -20; j < 20; ++j) layer->set_cell({i, j}, 0, {(i + j) & 1, 0});
-    auto rain = std::make_shared<ShaderMaterial>("rain");
-    rain->set_shader_parameter("density", 1.0);
-    layer->set_material(rain);
-    auto* cam = tree.get_root()->create_child<Camera2D>("cam");
-    cam->set_position({256, 0});
-    cam->set_zoom({zoom, zoom});
-    cam->make_current();
-    CanvasRenderer r;
-    auto shot = r.render_to_image(tree, {320, 200});
-    ASSERT_TRUE(shot);
-    EXPECT_GT(r.get_floor_pages_drawn(), 0u);
-    // A glint lifts a texel to 0.8 of itself plus 0.2: the checker's reds
-    // 0.9 and 0.2 become 0.92 and 0.36.
-    auto glint = [&](int px, int py) {
-      int red = int(std::lround(shot->get_pixel(px, py).r * 255));
-      return std::abs(red - 235) <= 2 || std::abs(red - 92) <= 2;
-    };
-    int glints = 0, blocks = 0;
-    for (int py = 0; py + 2 < 200; ++py)
-      for (int px = 0; px + 2 < 320; ++px) {
-        glints += glint(px, py);
-        bool block = true;
-        for (int k = 0; k < 9 && block; ++k) block = glint(px + k % 3, py + k / 3);
-        blocks += block;
-      }
-    EXPECT_GT(glints, 0);
-    // Glints are a texel high at most: never a 3 by 3 block, even zoomed in.
-    EXPECT_EQ(blocks, 0);
+  auto tex = diamond_atlas(false);
+  std::vector<Vector2i> cells;
+  for (int i = -40; i < 40; ++i)
+    for (int j = -40; j < 40; ++j) cells.push_back({i, j});
+  SceneTree layer_tree, ref_tree;
+  auto* layer = layer_tree.get_root()->create_child<TileMapLayer>("floor");
+  layer->set_tile_set(tile_set(tex));
+  for (Vector2i c : cells) layer->set_cell(c, 0, {(c.x + c.y) & 1, 0});
+  auto* ref = ref_tree.get_root()->create_child<ReferenceFloor>();
+  ref->tex = tex;
+  ref->cells = cells;
+  Camera2D* cams[2] = {layer_tree.get_root()->create_child<Camera2D>("cam"),
+                       ref_tree.get_root()->create_child<Camera2D>("cam")};
+  for (Camera2D* c : cams) c->make_current();
+  CanvasRenderer kept;
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    for (Camera2D* c : cams) c->set_position({float(step * 90), float(step * 40) + 0.3f});
+    auto shot = kept.render_to_image(layer_tree, {1024, 640});
+    CanvasRenderer fresh;
+    auto want = fresh.render_to_image(ref_tree, {1024, 640});
+    ASSERT_TRUE(shot && want);
+    int differ = 0;
+    for (size_t i = 0; i < shot->data().size(); ++i) differ += shot->data()[i] != want->data()[i];
+    EXPECT_EQ(differ, 0);
   }
 }

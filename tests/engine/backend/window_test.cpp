@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/backend/game_window.h"
@@ -119,6 +122,56 @@ TEST(GameWindowSmoke, OpensDrawsAndTakesBothPresets) {
   window.close();
   EXPECT_FALSE(window.is_open());
   window.draw();  // a closed window is not drawn to
+}
+
+// Another window that comes over the game's window after it is made and
+// before it is mapped (as a second game opened at the same moment does, with
+// no window manager): the game's window still opens, while it is covered.
+// SFML used to wait for it to show until the cover went away.
+TEST(GameWindowSmoke, OpensWhenAnotherWindowCoversItAsItMaps) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  std::atomic<bool> opened{false}, withdrawn{false};
+  std::atomic<int> covered{0};
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t cover = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, screen->root, 0, 0, screen->width_in_pixels,
+                    screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  const uint32_t watch_root = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &watch_root);
+  xcb_map_window(c, cover);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // all of it done
+  std::thread other([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!opened && std::chrono::steady_clock::now() < give_up) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        if ((e->response_type & 0x7f) == XCB_CREATE_NOTIFY &&
+            reinterpret_cast<xcb_create_notify_event_t*>(e)->window != cover) {
+          const uint32_t above = XCB_STACK_MODE_ABOVE;
+          xcb_configure_window(c, cover, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+          xcb_flush(c);
+          ++covered;
+        }
+        free(e);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    withdrawn = !opened;
+    xcb_unmap_window(c, cover);
+    xcb_flush(c);
+  });
+  SceneTree tree;
+  {
+    GameWindow window(tree, "Hollowtown covered");
+    opened = true;
+    EXPECT_TRUE(window.is_open());
+  }
+  other.join();
+  xcb_disconnect(c);
+  ASSERT_GT(covered.load(), 0) << "the cover never came over the new window";
+  EXPECT_FALSE(withdrawn.load()) << "the window opened only once the cover went away";
 }
 
 // The speakers on OpenAL's null device: writes beyond the queue's bound are

@@ -242,6 +242,35 @@ TEST_F(TreeTest, TimersFireByDueTimeThenStartOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"press", "full", "early"}));
 }
 
+// A frame that took 8 s (the game was held up): a timer that was running
+// fires in it, while a timeout begun during that frame, on what the hold-up
+// delayed, counts from then rather than ending at once.
+TEST_F(TreeTest, ATimeoutBegunInALongFrameCountsFromThen) {
+  struct Asker : Node {
+    using Node::Node;
+    void _process(double) override {
+      if (fired || timeout) return;
+      timeout = get_tree()->create_timer(4.0);
+      timeout->timeout.connect([this] { fired = true; });
+    }
+    std::shared_ptr<SceneTreeTimer> timeout;
+    bool fired = false;
+  };
+  bool running_fired = false;
+  tree.create_timer(4.0)->timeout.connect([&] { running_fired = true; });
+  auto* asker = tree.get_root()->create_child<Asker>("asker");
+  asker->set_process(false);
+  tree.advance_frames(1);
+  asker->set_process(true);
+  tree.iteration(8.0);
+  EXPECT_TRUE(running_fired);
+  EXPECT_FALSE(asker->fired);
+  tree.advance(3.9);
+  EXPECT_FALSE(asker->fired);
+  tree.advance(0.2);
+  EXPECT_TRUE(asker->fired);
+}
+
 TEST_F(TreeTest, RepeatingTimerKeepsPhase) {
   auto* t = tree.get_root()->create_child<Timer>(0.25);
   int n = 0;

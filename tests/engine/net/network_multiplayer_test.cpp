@@ -34,6 +34,7 @@ class Probe : public Node {
     info.bind_rpc("rpc_any", &Probe::rpc_any, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE});
     info.bind_rpc("rpc_auth", &Probe::rpc_auth, {RpcCaller::AUTHORITY, false, RpcTransfer::RELIABLE});
     info.bind_rpc("rpc_host", &Probe::rpc_host, {RpcCaller::HOST, false, RpcTransfer::RELIABLE});
+    info.bind_rpc("rpc_looks", &Probe::rpc_looks, {RpcCaller::AUTHORITY_OR_HOST, false, RpcTransfer::RELIABLE});
     info.bind_rpc("rpc_local", &Probe::rpc_local, {RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE});
     info.bind_rpc("rpc_damage", &Probe::rpc_damage, {RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE},
                   {Variant(0.0), Variant(false)});
@@ -46,6 +47,7 @@ class Probe : public Node {
   void rpc_any(int64_t v) { note("rpc_any", {v}); }
   void rpc_auth(int64_t v) { note("rpc_auth", {v}); }
   void rpc_host(int64_t v) { note("rpc_host", {v}); }
+  void rpc_looks(int64_t v) { note("rpc_looks", {v}); }
   void rpc_local(std::string s) { note("rpc_local", {s}); }
   void rpc_damage(std::string attacker, double amount, bool unarmed) {
     note("rpc_damage", {attacker, amount, unarmed});
@@ -189,6 +191,32 @@ TEST_F(NetworkMultiplayerTest, HostCallsFromANonHostWaitTwoSecondsForAHandover) 
   EXPECT_EQ(api.calls_held(), NetworkMultiplayer::HOST_HOLD_LIMIT);
   EXPECT_EQ(api.calls_dropped(), dropped + 10);
   EXPECT_TRUE(log.contains("too many held"));
+}
+
+// The node's authority or the host (a replay of the node's state): both run;
+// anyone else waits like a host-only call, for a handover, then is dropped.
+TEST_F(NetworkMultiplayerTest, AuthorityOrHostCallsComeFromTheOwnerOrTheHost) {
+  make_cluster();
+  NetworkMultiplayer& api = cluster_->api(3);
+  LogCapture log;
+  api.dispatch_message(2, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_looks", {int64_t(1)}));
+  api.dispatch_message(1, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_looks", {int64_t(2)}));
+  ASSERT_EQ(runs(3).size(), 2u);
+  EXPECT_EQ(runs(3)[0].sender, 2);
+  EXPECT_EQ(runs(3)[1].sender, 1);
+  // Peer 1's own tree: a forged call from 3 is held, then dropped with one line.
+  cluster_->api(1).dispatch_message(3, TransferClass::RELIABLE, raw_call("/root/Probe", "rpc_looks", {int64_t(3)}));
+  EXPECT_EQ(cluster_->api(1).calls_held(), 1u);
+  cluster_->frame(60 * 2 + 5);
+  EXPECT_TRUE(runs(1).empty());
+  EXPECT_EQ(log.count("not the host (held 2 s)"), 1u);
+  // The sender says when its own view disagrees, and sends all the same.
+  probe(3)->rpc_id(1, "rpc_looks", int64_t(4));
+  EXPECT_TRUE(log.contains("neither the node's authority 2 nor the host 1"));
+  probe(1)->rpc_id(3, "rpc_looks", int64_t(5));
+  cluster_->frame(2);
+  EXPECT_EQ(runs(3).size(), 3u);
+  EXPECT_EQ(log.count("neither the node's authority"), 1u);
 }
 
 TEST_F(NetworkMultiplayerTest, RefusedCallsAreDroppedWithOneLineEach) {

@@ -178,6 +178,62 @@ TEST(WebRtcMeshTest, CandidatesBeforeTheRemoteDescriptionAreHeld) {
       poll_until({&a, &b}, [&] { return a.mesh->is_peer_connected(2) && b.mesh->is_peer_connected(1); }));
 }
 
+// What the lobby does with a link whose answer was lost: both sides replace
+// it and negotiate again, while candidates of the old links are still on the
+// way and reach the new ones. The new pair opens.
+TEST(WebRtcMeshTest, LinksReplacedAfterALostAnswerComeUpDespiteStaleCandidates) {
+  MeshPeer a(17), b(42);  // 42 offers
+  // Signals in flight to each side, handed to whatever link the receiver
+  // holds for the sender when delivered, as the lobby relays them by peer id.
+  std::vector<std::function<void(MeshLink&)>> to_a, to_b;
+  bool lose_answers = true;
+  auto open = [&](MeshPeer& self, int32_t other, std::vector<std::function<void(MeshLink&)>>& out) {
+    std::shared_ptr<MeshLink> link = self.mesh->create_link(other, test::loopback_rtc_configuration());
+    MeshLink* raw = link.get();
+    link->on_description_created = [&, raw](const std::string& type, const std::string& sdp) {
+      raw->set_local_description(type, sdp);
+      if (type == "answer" && lose_answers) return;
+      out.push_back([type, sdp](MeshLink& l) { l.set_remote_description(type, sdp); });
+    };
+    link->on_candidate_created = [&out](const std::string& mid, int index, const std::string& sdp) {
+      out.push_back([mid, index, sdp](MeshLink& l) { l.add_ice_candidate(mid, index, sdp); });
+    };
+    return link;
+  };
+  auto deliver = [](MeshPeer& to, int32_t from, std::vector<std::function<void(MeshLink&)>>& queue) {
+    auto pending = std::move(queue);
+    queue.clear();
+    if (auto link = to.mesh->get_link(from))
+      for (auto& signal : pending) signal(*link);
+  };
+  ASSERT_TRUE(open(b, 17, to_a));
+  ASSERT_TRUE(open(a, 42, to_b));
+  ASSERT_TRUE(b.mesh->get_link(17)->create_offer());
+  // The offer reaches 17, whose answer is lost; its candidates wait.
+  ASSERT_TRUE(poll_until({&a, &b}, [&] {
+    deliver(a, 42, to_a);
+    return !to_b.empty();
+  }));
+  poll_until(
+      {&a, &b}, [] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(a.mesh->is_peer_connected(42));
+  EXPECT_FALSE(b.mesh->is_peer_connected(17));
+
+  lose_answers = false;
+  b.mesh->disconnect_peer(17);
+  a.mesh->disconnect_peer(42);
+  ASSERT_TRUE(open(b, 17, to_a));
+  ASSERT_TRUE(open(a, 42, to_b));
+  ASSERT_TRUE(b.mesh->get_link(17)->create_offer());
+  EXPECT_TRUE(poll_until({&a, &b}, [&] {
+    deliver(a, 42, to_a);
+    deliver(b, 17, to_b);
+    return a.mesh->is_peer_connected(42) && b.mesh->is_peer_connected(17);
+  }));
+  EXPECT_FALSE(has_event(a, Kind::DISCONNECTED, 42));
+  EXPECT_FALSE(has_event(b, Kind::DISCONNECTED, 17));
+}
+
 TEST(WebRtcMeshTest, BadSignallingIsRefused) {
   WebRtcConnection fresh;
   EXPECT_FALSE(fresh.create_offer());  // not initialised

@@ -78,6 +78,37 @@ TEST(Area2D, MonitoringMasksDisabledShapesAndMonitorableEndContactsAtOnce) {
   }
 }
 
+// A circle area is read from a summary of its own: switching monitoring or
+// its mask off and on again, and moving it, must reach that summary too.
+TEST(Area2D, ACircleAreaFollowsMonitoringMaskAndMovesBackAndForth) {
+  World w;
+  Log log;
+  auto* a = w.area({0, 0}, {1, 1}, 1, "C");
+  a->get_shapes()[0]->set_shape(std::make_shared<CircleShape2D>(10));
+  record(a, log);
+  w.body({6, 0}, 4, 1, 0, "zombie");
+  w.tree.advance_frames(1);
+  EXPECT_EQ(log, (Log{"C +zombie", "C +shape 0"}));
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    Log expected;
+  } steps[] = {
+      {"monitoring off", [&] { a->set_monitoring(false); }, {"C -shape 0", "C -zombie"}},
+      {"monitoring on", [&] { a->set_monitoring(true); }, {"C +zombie", "C +shape 0"}},
+      {"mask off", [&] { a->set_collision_mask(1u << 4); }, {"C -shape 0", "C -zombie"}},
+      {"mask on", [&] { a->set_collision_mask(1); }, {"C +zombie", "C +shape 0"}},
+      {"moved away", [&] { a->set_position({40, 0}); }, {"C -shape 0", "C -zombie"}},
+      {"moved back", [&] { a->set_position({0, 0}); }, {"C +zombie", "C +shape 0"}},
+  };
+  for (const auto& s : steps) {
+    log.clear();
+    s.change();
+    w.tree.advance_frames(2);
+    EXPECT_EQ(log, s.expected) << s.name;
+  }
+}
+
 TEST(Area2D, TileCellsAreContactsThatSurviveSameShapeSwapsAndFollowCollisionToggles) {
   World w;
   Log log;

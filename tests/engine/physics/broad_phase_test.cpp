@@ -76,4 +76,64 @@ TEST(BroadPhase, QueriesMatchEveryBoxThroughGrowthMovesAndRemovals) {
   }
 }
 
+// Items with bits in one word or the other, made, moved, removed and given
+// other bits: a query that sees only one word's items meets them in the very
+// order of a query that sees both (the order decides ties between ray hits
+// and the order of shape results).
+TEST(BroadPhase, OneWordQueriesMeetTheirItemsInTheOrderOfFullOnes) {
+  BroadPhase2D bp(64.0f, 16);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> pos(-600, 600), size(1, 90);
+  auto bits_for = [](uint32_t k) {
+    return k % 3 == 0 ? BroadPhase2D::Filter{0, 1u << (k % 4)} : BroadPhase2D::Filter{1u << (k % 4), 0};
+  };
+  std::vector<int> handle;
+  std::vector<BroadPhase2D::Filter> bits;
+  for (uint32_t i = 0; i < 1500; ++i) {
+    bits.push_back(bits_for(i));
+    handle.push_back(bp.create(Rect2(Vector2(pos(rng), pos(rng)), Vector2(size(rng), size(rng))), i, bits[i]));
+  }
+  for (int round = 0; round < 6; ++round) {
+    for (uint32_t i = uint32_t(round); i < 1500; i += 7) {
+      if (handle[i] < 0) continue;
+      if (i % 11 == 0) {
+        bp.remove(handle[i]);
+        handle[i] = -1;
+      } else if (i % 5 == 0) {
+        bits[i] = bits_for(i + uint32_t(round) + 1);
+        bp.set_bits(handle[i], bits[i]);
+      } else {
+        bp.move(handle[i], Rect2(Vector2(pos(rng), pos(rng)), Vector2(size(rng), size(rng))));
+      }
+    }
+    for (int q = 0; q < 40; ++q) {
+      Rect2 area(Vector2(pos(rng), pos(rng)), Vector2(size(rng) * 2, size(rng) * 2));
+      Vector2 from(pos(rng), pos(rng)), to = from + Vector2(pos(rng), pos(rng)) * 0.5f;
+      for (uint32_t m : {1u, 6u, 15u})
+        for (bool first : {true, false}) {
+          BroadPhase2D::Filter one = first ? BroadPhase2D::Filter{m, 0} : BroadPhase2D::Filter{0, m};
+          // What the one-word query may see, in the full query's order.
+          auto unseen = [&](uint32_t u) { return ((first ? bits[u].first : bits[u].second) & m) == 0; };
+          std::vector<uint32_t> got, want;
+          bp.query(area, [&](uint32_t u) { got.push_back(u); }, one);
+          bp.query(area, [&](uint32_t u) { want.push_back(u); }, {m, m});
+          std::erase_if(want, unseen);
+          ASSERT_EQ(got, want) << "box query " << q;
+          got.clear();
+          want.clear();
+          auto walk = [&](std::vector<uint32_t>& into) {
+            return [&into](uint32_t u) {
+              into.push_back(u);
+              return 1.0f;
+            };
+          };
+          bp.query_segment(from, to, walk(got), 1.0f, one);
+          bp.query_segment(from, to, walk(want), 1.0f, {m, m});
+          std::erase_if(want, unseen);
+          ASSERT_EQ(got, want) << "segment query " << q;
+        }
+    }
+  }
+}
+
 }  // namespace

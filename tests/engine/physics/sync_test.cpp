@@ -118,4 +118,91 @@ TEST(PhysicsSync, AMovedStillBodyStopsMovesAndMeetsAreasAtItsNewPlace) {
   EXPECT_LT(mover->get_position().x, 100.0f);
 }
 
+// An area right under a body follows the body without hearing of its moves
+// itself (the space tells it); it is seen where it is after the body, the
+// body's parents or the area itself moved, while it is top level, and once
+// it has left the body. An area under that area follows along.
+TEST(PhysicsSync, AreasUnderABodyAreSeenWhereverTheBodyOrTheyGo) {
+  struct Rig {
+    Node2D* holder;
+    StaticBody2D* body;
+    Area2D* area;   // layer 1, at the body
+    Area2D* inner;  // layer 2, 50 below the area
+  };
+  struct Case {
+    const char* name;
+    std::function<void(World&, Rig&)> change;
+    Vector2 area_at, inner_at;
+  } cases[] = {
+      {"body moved", [](World&, Rig& r) { r.body->set_position({200, 0}); }, {200, 0}, {200, 50}},
+      {"holder moved", [](World&, Rig& r) { r.holder->translate({0, 300}); }, {100, 300}, {100, 350}},
+      {"holder turned", [](World&, Rig& r) { r.holder->set_rotation_degrees(90); }, {0, 100}, {-50, 100}},
+      {"area moved", [](World&, Rig& r) { r.area->set_position({0, -40}); }, {100, -40}, {100, 10}},
+      {"area turned", [](World&, Rig& r) { r.area->set_rotation_degrees(90); }, {100, 0}, {50, 0}},
+      {"area top level, body moved",
+       [](World& w, Rig& r) {
+         r.area->set_top_level(true);
+         w.tree.advance_frames(1);
+         r.body->set_position({200, 0});
+       },
+       {0, 0},
+       {0, 50}},
+      {"area back from top level, body moved",
+       [](World& w, Rig& r) {
+         r.area->set_top_level(true);
+         w.tree.advance_frames(1);
+         r.area->set_top_level(false);
+         w.tree.advance_frames(1);
+         r.body->set_position({200, 0});
+       },
+       {200, 0},
+       {200, 50}},
+      {"body left and came back",
+       [](World& w, Rig& r) {
+         w.root->add_child(r.holder->remove_child(r.body));
+         w.tree.advance_frames(1);
+         r.body->set_position({100, 200});
+       },
+       {100, 200},
+       {100, 250}},
+      {"area put under the holder",
+       [](World& w, Rig& r) {
+         r.holder->add_child(r.body->remove_child(r.area));
+         w.tree.advance_frames(1);
+         r.holder->translate({0, 300});
+       },
+       {0, 300},
+       {0, 350}},
+  };
+  auto seen = [](World& w, Vector2 p, uint32_t layer) {
+    return !w.space()->intersect_point(p, layer, 32, {}, false, true).empty();
+  };
+  for (const auto& c : cases) {
+    World w;
+    Rig r;
+    r.holder = w.root->create_child<Node2D>("Holder");
+    r.body = r.holder->create_child<StaticBody2D>("Zombie");
+    r.body->set_position({100, 0});
+    r.area = r.body->create_child<Area2D>("Hitbox");
+    r.area->set_collision_layer(1);
+    r.area->add_shape(std::make_shared<RectangleShape2D>(Vector2(10, 10)));
+    r.inner = r.area->create_child<Area2D>("Inner");
+    r.inner->set_collision_layer(2);
+    r.inner->set_position({0, 50});
+    r.inner->add_shape(std::make_shared<RectangleShape2D>(Vector2(10, 10)));
+    w.tree.advance_frames(2);
+    ASSERT_TRUE(seen(w, {100, 0}, 1)) << c.name << " (before)";
+    ASSERT_TRUE(seen(w, {100, 50}, 2)) << c.name << " (before)";
+    c.change(w, r);
+    for (int frame = 0; frame < 2; ++frame) {
+      w.tree.advance_frames(1);
+      EXPECT_TRUE(seen(w, c.area_at, 1)) << c.name << ", frame " << frame;
+      EXPECT_TRUE(seen(w, c.inner_at, 2)) << c.name << ", frame " << frame;
+      // And no longer where they were.
+      EXPECT_EQ(seen(w, {100, 0}, 1), c.area_at == Vector2(100, 0)) << c.name << ", frame " << frame;
+      EXPECT_EQ(seen(w, {100, 50}, 2), c.inner_at == Vector2(100, 50)) << c.name << ", frame " << frame;
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
 #include "engine/canvas/canvas_frame.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/image.h"
@@ -53,6 +58,28 @@ TEST(IsoCell, EveryCellOfAChunkRoundTripsAtBordersAndNegativeCoordinates) {
         ASSERT_EQ(IsoCell::to_cell(top - Vector2(0, 0.25f)), (Vector2i{cell.x - 1, cell.y - 1}));
       }
   }
+}
+
+// Cell coordinates by power-of-two tile sizes are worked out without
+// dividing: they must be the very numbers a division gives, also for odd
+// sizes, tiny, huge, negative, infinite and NaN coordinates.
+TEST(IsoCell, CellSpaceIsTheQuotientToTheLastBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> spread(-1e4f, 1e4f);
+  std::vector<Vector2> points{{0, 0},     {-0.0f, 0},   {1e-30f, -1e-45f}, {3.4e38f, -3.4e38f},
+                              {inf, -inf}, {NAN, 1.5f}, {0.1f, -7.77f}};
+  for (int k = 0; k < 500; ++k) points.push_back({spread(rng), spread(rng)});
+  for (Vector2i tile : {Vector2i{32, 16}, Vector2i{64, 32}, Vector2i{1, 1}, Vector2i{1 << 30, 2}, Vector2i{30, 15},
+                        Vector2i{-32, 16}})
+    for (Vector2 p : points) {
+      double u, v;
+      IsoCell::to_cell_space(p, tile, u, v);
+      double a = double(p.x) / tile.x, b = double(p.y) / tile.y;
+      double eu = a + b, ev = b - a;
+      ASSERT_EQ(std::memcmp(&u, &eu, sizeof u), 0) << p.to_string() << " " << tile.to_string();
+      ASSERT_EQ(std::memcmp(&v, &ev, sizeof v), 0) << p.to_string() << " " << tile.to_string();
+    }
 }
 
 TEST(TileMapLayer, CellsAcrossStorageChunkBordersReadBack) {

@@ -49,7 +49,7 @@ TEST(InventoryNetwork, TheCopyHasNoInterfaceAndWearsWhatTheOwnerPutsOn) {
   }
   n.slot("GridClothes/slot_body")->set_empty_slot();
   n.cluster.frame(3);
-  EXPECT_EQ(n.on_1->layer(Player::BODY)->get_sprite_frames(), n.on_1->default_sprite_frames[Player::BODY]);
+  EXPECT_EQ(n.on_1->layer(Player::BODY)->get_sprite_frames(), n.on_1->appearance().default_set(Player::BODY));
 }
 
 TEST(InventoryNetwork, AClientsMoveIsMadeAtOnceWithoutWaitingForTheHost) {

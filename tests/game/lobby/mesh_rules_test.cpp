@@ -159,6 +159,180 @@ TEST_F(LoopbackMatch, TheMeshWaitEndsAtTheCheckAfterTheLastLinkOrIsCancelledAfte
   }
 }
 
+// A link that never comes up, because a relayed description was lost or
+// its ICE gave up, is negotiated again; it used to stay down for good, so
+// the two survivors never met.
+TEST_F(LoopbackMatch, ALinkThatDoesNotComeUpIsNegotiatedAgain) {
+  enum class Fault { LOSE_OFFER, LOSE_ANSWER, OFFERER_FAILS, ANSWERER_FAILS };
+  struct Case {
+    const char* name;
+    Fault fault;
+    double up_after, up_by;  // seconds after the start
+    const char* logged;
+  };
+  // Timeout 2.5 s, keep-alive ticks every 2 s: a stalled link is replaced at
+  // the first tick past 2.5 s, a failed one at the next tick.
+  const Case cases[] = {
+      {"the offer is lost", Fault::LOSE_OFFER, 2.5, 5.0, "não abriu em"},
+      {"the answer is lost", Fault::LOSE_ANSWER, 2.5, 5.0, "recomeçou a negociação"},
+      {"the offering side fails", Fault::OFFERER_FAILS, 1.0, 3.5,
+       "falhou antes de abrir; negociando de novo"},
+      {"the answering side fails", Fault::ANSWERER_FAILS, 2.5, 5.0, "esperando uma nova oferta"},
+  };
+  LobbyConfig config = game::testing::harness_config(server);
+  config.link_setup_timeout = 2.5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture logs;
+    auto low = player(std::string("l") + char('0' + int(c.fault)), config);
+    auto high = player(std::string("h") + char('0' + int(c.fault)), config);
+    std::vector<MatchPeer*> both{low.get(), high.get()};
+    ASSERT_TRUE(meet(both, {"17", "42"}));  // 42 offers
+    const bool fails = c.fault == Fault::OFFERER_FAILS || c.fault == Fault::ANSWERER_FAILS;
+    if (c.fault == Fault::LOSE_OFFER) mesh(*high)->lose_descriptions(1);
+    if (c.fault == Fault::LOSE_ANSWER) mesh(*low)->lose_descriptions(1);
+    if (fails) {
+      mesh(*low)->hold(true);
+      mesh(*high)->hold(true);
+    }
+    double started = -1, finished = -1;
+    low->lobby->signal_lobby_game_started.connect(low->lobby,
+                                                  [&](const Variant&) { started = low->tree.get_time(); });
+    low->lobby->signal_game_connections_finished.connect(low->lobby,
+                                                         [&] { finished = low->tree.get_time(); });
+    low->lobby->lobby_start_game();
+    if (fails) {
+      ASSERT_TRUE(run_until(
+          both, [&] { return started >= 0 && low->tree.get_time() >= started + 1.0; }, 5));
+      mesh(*(c.fault == Fault::OFFERER_FAILS ? high : low))->fail_pending_links();
+      mesh(*low)->hold(false);
+      mesh(*high)->hold(false);
+    }
+    ASSERT_TRUE(run_until(
+        both, [&] { return full_mesh(both); }, 8));
+    const double up = low->tree.get_time() - started;
+    EXPECT_GT(up, c.up_after);
+    EXPECT_LT(up, c.up_by);
+    EXPECT_TRUE(logs.contains(c.logged));
+    EXPECT_EQ(mesh(*high)->links_created(), 2);
+    EXPECT_TRUE(low->has_player(42));
+    EXPECT_TRUE(high->has_player(17));
+    // The player waiting on the loading screen sees the whole match.
+    ASSERT_TRUE(run_until(
+        both, [&] { return finished >= 0; }, 2));
+  }
+}
+
+// A link to a peer that leaves before the link came up is given up, not
+// negotiated for ever.
+TEST_F(LoopbackMatch, ALinkThatNeverCameUpIsGivenUpWhenItsPeerLeavesTheLobby) {
+  LogCapture logs;
+  auto a = player("a"), b = player("b"), x = player("x");
+  std::vector<MatchPeer*> all{a.get(), b.get(), x.get()};
+  ASSERT_TRUE(meet(all));
+  mesh(*x)->hold(true);
+  a->lobby->lobby_start_game();
+  ASSERT_TRUE(run_until(
+      all, [&] { return a->lobby->web_rtc_peer->has_peer(int32_t(x->id())) && a->peers().size() == 1; }, 5));
+  x->lobby->lobby_leave();
+  ASSERT_TRUE(run_until(
+      all, [&] { return !a->lobby->web_rtc_peer->has_peer(int32_t(x->id())); }, 4));
+  EXPECT_TRUE(logs.contains("Peer " + std::to_string(x->id()) + " saiu da lobby antes de a conexão abrir"));
+  EXPECT_EQ(a->peers(), std::vector<int>{int(b->id())});
+  EXPECT_FALSE(a->has_player(x->id()));
+}
+
+// A link that was up and went while both games stay in the lobby (cut by
+// the keep-alive, say, after a long stall) is negotiated again: the two
+// survivors meet again instead of never seeing each other for the rest of
+// the match. A player who lost its link to the host is not sent away when
+// the link comes back while it checks.
+TEST_F(LoopbackMatch, ALostLinkBetweenTwoGamesStillInTheLobbyIsNegotiatedAgain) {
+  struct Case {
+    const char* name;
+    int from, to;  // the game that drops its link, and the peer it drops
+  };
+  const Case cases[] = {{"between two players", 30, 42}, {"to the host", 42, 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::to_string(c.to);
+    auto a = player("a" + tag), b = player("b" + tag), x = player("x" + tag);
+    std::vector<MatchPeer*> all{a.get(), b.get(), x.get()};
+    ASSERT_TRUE(meet(all, {"17", "30", "42"}));  // 17 hosts
+    a->lobby->lobby_start_game();
+    ASSERT_TRUE(run_until(
+        all, [&] { return full_mesh(all) && b->has_player(42) && x->has_player(30); }, 10));
+    MatchPeer* from = c.from == 30 ? b.get() : x.get();
+    MatchPeer* to = c.to == 42 ? x.get() : a.get();
+    LogCapture logs;
+    from->lobby->web_rtc_peer->disconnect_peer(c.to);
+    ASSERT_TRUE(run_until(
+        all, [&] { return !has(from->peers(), c.to) && !has(to->peers(), c.from); }, 1));
+    ASSERT_TRUE(run_until(
+        all, [&] { return full_mesh(all); }, 8));
+    EXPECT_EQ(logs.count("caiu, mas ele continua na lobby"), 2u);
+    EXPECT_TRUE(to->has_player(c.from));
+    EXPECT_TRUE(from->has_player(c.to));
+    // The player who lost the host asks the lobby server until the check
+    // ends (its grace is 10 s here); the host is back by then.
+    run_until(
+        all, [&] { return c.to == 17 && logs.contains("conectado de novo ao mesh"); }, c.to == 17 ? 12 : 1);
+    for (MatchPeer* p : all) {
+      EXPECT_EQ(p->lobby->get_host_id(), 17);
+      EXPECT_TRUE(p->world());
+    }
+    EXPECT_FALSE(logs.contains("o host realmente saiu"));
+    EXPECT_EQ(logs.contains("Host 17 conectado de novo ao mesh"), c.to == 17);
+  }
+}
+
+// A game that runs no frames for longer than the keep-alive allows (a long
+// hitch) is cut off by everyone, and they offer it new links while it is
+// still frozen. Its stuck frame then ends with its clock 8 s on; it takes
+// those offers at once, even before its own tick made fresh links, and keeps
+// its match and its host (the check whether the host left is not timed out
+// by the stuck frame's length). On WebRTC it hears of the closed links only
+// later (here a second on), so the offers find the old links still up: it
+// replaces them, and its keep-alive, overdue after the freeze, leaves the new
+// ones to come up instead of cutting them as silent.
+struct FrozenGame : LoopbackMatch {
+  void meets_everyone_again(int close_notice_delay);
+};
+
+TEST_F(FrozenGame, MeetsEveryoneAgainWhenItRuns) { meets_everyone_again(0); }
+TEST_F(FrozenGame, MeetsEveryoneAgainWhenItHearsOfTheClosedLinksLate) { meets_everyone_again(60); }
+
+void FrozenGame::meets_everyone_again(int close_notice_delay) {
+  hub->set_close_notice_delay(close_notice_delay);
+  auto a = player("a"), b = player("b"), x = player("x");
+  std::vector<MatchPeer*> all{a.get(), b.get(), x.get()};
+  ASSERT_TRUE(meet(all, {"17", "30", "42"}));  // 17 hosts; 42 offers to 30
+  a->lobby->lobby_start_game();
+  ASSERT_TRUE(run_until(
+      all, [&] { return full_mesh(all) && a->lobby->get_peer_ping(30) >= 0; }, 10));
+  LogCapture logs;
+  std::vector<MatchPeer*> others{a.get(), x.get()};
+  ASSERT_TRUE(run_until(
+      others, [&] { return logs.count("caiu, mas ele continua na lobby") >= 2; }, 12));
+  run_until(
+      others, [] { return false; }, 0.5);
+  // The frame it was stuck in ends: its clock has gone on all that while.
+  b->tree.iteration(a->tree.get_time() - b->tree.get_time());
+  const double resumed = b->tree.get_time();
+  ASSERT_TRUE(run_until(
+      all, [&] { return full_mesh(all); }, 8));
+  // 42's offer was waiting: no wait for 42 to give its new link up.
+  EXPECT_LT(b->tree.get_time() - resumed, 4.0);
+  EXPECT_EQ(logs.count("Peer 30 sem pong"), 2u);
+  EXPECT_TRUE(b->has_player(42));
+  EXPECT_TRUE(x->has_player(30));
+  EXPECT_TRUE(a->has_player(30));
+  ASSERT_TRUE(run_until(
+      all, [&] { return logs.contains("Host 17 conectado de novo ao mesh"); }, 12));
+  EXPECT_FALSE(logs.contains("o host realmente saiu"));
+  EXPECT_TRUE(b->world());
+}
+
 TEST_F(LoopbackMatch, APeerThatFallsSilentIsCutOffAtTheFirstTickPast6s) {
   LogCapture logs;
   auto a = player("a"), b = player("b"), x = player("x");

@@ -2,9 +2,9 @@
 
 #include "engine/core/timer.h"
 #include "engine/io/content.h"
-#include "engine/physics/circle_shape_2d.h"
 #include "engine/input/input_events.h"
 #include "engine/ui/progress_bar.h"
+#include "game/environment/fire.h"
 #include "game/items/hand_slot.h"
 #include "game/loot/stove_manager.h"
 #include "tests/game/loot/loot_match.h"
@@ -127,14 +127,7 @@ TEST(LootOpening, AnEmptiedContainerRefillsOnTheHost) {
 // stove stays, and its own fire (where the map asks for one) comes and goes
 // with its button.
 TEST(LootOpening, FireTakesContainersButNotStoves) {
-  if (!content().has_scene(StoveButton::FIRE_SCENE))
-    content().register_scene(StoveButton::FIRE_SCENE, [] {
-      auto fire = std::make_unique<Area2D>("fire");
-      fire->add_to_group("fire");
-      fire->set_collision_layer(layer_bit(11));
-      fire->add_shape(std::make_shared<CircleShape2D>(20.0f));
-      return std::unique_ptr<Node>(std::move(fire));
-    });
+  Fire::register_scenes();
   LootMatch m({1, 2});
   m.add("crate", "crate", AT);
   for (int id : {1, 2}) {

@@ -5,6 +5,7 @@
 #include "engine/canvas/viewport.h"
 #include "engine/io/content.h"
 #include "engine/io/image.h"
+#include "game/environment/fire.h"
 #include "game/loot/loot_manager.h"
 #include "game/loot/loot_scenes.h"
 #include "game/loot/loot_slot.h"
@@ -19,7 +20,7 @@ using namespace items_test;
 using namespace game;
 
 // The survivor between an open crate and an open stove that is on, cooking
-// one drumstick beside a cooked one.
+// one drumstick beside a cooked one; it is a grill, so its fire burns on it.
 TEST(LootScreenshot, AnOpenCrateAndAStoveThatIsOn) {
   XvfbDisplay& x = XvfbDisplay::shared();
   if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
@@ -43,7 +44,12 @@ TEST(LootScreenshot, AnOpenCrateAndAStoveThatIsOn) {
     return inv.world->add_child_node(std::move(n));
   };
   Node* crate = place(LootScenes::build_container("crate"), "crate", Vector2(-60, 45));
-  Node* stove = place(LootScenes::build_stove(), "stove", Vector2(70, 45));
+  // The stove makes its fire by path, as in the game.
+  Fire::register_scenes();
+  content().install(inv.tree);
+  std::unique_ptr<Node> grill = LootScenes::build_stove();
+  grill->set_meta("fogo_habilitado", true);
+  Node* stove = place(std::move(grill), "stove", Vector2(70, 45));
   inv.tree.advance_frames(3);
   auto fill = [&](LootSlot* s, const char* path, int amount, Color c = Color(1, 1, 1, 1)) {
     s->update_from_network(path, amount, 1, 0, true, c);
@@ -63,6 +69,8 @@ TEST(LootScreenshot, AnOpenCrateAndAStoveThatIsOn) {
   inv.tree.advance(0.5);
   ASSERT_TRUE(crate->get_node<Control>("loot_manager/container")->is_visible());
   EXPECT_EQ(button->get_text(), "ON");
+  auto* fire = dynamic_cast<Fire*>(button->fire());
+  ASSERT_TRUE(fire) << "the grill's fire";
 
   CanvasRenderer r;
   auto shot = r.render_to_image(inv.tree, size);
@@ -87,4 +95,13 @@ TEST(LootScreenshot, AnOpenCrateAndAStoveThatIsOn) {
       orange += (c.r > 0.7f && c.g > 0.3f && c.b < 0.4f) ? 1 : 0;
     }
   EXPECT_GT(orange, 5) << hot.to_string();
+  // The fire burns bright over the grill.
+  Vector2 at = Viewport::of(&inv.tree)->get_canvas_transform().xform(fire->get_global_position());
+  int flame = 0;
+  for (int yy = int(at.y) - 60; yy < int(at.y) + 20; ++yy)
+    for (int xx = int(at.x) - 30; xx < int(at.x) + 30; ++xx) {
+      Color c = shot->get_pixel(std::clamp(xx, 0, size.x - 1), std::clamp(yy, 0, size.y - 1));
+      flame += (c.r > 0.85f && c.g > 0.35f && c.g < 0.8f && c.b < 0.35f) ? 1 : 0;
+    }
+  EXPECT_GT(flame, 20) << at.to_string();
 }

@@ -3,6 +3,11 @@
 #include <cmath>
 
 #include "engine/audio/audio_stream_player_2d.h"
+#include "engine/io/content.h"
+#include "engine/tiles/tile_map_layer.h"
+#include "engine/tiles/tile_set_loader.h"
+#include "game/environment/fire.h"
+#include "game/world/chunk_map_loader.h"
 #include "tests/game/loot/loot_match.h"
 
 using namespace loot_match;
@@ -149,4 +154,68 @@ TEST(Stove, TheSoundFollowsTheHostsSlots) {
   }
   frames_for(m, 3.1);
   for (int id : {1, 2}) EXPECT_FALSE(playing(id));
+}
+
+// A stove whose map asks for a fire, lit from a client: every peer burns
+// its own fire at the stove's fire position, and the hay under it catches;
+// switched off from the third peer, every fire goes with all its flames,
+// and the scorched cells stay scorched.
+TEST(Stove, ItsFireBurnsAtItOnEveryPeerAndGoesWithItsFlames) {
+  static bool registered = (TileSetLoader::install(content()), Fire::register_scenes(), true);
+  (void)registered;
+  const Vector2i HAY{7, 1}, SCORCHED{6, 2};
+  const Vector2 AT(300, 300);
+  LootMatch m({1, 2, 3});
+  std::map<int, TileMapLayer*> floor;
+  for (int id : m.ids_) {
+    // A chunk-shaped yard of hay under the stove.
+    auto* chunk = m.world[id]->create_child<Node2D>("yard");
+    chunk->add_to_group("chunk");
+    floor[id] = chunk->create_child<Node2D>("tilemaps")->create_child<TileMapLayer>("floor_layer");
+    floor[id]->set_tile_set(ChunkMapLoader::load_tile_set(content(), "map/tilesets/floor"));
+    ASSERT_TRUE(floor[id]->get_tile_set()) << "generated content missing";
+    Vector2i under = floor[id]->local_to_map(AT);
+    for (int j = -2; j <= 2; ++j)
+      for (int i = -2; i <= 2; ++i) floor[id]->set_cell(under + Vector2i(i, j), 0, HAY);
+    std::unique_ptr<Node> stove = LootScenes::build_stove();
+    stove->set_name("stove");
+    stove->set_meta("fogo_habilitado", true);
+    static_cast<Node2D*>(stove.get())->set_position(AT);
+    m.world[id]->add_child_node(std::move(stove));
+  }
+  m.cluster.frame(4);
+  for (int id : m.ids_) ASSERT_FALSE(m.stove_button(id, "stove")->fire()) << "off: no fire";
+  m.stove_button(2, "stove")->_on_pressed();
+  m.cluster.frame(4);
+  for (int id : m.ids_) {
+    auto* fire = dynamic_cast<Fire*>(m.stove_button(id, "stove")->fire());
+    ASSERT_TRUE(fire) << "the stove's fire on " << id;
+    auto* place = m.world[id]->get_node<Node2D>("stove/fire_position");
+    EXPECT_EQ(fire->get_parent(), place->get_parent());
+    EXPECT_EQ(fire->get_global_position(), place->get_global_position()) << id;
+    EXPECT_TRUE(fire->is_in_group("fire"));
+  }
+  frames_for(m, 3);
+  std::map<int, size_t> scorched;
+  for (int id : m.ids_) {
+    auto* fire = static_cast<Fire*>(m.stove_button(id, "stove")->fire());
+    scorched[id] = floor[id]->get_used_cells_by_id(0, SCORCHED).size();
+    EXPECT_GT(scorched[id], 0u) << "the hay under the stove burns on " << id;
+    EXPECT_EQ(fire->get_active_fire_count(), scorched[id]) << "a flame per burned cell on " << id;
+  }
+  m.stove_button(3, "stove")->_on_pressed();
+  m.cluster.frame(3);
+  for (int id : m.ids_) {
+    EXPECT_FALSE(m.stove_button(id, "stove")->fire()) << id;
+    size_t fires = 0, flames = 0;
+    for (Node* n : m.cluster.tree(id).get_nodes_in_group("fire")) fires += !n->is_queued_for_deletion();
+    for (Node* n : m.world[id]->get_node("yard")->get_children()) flames += n->get_name() != "tilemaps";
+    EXPECT_EQ(fires, 0u) << id;
+    EXPECT_EQ(flames, 0u) << "every flame freed with its fire on " << id;
+    EXPECT_GE(floor[id]->get_used_cells_by_id(0, SCORCHED).size(), scorched[id]) << "burned cells stay burned";
+  }
+  // Off, nothing burns any further.
+  size_t hay = floor[1]->get_used_cells_by_id(0, HAY).size();
+  frames_for(m, 3);
+  EXPECT_EQ(floor[1]->get_used_cells_by_id(0, HAY).size(), hay);
 }

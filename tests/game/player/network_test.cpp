@@ -52,20 +52,19 @@ TEST(PlayerNetwork, RestoresReachTheOwnerAndBadAmountsAreDropped) {
   EXPECT_FLOAT_EQ(n.on_2->hunger, 150);
 }
 
-TEST(PlayerNetwork, OnlyTheOwnerChangesLooksAndEquipment) {
+TEST(PlayerNetwork, OnlyTheOwnerTakesEquipmentOff) {
   TwoPeers n;
-  n.on_1->rpc("rpc_equip_shotgun");
-  n.on_1->rpc("rpc_set_body_sprite", std::string("player/sprites/body/shirt/shirt"),
-              engine::Color(1, 0, 0, 1));
-  n.cluster.frame(3);
-  EXPECT_FALSE(n.on_2->is_shotgun_equipped);
-  EXPECT_FALSE(n.on_1->is_shotgun_equipped);
   // The owner's own call shows it on every copy.
   n.on_2->rpc("rpc_equip_shotgun");
   n.cluster.frame(3);
   EXPECT_TRUE(n.on_2->is_shotgun_equipped);
   EXPECT_TRUE(n.on_1->is_shotgun_equipped);
   EXPECT_TRUE(n.on_1->layer(Player::WEAPONS)->is_visible());
+  // The host replays equipment to a joining peer, but never takes it off.
+  n.on_1->rpc("rpc_unequip_shotgun");
+  n.cluster.frame(3);
+  EXPECT_TRUE(n.on_2->is_shotgun_equipped);
+  EXPECT_TRUE(n.on_1->is_shotgun_equipped);
 }
 
 TEST(PlayerNetwork, PeerSpriteSetsAreLookedUpOnlyAmongKnownContent) {

@@ -9,6 +9,8 @@
 #include "engine/io/image.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "engine/tiles/tile_set_loader.h"
+#include "engine/ui/gui_manager.h"
+#include "game/player/moodle_element.h"
 #include "game/player/vision_system.h"
 #include "tests/engine/backend/xvfb_display.h"
 #include "tests/game/player/vision_fixture.h"
@@ -135,4 +137,62 @@ TEST(PlayerScreenshot, VisionShowsTheSeenTheSilhouetteAndHidesTheOneBehindAWall)
   auto night = night_renderer.render_to_image(w.tree, Vector2i(512, 512));
   ASSERT_TRUE(night);
   if (dir) night->save_png(std::string(dir) + "/vision_screenshot_night.png");
+}
+
+// Three survivors in three outfits (the local one with the shotgun on its
+// back, one in a mask, one with a hammer in hand), and four status icons in
+// the local survivor's HUD.
+TEST(PlayerScreenshot, ThreeOutfitsAndFourStatusIcons) {
+  XvfbDisplay x;
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  SceneTree tree;
+  game::install_core_services(tree, {player_test::temp_settings("outfits")});
+  GuiManager::of(&tree)->set_viewport_size(Vector2(1920, 1080));
+  Node* world = tree.get_root()->create_child<Node2D>("World");
+  player_test::lay_grass(world, 14);
+  auto add = [&](const char* name, int authority, Vector2 at) {
+    auto p = game::build_player_scene();
+    p->set_name(name);
+    p->set_multiplayer_authority(authority);
+    p->set_player_name(std::string("Survivor ") + name);
+    game::Player* player = world->add_child(std::move(p));
+    player->player_body->set_position(at);
+    return player;
+  };
+  game::Player* ana = add("1", 1, Vector2(0, 0));
+  // In front of the local survivor, who looks down the screen.
+  game::Player* bo = add("2", 2, Vector2(-40, 40));
+  game::Player* cy = add("3", 3, Vector2(40, 40));
+  tree.advance_frames(2);
+  const Color green(0.35f, 0.75f, 0.35f, 1), red(0.85f, 0.25f, 0.2f, 1), blue(0.3f, 0.45f, 0.9f, 1);
+  ana->rpc_set_body_sprite("player/sprites/body/shirt/shirt", green);
+  ana->rpc_set_legs_sprite("player/sprites/legs/grey_jeans/jeans", Color(1, 1, 1, 1));
+  ana->rpc_set_head_overlay_sprite("player/sprites/head/bandana/bandana", red);
+  ana->rpc_set_backpack_sprite("player/sprites/backpack/civil_backpack/civil_backpack", Color(1, 1, 1, 1));
+  ana->rpc_set_backpack_weapon_visual(true, "");
+  bo->rpc_set_body_sprite("player/sprites/body/shirt_brown/shirt_brown", Color(1, 1, 1, 1));
+  bo->rpc_set_legs_sprite("player/sprites/legs/black_jeans/pants_black", Color(1, 1, 1, 1));
+  bo->rpc_set_head_overlay_sprite("player/sprites/head/mask/mask", Color(1, 1, 1, 1));
+  bo->rpc_sync_appearance(Color(0.95f, 0.85f, 0.3f, 1), Color(0.55f, 0.38f, 0.25f, 1));
+  cy->rpc_set_body_sprite("player/sprites/body/shirt_white/shirt_white", blue);
+  cy->rpc_set_head_overlay_sprite("player/sprites/head/bandana_red/bandana_red", Color(1, 1, 1, 1));
+  cy->rpc_set_backpack_sprite("player/sprites/backpack/civil_backpack/civil_backpack", red);
+  cy->rpc_equip_hammer();
+  // Hungry, thirsty, bleeding and in a panic.
+  ana->hunger = 30;
+  ana->thirst = 70;
+  ana->bleed = 50;
+  ana->panic = 95;
+  tree.advance(0.8);
+  auto* column = ana->get_node<game::MoodleElement>("ui/moodle_container/moodle_element");
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->shown_icons().size(), 4u);
+  ana->player_camera->set_zoom(Vector2(5, 5));
+  tree.advance_frames(2);
+
+  CanvasRenderer r;
+  // The HUD is laid out for a 1920 by 1080 window.
+  auto shot = r.render_to_image(tree, Vector2i(1920, 1080));
+  ASSERT_TRUE(shot);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/outfits_screenshot.png");
 }

@@ -14,11 +14,11 @@ namespace player_test {
 struct ThreePeers {
   engine::test::LoopbackCluster cluster{{1, 2, 3}};
   std::map<int, game::Player*> copy;
-  // `server`: peer 3 runs as a dedicated server.
-  explicit ThreePeers(const char* tag, bool server = false) {
+  // `server`: peer `server_id` (3, or 1, the host) runs as a dedicated server.
+  explicit ThreePeers(const char* tag, bool server = false, int server_id = 3) {
     for (int id : {1, 2, 3}) {
       game::install_core_services(cluster.tree(id), {temp_settings(tag)});
-      if (server && id == 3) cluster.tree(id).get_root()->get_node<game::GameMode>("GameMode")->is_server = true;
+      if (server && id == server_id) cluster.tree(id).get_root()->get_node<game::GameMode>("GameMode")->is_server = true;
     }
     auto made = cluster.add_everywhere<game::Player>([](int) {
       auto p = game::build_player_scene();

@@ -1,5 +1,5 @@
 #include "engine/canvas/shader_material.h"
-#include "game/world/screen_notifier.h"
+#include "game/core/screen_notifier.h"
 #include "tests/game/world/world_fixture.h"
 
 using namespace world_test;

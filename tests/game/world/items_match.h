@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/services.h"
+#include "game/zombie/zombie_services.h"
 #include "game/items/drop_area.h"
 #include "game/items/inventory_scene.h"
 #include "game/items/inventory_slot.h"
@@ -42,9 +44,12 @@ struct ItemsMatch {
   std::map<int, World*> world;
   std::vector<int> ids_;
 
-  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
+  static void register_scenes() {
     static bool registered = (register_item_scenes(), true);
     (void)registered;
+  }
+  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
+    register_scenes();
     for (int id : ids) set_up(id);
     cluster.frame(3);
   }
@@ -61,6 +66,7 @@ struct ItemsMatch {
     install_core_services(
         t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".cfg"))
                 .string()});
+    install_zombie_services(t);
     lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
     lobby[id]->signal_lobby_changed.emit(lobby_of(ids_));
     LobbySystem* l = lobby[id];
@@ -123,6 +129,15 @@ struct ItemsMatch {
     player(peer, peer)->player_body->set_global_position(item->get_global_position() - Vector2(0, 23));
     cluster.frame(2);
   }
+};
+
+// Debug lines captured for a test (the doors' and traps' sounds say who
+// played them, at debug level).
+struct DebugLog {
+  LogLevel saved = get_log_level();
+  LogCapture log;
+  DebugLog() { set_log_level(LogLevel::Debug); }
+  ~DebugLog() { set_log_level(saved); }
 };
 
 }  // namespace items_match

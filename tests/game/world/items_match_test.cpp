@@ -279,7 +279,7 @@ TEST(WorldTraps, TheHostPlacesSpringsAndRemovesTrapTilesEverywhere) {
   m.cluster.frame(3);
   for (int id : {1, 2, 3}) EXPECT_EQ(layer(id)->get_cell_source_id(cell), 1) << "peer " << id;
   // An activation before the trap registered waits for it.
-  m.world[1]->notify_bear_trap_activated(cell);
+  m.world[1]->rpc("rpc_set_bear_trap_activated", cell);
   m.cluster.frame(3);
   auto* trap = m.world[2]->create_child<StandInTrap>();
   trap->cell = cell;

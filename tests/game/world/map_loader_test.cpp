@@ -1,6 +1,6 @@
 #include "engine/tiles/tile_set_loader.h"
 #include "game/world/chunk_map_loader.h"
-#include "game/world/screen_notifier.h"
+#include "game/core/screen_notifier.h"
 #include "tests/game/world/world_fixture.h"
 
 using namespace world_test;

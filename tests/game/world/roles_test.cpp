@@ -7,6 +7,7 @@
 #include "engine/io/content.h"
 #include "game/core/game_mode.h"
 #include "game/core/services.h"
+#include "game/zombie/zombie_services.h"
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
@@ -76,6 +77,7 @@ struct Match {
       content().install(t);
       install_core_services(t, {::testing::TempDir() + "ht_roles_" + std::to_string(getpid()) + "_" +
                                      std::to_string(id) + ".cfg"});
+      install_zombie_services(t);
       LobbyConfig config;
       config.official_key = OFFICIAL_KEY;
       lobby[id] = t.get_root()->create_child<LobbySystem>(config);

@@ -2,6 +2,9 @@
 #include "engine/canvas/viewport.h"
 #include "engine/io/image.h"
 #include "engine/tiles/tile_set.h"
+#include "game/items/bear_trap.h"
+#include "game/items/inventory_scene.h"
+#include "game/world/chunk_map_loader.h"
 #include "tests/engine/backend/xvfb_display.h"
 #include "tests/game/world/world_fixture.h"
 
@@ -113,4 +116,45 @@ TEST_F(WorldFixture, ScreenshotShowsAChunkWithItsLayersAndABloodDecal) {
     }
   EXPECT_GT(opaque, 20);
   EXPECT_GT(changed, opaque / 2);
+}
+
+// Two traps on the street of the town's first chunk, as the object layer's
+// scene tile makes them: one open, one sprung (its closed jaws).
+TEST_F(WorldFixture, ScreenshotShowsAnOpenAndASprungTrap) {
+  XvfbDisplay x;
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  register_item_scenes();
+  Chunk* c = add_chunk("0_0", 0, 0);
+  auto* objects = tree.get_root()->create_child<TileMapLayer>("floor_object_layer");
+  objects->set_tile_set(ChunkMapLoader::load_tile_set(content(), "map/tilesets/floor_objects"));
+  const Vector2i open{30, 40}, sprung{32, 40};
+  Vector2 centre = c->get_position() + objects->map_to_local({31, 40});
+  look_at(centre);
+  ASSERT_GT(frames_until([&] { return c->is_fully_shown(); }), 0);
+  objects->set_cell(open, 1, {0, 0}, 1);
+  objects->set_cell(sprung, 1, {0, 0}, 1);
+  tree.advance_frames(2);
+  auto* trap = dynamic_cast<BearTrap*>(objects->get_scene_node(sprung));
+  ASSERT_TRUE(trap);
+  EXPECT_EQ(trap->cell, sprung);
+  trap->apply_activated_state();
+  Viewport::of(&tree)->set_window_size({SHOT, SHOT / 2});
+  camera->set_zoom(Vector2(4, 4));
+  tree.advance_frames(2);
+  CanvasRenderer r;
+  auto shot = r.render_to_image(tree, {SHOT, SHOT / 2});
+  ASSERT_TRUE(shot);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/trap_screenshot.png");
+  // The steel of both traps shows over the street.
+  auto steel = [&](int from, int to) {
+    int n = 0;
+    for (int y = 0; y < SHOT / 2; ++y)
+      for (int px = from; px < to; ++px) {
+        Color p = shot->get_pixel(px, y);
+        n += std::abs(p.r - p.g) < 0.04f && std::abs(p.g - p.b) < 0.06f && p.r > 0.4f;
+      }
+    return n;
+  };
+  EXPECT_GT(steel(0, SHOT / 2), 20);
+  EXPECT_GT(steel(SHOT / 2, SHOT), 20);
 }

@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/io/content.h"
 #include "game/core/services.h"
+#include "game/zombie/zombie_services.h"
 #include "game/lobby/lobby_services.h"
 #include "game/lobby/lobby_system.h"
 #include "game/lobby/multiplayer_overlay.h"
@@ -28,6 +29,7 @@ namespace {
 struct Game {
   Game(const Harness& h, const std::string& tag) {
     install_core_services(tree, {::testing::TempDir() + "ht_two_" + tag + ".cfg"});
+    install_zombie_services(tree);
     LobbyConfig c = game::testing::harness_config(h);
     install_lobby_services(tree, &c);
     content().install(tree);

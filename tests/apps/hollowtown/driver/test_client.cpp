@@ -16,13 +16,22 @@
 //                        and stop about 150 units from it, facing it
 //   --give P:N,P:N       once the survivor is up, put N of item P (a texture path) in
 //                        the first free general slots (a stand-in for finding them)
-//   --wear P             then drop item P from its general slot onto its clothing slot,
-//                        as the mouse would
+//   --wear P,P           then drop each item P from its general slot onto its clothing
+//                        slot, as the mouse would (driver/looks_steps.cpp)
+//   --carry P            then drop item P (the shotgun) from its general slot onto the gun
+//                        slot, which carries it on the survivor's back
 //   --open-inventory     then press the inventory button
 //   --await-players N    hold those steps until the match shows N survivors
 //   --drop P             then drag item P from its general slot onto the drop area
 //   --pick-up            whenever an item lies on the ground, step onto it and press
 //                        "interact" (once per item)
+//   --toggle-door        then step to the nearest door and press "interact" (again each
+//                        second until the host has turned it)
+//   --place-trap         then put a bear trap in the hand and press "action": after the
+//                        5 s use it lies under the feet
+//   --step-on-trap       whenever a trap is armed, step into it
+//   --take-trap          whenever a sprung trap may be taken, step onto it and press
+//                        "interact" (once a second per trap)
 //   --loot               then step onto the first container (in the map's order) that
 //                        shows an item, hold "interact" until it opens and drag its first
 //                        item onto a free general slot, as the mouse would (again if the
@@ -33,6 +42,10 @@
 //   --walk S             once playable and the survivors are in, walk (hold "move right")
 //                        for S seconds
 //   --say-local TEXT     then say TEXT aloud through the chat bar (a bubble over the survivor)
+//   --zombie             then, on every peer as the spawn manager will (the same name, the
+//                        host its authority), put one zombie 120 units from the host's
+//                        survivor where no wall hides it (driver/zombie_steps.cpp)
+//   --chicken            the same with one chicken, 60 units from the host's survivor
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -42,17 +55,30 @@
 //   players A,B host H             the Player nodes of the match root, whenever they change
 //   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
 //                                  and the number of zombies and animals, whenever it changes
+//   near zombies Z patrol P chasing C chickens K
+//                                  the zombies within 600 units of the local survivor, by
+//                                  state on this peer, and the chickens there, whenever
+//                                  they change (from the first frame of the match)
+//   chicken X,Y                    where the --chicken chicken stands on this peer, at most
+//                                  twice a second while it moves
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
 //   ground NAME=PxN;...             the items on the ground (node name, path, amount),
 //                                  whenever they change
-//   looks ID body=S#C legs=S#C head=S#C backpack=S#C
+//   looks ID body=S#C legs=S#C head=S#C backpack=S#C back=0|1 hair=#C skin=#C
 //                                  another survivor's worn sprite sets and tints (head and
-//                                  backpack only while shown), whenever they change
+//                                  backpack only while shown), whether the shotgun shows on
+//                                  its back, and its hair and skin colours, whenever they change
+//   moodles ICON:GRADE,...|-       the local survivor's status icons top to bottom, with their
+//                                  background grades ("-" for none), whenever they change
 //   clock D HH:MM weather W period P   the clock (day from 1) and the weather type and period
 //                                  shown, at each in-game hour and whenever the weather changes
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
+//   doors open K,K near N          the open doors (K: chunk:cell, "chunk_0_0:12,30") among the
+//                                  N doors within 3000 units of the survivor, whenever they change
+//   door toggled K open|closed     the door this client pressed at has turned
+//   traps C=open|armed|sprung;...  every bear trap by its cell ("12,-3"), whenever they change
 //   loot NAME inside A,B open 0|1 slots S1,S2,S3,S4
 //                                  a container with survivors in its area (peer ids) or open
 //                                  here: its slots' items ("PxN", "-" for none; "*" after one
@@ -97,7 +123,9 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "tests/apps/hollowtown/driver/looks_steps.h"
 #include "tests/apps/hollowtown/driver/loot_steps.h"
+#include "tests/apps/hollowtown/driver/zombie_steps.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rich_text_box.h"
@@ -119,6 +147,7 @@
 #include "game/environment/time_manager.h"
 #include "game/environment/weather_system.h"
 #include "game/world/world.h"
+#include "tests/apps/hollowtown/driver/door_trap_steps.h"
 
 using namespace engine;
 using namespace game;
@@ -140,23 +169,30 @@ class Driver {
  public:
   struct Inventory {
     std::vector<std::pair<std::string, int>> give;
-    std::string wear;
+    std::vector<std::string> wear;
+    std::string carry;
     bool open = false;
     size_t await_players = 1;
     std::string drop;
     bool pick_up = false;
     bool loot = false;
+    bool zombie = false;
+    bool chicken = false;
     std::string say;
     double talk = 0;
   };
-  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory)
+  Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory,
+         hollowtown_test::DoorTrapOptions doors)
       : tree_(tree),
         mode_(mode),
         name_(std::move(name)),
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
-        approach_(approach) {}
+        zombies_(tree, report, inventory_.zombie, inventory_.chicken),
+        looks_(report),
+        approach_(approach),
+        doors_(tree, doors, report) {}
   bool open_menu = false;
   double walk_seconds = 0;
   std::string say_local;
@@ -239,16 +275,20 @@ class Driver {
       approach(world);
     report_sight(world);
     report_clock(world);
+    zombies_.after_frame(world, playable_reported_ && survivors(world) >= inventory_.await_players);
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
     watch_inventory(world);
     watch_ground(world);
-    watch_looks(world);
+    looks_.watch_looks(world);
+    looks_.watch_moodles(dynamic_cast<Player*>(world->get_local_player()));
     watch_loot(world);
     walk_and_say(world);
     watch_comms(world);
     watch_steps(world);
     watch_bubbles(world);
+    auto* own = dynamic_cast<Player*>(world->get_local_player());
+    doors_.step(world, own && own->is_owner() ? own : nullptr, playable_reported_ && inventory_done_);
   }
 
   void watch_loot(World* world) {
@@ -404,7 +444,8 @@ class Driver {
             s->update_from_network(path, amount, int64_t(tree_.rng().randi_range(1, 999999)));
             break;
           }
-      if (!inventory_.wear.empty()) wear(slots, inventory_.wear);
+      LooksSteps::dress(slots, inventory_.wear, false);
+      if (!inventory_.carry.empty()) LooksSteps::dress(slots, {inventory_.carry}, true);
       if (inventory_.open)
         if (auto* b = player->get_node<InventoryButton>("ui/button_container/inventory_button")) b->_on_pressed();
     }
@@ -487,49 +528,6 @@ class Driver {
     if (line != last_ground_) {
       last_ground_ = line;
       report(line);
-    }
-  }
-
-  // The item goes from its general slot onto the clothing slot that takes it,
-  // by the same drop a mouse release makes.
-  static void wear(const std::vector<InventorySlot*>& slots, const std::string& path) {
-    InventorySlot* from = nullptr;
-    for (InventorySlot* s : slots)
-      if (s->slot_type == SlotType::Inventory && s->get_item_path() == path) from = s;
-    if (!from) return;
-    for (InventorySlot* s : slots) {
-      bool worn = s->slot_type == SlotType::HEAD || s->slot_type == SlotType::BODY ||
-                  s->slot_type == SlotType::LEGS || s->slot_type == SlotType::BACKPACK;
-      if (worn && s->accepts(path)) {
-        s->_drop_data({}, from->make_drag_payload());
-        return;
-      }
-    }
-  }
-
-  void watch_looks(World* world) {
-    Node* container = world->get_node_or_null("player_container");
-    if (!container) return;
-    for (Node* c : container->get_children()) {
-      auto* p = dynamic_cast<Player*>(c);
-      if (!p || p->is_owner() || p->is_queued_for_deletion()) continue;
-      std::string line = "looks " + p->get_name();
-      auto part = [&](const char* name, int layer, bool only_shown) {
-        AnimatedSprite2D* l = p->layer(layer);
-        if (!l || (only_shown && !l->is_visible())) return;
-        auto frames = l->get_sprite_frames();
-        line += std::string(" ") + name + "=" + (frames ? frames->get_path() : std::string("-")) + "#" +
-                l->get_modulate().to_html();
-      };
-      part("body", Player::BODY, false);
-      part("legs", Player::LEGS, false);
-      part("head", Player::HEAD_OVERLAY, true);
-      part("backpack", Player::BACKPACK, true);
-      std::string& last = last_looks_[p->get_name()];
-      if (line != last) {
-        last = line;
-        report(line);
-      }
     }
   }
 
@@ -665,10 +663,14 @@ class Driver {
     if (!walking_) {
       walking_ = true;
       walk_from_ = body->get_global_position();
-      input->action_press("move_right");
+      // A gentle push: the survivor moves within a frame, yet never counts a
+      // footstep (40 units of speed times frame length), not even over the
+      // long frames of a match that is still loading, so the others hear
+      // only the steps of the scripted walks.
+      input->action_press("move_right", 0.05f);
       return;
     }
-    if (body->get_global_position().distance_to(walk_from_) > 0.5f) {
+    if (body->get_global_position().distance_to(walk_from_) > 0.02f) {
       playable_reported_ = true;
       report("playable " + std::to_string(now_ns()));
       input->action_release("move_right");
@@ -689,9 +691,10 @@ class Driver {
   bool inventory_done_ = false;
   std::string last_inventory_;
   int last_open_ = -1;
-  std::map<std::string, std::string> last_looks_;
   std::string last_ground_;
   LootSteps loot_;
+  ZombieSteps zombies_;
+  LooksSteps looks_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -706,6 +709,7 @@ class Driver {
   Vector2 walk_from_;
   double next_ask_ = 0;
   std::string last_players_, last_sight_, last_clock_;
+  hollowtown_test::DoorTrapSteps doors_;
 };
 }  // namespace
 
@@ -740,11 +744,14 @@ int main(int argc, char** argv) {
     }
     at = comma + 1;
   }
-  inventory.wear = os::get_arg_value("--wear");
+  inventory.wear = LooksSteps::list(os::get_arg_value("--wear"));
+  inventory.carry = os::get_arg_value("--carry");
   inventory.open = os::has_arg("--open-inventory");
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
   inventory.loot = os::has_arg("--loot");
+  inventory.zombie = os::has_arg("--zombie");
+  inventory.chicken = os::has_arg("--chicken");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");
@@ -770,7 +777,9 @@ int main(int argc, char** argv) {
       window = hollowtown::open_frontend(tree, HT_WINDOW_MODULE, "Hollowtown test client", {1920, 1080}, false);
       if (!window) std::_Exit(1);
     }
-    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory);
+    hollowtown_test::DoorTrapOptions doors{os::has_arg("--toggle-door"), os::has_arg("--place-trap"),
+                                           os::has_arg("--step-on-trap"), os::has_arg("--take-trap")};
+    Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory, doors);
     driver.open_menu = os::has_arg("--open-menu");
   if (std::string w = os::get_arg_value("--walk"); !w.empty()) driver.walk_seconds = std::max(0.0, std::atof(w.c_str()));
   driver.say_local = os::get_arg_value("--say-local");

@@ -170,7 +170,7 @@ TEST(MenuActors, TheDoorOfTheTownSwapsItsTileOnAClick) {
   ASSERT_TRUE(door);
   ASSERT_TRUE(door->is_set_up());
   TileMapLayer* layer = t.chunk()->get_layer(Chunk::DOOR);
-  Vector2i cell = door->door_cell_position;
+  Vector2i cell = door->tiles.cell;
   Vector2i closed = layer->get_cell_atlas_coords(cell);
   // A left press over the door, as the pointer makes it.
   Transform2D to_screen = Viewport::of(&t.tree)->get_canvas_transform();
@@ -178,8 +178,8 @@ TEST(MenuActors, TheDoorOfTheTownSwapsItsTileOnAClick) {
   InputEventMouseButton press(MouseButton::LEFT, true, at);
   t.tree.push_input(press);
   EXPECT_TRUE(door->door_open);
-  EXPECT_EQ(layer->get_cell_atlas_coords(cell), Vector2i(door->door_open_coords.x, door->door_open_coords.y));
-  EXPECT_EQ(layer->get_cell_alternative_tile(cell), door->door_open_coords.z);
+  EXPECT_EQ(layer->get_cell_atlas_coords(cell), Vector2i(door->tiles.open.x, door->tiles.open.y));
+  EXPECT_EQ(layer->get_cell_alternative_tile(cell), door->tiles.open.z);
   InputEventMouseButton again(MouseButton::LEFT, true, at);
   t.tree.push_input(again);
   EXPECT_FALSE(door->door_open);
@@ -197,7 +197,7 @@ TEST(MenuActors, ADoorWithoutBothTilesDrawsNothingAndSaysSoOnce) {
                {Variant(Array{Variant(int64_t(4)), Variant("x")}), false},
                {Variant("door"), false},
                {Variant(), false}};
-  for (const Case& c : cases) EXPECT_EQ(MenuDoor::read_tile(c.data).has_value(), c.ok) << c.data.to_string();
+  for (const Case& c : cases) EXPECT_EQ(DoorTiles::read_tile(c.data).has_value(), c.ok) << c.data.to_string();
   // A door over an empty cell of the town's door layer.
   Town t;
   t.add_background();

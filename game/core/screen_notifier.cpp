@@ -1,4 +1,4 @@
-#include "game/world/screen_notifier.h"
+#include "game/core/screen_notifier.h"
 
 #include <algorithm>
 

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// Registers "animals/chicken/scenes/chicken_white".
+void register_animal_scenes();
+
+}  // namespace game
