@@ -22,6 +22,7 @@
 #include "game/menu/menu_scenes.h"
 #include "game/items/inventory_scene.h"
 #include "game/loot/loot_scenes.h"
+#include "game/player/blood_splash.h"
 #include "game/player/moodle_element.h"
 #include "game/player/moodle_ui.h"
 #include "game/tools/console.h"
@@ -50,6 +51,7 @@ bool set_up_game(SceneTree& tree, const std::string& start_scene) {
   game::FpsCounter::register_scene();
   game::MoodleElement::register_scene();
   game::MoodleUi::register_scene();
+  game::BloodSplash::register_scene();
   game::Console::register_scene();
   game::register_world_tools_scenes();
   game::register_lobby_ui_scenes(lib);

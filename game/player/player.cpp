@@ -13,11 +13,13 @@
 #include "engine/core/timer.h"
 #include "engine/input/input_events.h"
 #include "engine/physics/area_2d.h"
+#include "engine/ui/base_button.h"
 #include "engine/ui/progress_bar.h"
 #include "game/core/game_mode.h"
 #include "game/core/global.h"
 #include "game/core/settings_data.h"
 #include "game/lobby/lobby_system.h"
+#include "game/player/eye_overlay.h"
 #include "game/player/held_item_slot.h"
 #include "game/player/player_body.h"
 #include "game/player/tile_vision_system.h"
@@ -102,6 +104,8 @@ void Player::_bind_members(ClassInfo& info) {
   _bind_clothing(info);
   _bind_consume(info);
   _bind_chat(info);
+  _bind_harm(info);
+  _bind_life(info);
   info.bind_method("set_inside_house", &Player::set_inside_house);
   info.bind_method("_is_player_visible_to_local", &Player::_is_player_visible_to_local);
   // The owner's movement and animation, many times a second.
@@ -207,6 +211,7 @@ void Player::_ready() {
     if (chat_vbox) chat_template = chat_vbox->get_node_or_null("text_chat");
   }
   tile_vision_system = get_node<TileVisionSystem>("scripts/tile_vision_system");
+  _connect_harm_areas();
   if (is_dedicated_server())
     _ready_server();
   else
@@ -248,8 +253,7 @@ void Player::_ready_client() {
   // 4. Overlays start hidden.
   for (const char* path : {"ui/faint", "ui/eyes", "ui/blood"})
     if (auto* o = child<CanvasItem>(path)) o->set_visible(false);
-  if (auto* faint = child<CanvasItem>("ui/faint"))
-    if (faint->get_material()) faint->get_material()->set_shader_parameter("eye_closure", 0.0);
+  if (auto m = EyeOverlay::params_of(get_node_or_null("ui/faint"))) m->set_shader_parameter("eye_closure", 0.0);
   // 5-7.
   if (Global* g = get_global(this)) g->register_player_status(this);
   if (Label* tag = name_tag_.get()) {
@@ -305,6 +309,23 @@ void Player::_ready_client() {
   set_process(owner);
   // 18.
   _connect_hand_signals();
+  // The death screen's button and its timer; the faint and sleep trials.
+  if (owner) {
+    const std::pair<const char*, void (Player::*)()> trials[] = {
+        {"timers/faint_bleed_try", &Player::_on_faint_bleed_try_timeout},
+        {"timers/faint_sleep_try", &Player::_on_faint_try_timeout}};
+    for (auto [path, handler] : trials)
+      if (auto* t = child<Timer>(path)) {
+        if (!t->timeout.is_connected(this, handler)) t->timeout.connect(this, handler);
+        t->start();
+      }
+    if (auto* button = child<BaseButton>("ui/death_screen_continer/death_screen/respawn_button"))
+      if (!button->pressed.is_connected(this, &Player::_on_respawn_button_pressed))
+        button->pressed.connect(this, &Player::_on_respawn_button_pressed);
+    if (auto* t = child<Timer>("ui/death_screen_continer/respawn_timer"))
+      if (!t->timeout.is_connected(this, &Player::_on_respawn_timer_timeout))
+        t->timeout.connect(this, &Player::_on_respawn_timer_timeout);
+  }
   // 20. The attack press timers (the combat step drives them).
   auto press = std::make_unique<Timer>(0.2, true);
   press->set_name("short_press_timer");
@@ -411,7 +432,11 @@ void Player::_on_shotgun_unequipped() {
 
 // --- vision ---
 
-void Player::_on_zombies_detected(const Array& targets) { zombies_detected.emit(targets); }
+void Player::_on_zombies_detected(const Array& targets) {
+  // Anything in sight (a zombie, a chicken, another survivor) wakes a sleeper.
+  if (sleeping && !targets.empty()) wake_up_from_shock_sleep();
+  zombies_detected.emit(targets);
+}
 
 void Player::toggle_player_state(bool state) {
   if (!is_owner()) return;

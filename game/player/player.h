@@ -16,9 +16,16 @@
 #include "game/lobby/comms/speaker.h"
 #include "game/player/player_animator.h"
 #include "game/player/player_appearance.h"
+#include "game/player/player_death.h"
+#include "game/player/player_eyes.h"
+#include "game/player/player_panic.h"
+#include "game/player/player_respawn.h"
+#include "game/player/player_sickness.h"
+#include "game/player/player_wounds.h"
 
 namespace engine {
 class AnimatedSprite2D;
+class Area2D;
 class Camera2D;
 class Label;
 class Timer;
@@ -48,7 +55,10 @@ class VisionSystem;
 // in-game menu, the house flag, teardown), player_consume.cpp (timed uses
 // seen by the other peers), player_chat.cpp (chat lines and bubbles, and
 // what the match's chat and voice ask of it), player_debug.cpp (the
-// developer's status panel).
+// developer's status panel), player_harm.cpp and player_life.cpp (the
+// remote calls of hits, bleeding, fear, the airborne virus, death and
+// respawn, over the parts PlayerWounds, PlayerPanic, PlayerSickness,
+// PlayerDeath, PlayerRespawn and PlayerEyes).
 class Player : public engine::Node2D, public Speaker {
   HT_OBJECT(Player, engine::Node2D)
  public:
@@ -124,6 +134,8 @@ class Player : public engine::Node2D, public Speaker {
   bool _is_inside_house = false, _pre_sick_accumulating = false, _air_virus_delivery_pending = false;
   bool _air_virus_receiving_this_tick = false, _blood_visible = false, _screen_fx_active = false;
   bool _drunk_fx_active = false, _aim_dirty = false;
+  // What took the last of the life: read by the death, cleared by a respawn.
+  bool _death_from_zombie = false, _death_from_unarmed_punch = false, _slowdown_active = false;
 
   engine::Vector2 previous_motion, joystick_input, charge_direction, _last_aim_direction;
   ChargeState charge_state = ChargeState::NONE;
@@ -136,6 +148,8 @@ class Player : public engine::Node2D, public Speaker {
   float sprint = 2, attack_slowdown_factor = 0.1f, attack_charged_animation_speed = 1.5f;
   float attack_animation_speed = 2.0f, walk_animation_speed = 0.8f, run_animation_speed = 1.2f;
   float animation_speed_multiplier = 1.0f, bleed_chance = 0.45f;
+  float BLOOD_WALL_MIN_DISTANCE = 10.0f, BLOOD_COOLDOWN = 0.0f;
+  engine::Vector2 BLOOD_WALL_POSITION_OFFSET{0, -20}, BLOOD_WALL_FLOOR_OFFSET{0, 30};
   float camera_smoothing_when_moving = 5.0f, camera_smoothing_when_stopped = 10.0f;
   float camera_smoothing_transition_speed = 20.0f;
   float current_camera_smoothing = 0, target_camera_smoothing = 0;
@@ -306,11 +320,12 @@ class Player : public engine::Node2D, public Speaker {
   void update_wall_area_raycast_direction(engine::Vector2 motion);
   void _on_virtual_joystick_2_analogic_chage(engine::Vector2 deflection);
   void _on_virtual_joystick_analogic_released();
-  // Later steps replace these: combat, panic and the death sequence.
-  void update_panic(double delta) {}
+  // Later steps replace these: combat and the death sequence.
+  void update_panic(double delta) { fear_.update(delta); }
   void update_meele_raycast_direction() {}
   void update_aim_raycast() {}
-  void player_die();
+  // The owner's death, the step after life ran out (PlayerDeath).
+  void player_die() { death_.die(); }
 
   // --- animation choice ---
   using BaseAndFlip = PlayerAnimator::Direction;
@@ -338,6 +353,72 @@ class Player : public engine::Node2D, public Speaker {
   void update_charge_animation_shotgun() {}
   void apply_attack_speed(float factor = 1.0f, float base_speed = -1);
   bool sprint_held() const;
+
+  // --- hits, bleeding, fear and the airborne virus (player_harm.cpp) ---
+  PlayerWounds& wounds() { return wounds_; }
+  PlayerPanic& fear() { return fear_; }
+  PlayerSickness& sickness() { return sickness_; }
+  // Damage acts on the owner; any peer may send it, with an amount that is
+  // a number from 0 to PlayerWounds::MAX_REMOTE_DAMAGE.
+  void take_damage(double amount, int64_t attacker_id = -1, bool is_unarmed_punch = false);
+  void rpc_take_damage(double amount, int64_t attacker_id, bool is_unarmed_punch);
+  // The owner applies it at once; elsewhere it goes to the owner.
+  void remote_take_damage(double amount, int64_t attacker_id, bool is_unarmed_punch = false);
+  void take_damage_zombie(double amount, int64_t attacker_id = -1);
+  void take_damage_zombie_critical(double amount, int64_t attacker_id = -1);
+  void increase_bleed(int64_t amount);
+  void increase_bleed_rpc(int64_t amount);
+  // Only from the owner, shown on every peer but a dedicated server.
+  void rpc_play_hit_sound(std::string sound_type);
+  void rpc_apply_slowdown_effect(double duration);
+  void rpc_add_blood_hit(engine::Vector2 pos, engine::Vector2 dir);
+  void rpc_add_blood_floor(engine::Vector2 position);
+  void rpc_spawn_blood_splash(engine::Vector2 pos, engine::Vector2 dir);
+  void rpc_start_zombie_eating();
+  void rpc_stop_zombie_eating();
+  void receive_air_virus(float amount) { sickness_.receive(amount); }
+  void receive_air_virus_rpc(double amount);
+  float calculate_panic(int areas) const { return PlayerPanic::calculate_panic(areas); }
+  void update_heart_sound() { fear_.update_heart_sound(); }
+  void _slow_down_heart_and_stop(double duration = 3.0) { fear_.slow_down_heart_and_stop(duration); }
+  // A hit or a zombie in sight wakes the survivor with a start (PlayerEyes).
+  void wake_up_from_shock_faint() { eyes_.wake_from_faint(); }
+  void wake_up_from_shock_sleep() { eyes_.wake_from_sleep(); }
+  // Fainting and sleep (PlayerEyes): the trials' timeouts, the bear trap's
+  // faint, the bed's eyes.
+  PlayerEyes& eyes() { return eyes_; }
+  void _on_faint_bleed_try_timeout() { eyes_.blood_faint_trial(); }
+  void _on_faint_try_timeout() { eyes_.sleep_trial(); }
+  void force_faint() { eyes_.force_faint(); }
+  engine::Routine<> close_eyes() { co_await PlayerEyes::close_eyes(this); }
+  engine::Routine<> open_eyes() { co_await PlayerEyes::open_eyes(this); }
+  void _on_player_hitbox_area_entered(engine::Area2D* area);
+  void _on_panic_area_area_entered(engine::Area2D* area);
+  void _on_panic_area_area_exited(engine::Area2D* area);
+  void _connect_harm_areas();
+  static void _bind_harm(engine::ClassInfo& info);
+
+  // --- death, drops and respawn (player_life.cpp) ---
+  PlayerDeath& death() { return death_; }
+  PlayerRespawn& respawn() { return respawn_; }
+  // From the owner only; every peer (a dedicated server too) lays its copy down.
+  void rpc_die();
+  void rpc_play_scream_sound();
+  // The zombies' feeding sound fades out here (no sender check).
+  void rpc_stop_zombie_eating_here();
+  void drop_hand_item_on_faint() { respawn_.drop_hand_items(); }
+  void drop_head_item_on_faint() { respawn_.drop_head_item(); }
+  void drop_item_from_slot(engine::Node* slot) { respawn_.drop_from_slot(slot, false); }
+  void drop_all_items_on_death() { respawn_.drop_all(); }
+  void _on_respawn_button_pressed() { respawn_.request(); }
+  void _on_respawn_timer_timeout();
+  // From the host only; acts on the owner.
+  void rpc_respawn(engine::Vector2 position);
+  void rpc_sync_respawn_hitboxes();
+  void _respawn_local(engine::Vector2 position) { respawn_.respawn_local(position); }
+  engine::Routine<> _wait_for_animation_or_timeout(engine::AnimatedSprite2D* sprite, double longest = 2.5);
+  void stop_press_timers();
+  static void _bind_life(engine::ClassInfo& info);
 
   // --- presentation and replication ---
   void rpc_equip_hammer();
@@ -432,6 +513,12 @@ class Player : public engine::Node2D, public Speaker {
   bool current_flip_ = false;
   PlayerAppearance appearance_;
   PlayerAnimator animator_{appearance_};
+  PlayerWounds wounds_{*this};
+  PlayerPanic fear_{*this};
+  PlayerSickness sickness_{*this};
+  PlayerDeath death_{*this};
+  PlayerRespawn respawn_{*this};
+  PlayerEyes eyes_{*this};
   engine::Ref<engine::TextureProgressBar> life_progress_bar_;
   engine::Ref<engine::Label> name_tag_;
   engine::Ref<engine::Timer> long_charge_timer_;

@@ -62,13 +62,6 @@ void Player::_physics_server(double delta) {
   check_vital_status();
 }
 
-void Player::player_die() {
-  // The death sequence is a later step; until then the survivor simply stops.
-  is_dead = true;
-  if (player_body) player_body->set_velocity(Vector2());
-  update_animation(Vector2());
-}
-
 float Player::get_adjusted_speed() const {
   int n = int(weight > 20) + int(weight > 40) + int(weight > 60) + int(weight > 80);
   return speed * (1.0f - 0.1f * float(n));

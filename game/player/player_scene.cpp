@@ -17,6 +17,8 @@
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/canvas/sprite_2d.h"
 #include "engine/ui/box_container.h"
+#include "engine/ui/button.h"
+#include "engine/ui/margin_container.h"
 #include "engine/ui/progress_bar.h"
 #include "engine/ui/text_label.h"
 #include "engine/ui/touch_screen_button.h"
@@ -25,6 +27,7 @@
 #include "game/lobby/comms/lobby_feed.h"
 #include "game/lobby/comms/voice_chat.h"
 #include "game/player/adaptive_hud.h"
+#include "game/player/eye_overlay.h"
 #include "game/player/footstep_detector.h"
 #include "game/player/moodle_element.h"
 #include "game/player/moodle_ui.h"
@@ -113,9 +116,28 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
   door->set_collision_mask(0);
   door->add_to_group("wall_raycast");
   door->add_shape(std::make_shared<CircleShape2D>(8.0f))->set_name("wall_area_raycast_collision");
+  // Hit areas: blows of other survivors and zombies look for layer 5,
+  // bullets for bit 3.
+  auto* hitbox = body->create_child<Area2D>("player_hitbox");
+  hitbox->add_to_group("player_hitbox");
+  hitbox->set_collision_layer(layer_bit(5));
+  hitbox->set_collision_mask(layer_bit(5));
+  hitbox->add_shape(std::make_shared<CircleShape2D>(10.0f), Vector2(0, 8))->set_name("collision");
+  auto* bullets = body->create_child<Area2D>("bullet_hitbox");
+  bullets->set_collision_layer(1u << 3);
+  bullets->set_collision_mask(0);
+  bullets->set_monitoring(false);
+  bullets->add_shape(std::make_shared<CircleShape2D>(10.0f), Vector2(0, 8))->set_name("collision");
+  // Fear and the airborne virus: zombies' panic areas (layer 6) and other
+  // survivors' (layer 7) that reach this one.
+  auto* panic_zone = body->create_child<Area2D>("panic_area");
+  panic_zone->set_collision_layer(layer_bit(7));
+  panic_zone->set_collision_mask(layer_bit(6) | layer_bit(7));
+  panic_zone->add_shape(std::make_shared<CircleShape2D>(48.0f), Vector2(0, 16))->set_name("panic_collision");
   // Hits, deaths, eating and steps; steps also take the second one, and
   // more of their own when both are busy.
   body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d");
+  body->create_child<AudioStreamPlayer2D>("audio_stream_player_scream");
   body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d_2");
   auto* fire = body->create_child<PointLight2D>("fire_light");
   fire->set_enabled(false);
@@ -180,8 +202,8 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
 
   auto* ui = player->create_child<AdaptiveHud>("ui");
   add_overlay(ui, "blood", "player/shaders/screen_fx");
-  add_overlay(ui, "faint", "player/shaders/eye_closure");
-  add_overlay(ui, "eyes", "player/shaders/eye_closure");
+  ui->add_child(std::make_unique<EyeOverlay>("faint"));
+  ui->add_child(std::make_unique<EyeOverlay>("eyes"));
   add_overlay(ui, "drunk", nullptr)->set_visible(false);
   auto* fps = ui->add_child(FpsCounter::build());
   fps->set_position(Vector2(12, 12));
@@ -195,7 +217,25 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
   Control* moodles = add_holder(ui, "moodle_container", Vector2(1, 0), Vector2(-12, 12));
   moodles->add_child(MoodleElement::build())->set_position(Vector2(-36, 0));
   moodles->add_child(MoodleUi::build())->set_position(Vector2(-36 - 12 - 72, 0));
-  add_holder(ui, "death_screen_continer", Vector2(0.5f, 0.5f));
+  // The death screen, shown once the eyes have closed; its button can be
+  // pressed 5 s later.
+  Control* death = add_holder(ui, "death_screen_continer", Vector2(0.5f, 0.5f));
+  death->set_visible(false);
+  death->create_child<Timer>(5.0, true, false)->set_name("respawn_timer");
+  auto* panel = death->create_child<Panel>("death_screen");
+  panel->set_position(Vector2(-180, -90));
+  panel->set_size(Vector2(360, 180));
+  auto* dead = panel->create_child<TextLabel>("title");
+  dead->set_text("Você morreu");
+  dead->set_font_size(32);
+  dead->set_font_color(Color(0.85f, 0.15f, 0.12f, 1));
+  dead->set_position(Vector2(0, 24));
+  dead->set_size(Vector2(360, 48));
+  dead->set_horizontal_alignment(HAlign::CENTER);
+  auto* again = panel->create_child<Button>("Renascer", "respawn_button");
+  again->set_position(Vector2(100, 110));
+  again->set_size(Vector2(160, 44));
+  again->set_disabled(true);
   ui->add_child(LobbyFeed::build());
   ui->add_child(ChatBar::build());
   Control* buttons = add_holder(ui, "button_container", Vector2(1, 1));
@@ -210,9 +250,13 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
   add_timer(timers, "bleed_timer", 1.0, false, false);
   add_timer(timers, "pre_sick", 10.0, true, false);
   add_timer(timers, "faint_sleep_try", 5.0, false, false);
-  // The eating and drinking loops; other peers hear them from the body.
+  add_timer(timers, "faint_bleed_try", 5.0, false, false);
+  // The eating and drinking loops; other peers hear them from the body. The
+  // hit, fall, scream and feeding sounds are played on the body's players,
+  // the heartbeat and the start ("Stab1") only for the survivor's owner.
   auto* sounds = player->create_child<Node>("sounds");
-  for (const char* name : {"Eat", "Drinking"}) {
+  for (const char* name : {"Eat", "Drinking", "Impact", "ImpactBleed1", "ImpactBleed2", "Swing", "FallBody",
+                           "ImpactPunch", "Heart", "Scream1", "Scream2", "Scream3", "ZombieEating", "Stab1"}) {
     auto* p = sounds->create_child<AudioStreamPlayer>(name);
     p->set_stream(content().load_audio(std::string("audio/player/") + name + ".wav"));
   }

@@ -126,6 +126,8 @@ void Player::_on_pre_sick_timeout() {
   if (pre_sick > 0) {
     sick = std::min(sick + pre_sick, 100.0f);
     pre_sick = 0;
+    _pre_sick_accumulating = false;
+    if (debug_status) print("{} pre_sick entregue ao sick. Sick atual: {}", get_player_name(), sick);
   }
 }
 
@@ -143,7 +145,7 @@ void Player::_on_fast_update_timeout() {
   if (air_virus > 0 && !_air_virus_delivery_pending && !_air_virus_receiving_this_tick)
     air_virus = std::max(air_virus - 0.1f * dt, 0.0f);
   _air_virus_receiving_this_tick = false;
-  // The airborne spread comes with a later step.
+  sickness_.spread(dt);
   _update_backpack_weapon_visual();
 }
 
@@ -158,20 +160,7 @@ void Player::_debug_print_status() const {
 
 // --- bleeding (the wound side comes with the damage step) ---
 
-void Player::_apply_bleed_damage() {
-  if (!is_owner()) return;
-  auto* timer = get_node<Timer>("timers/bleed_timer");
-  if (bleed <= 0 || !player_alive) {
-    if (timer) timer->stop();
-    return;
-  }
-  int stacks = int(bleed / 20.0f);
-  auto one_decimal = [](float v) { return std::round(v * 10.0f) / 10.0f; };
-  set_blood(std::max(one_decimal(blood_ - 0.5f * float(stacks)), 0.0f));
-  health = std::max(one_decimal(health - 0.2f * float(stacks)), 0.0f);
-  update_life_progress_bar();
-  if (health <= 0) player_alive = false;
-}
+void Player::_apply_bleed_damage() { wounds_.bleed_tick(); }
 
 // --- damage terms and the life check ---
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/physics/area_2d.h"
 #include "game/core/services.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
@@ -24,7 +25,9 @@ std::filesystem::path settings_file() {
 // every one runs its needs, movement and animation choice each step. Each
 // wears a bandana and a backpack and holds the shotgun, with another on its
 // back: all ten layers are painted. The status icons follow survivor "1",
-// hungry, thirsty, bleeding and in a panic.
+// hungry, thirsty, bleeding and in a panic. Every survivor bleeds, every
+// second one is sick beside the next, and three zombies' panic areas hold
+// each at heart level 3.
 struct Match {
   engine::SceneTree tree;
   std::vector<game::Player*> players;
@@ -43,6 +46,18 @@ struct Match {
       p->rpc_set_backpack_sprite("player/sprites/backpack/civil_backpack/civil_backpack", engine::Color(1, 1, 1, 1));
       p->rpc_equip_shotgun();
       p->rpc_set_backpack_weapon_visual(true, "");
+    }
+    for (size_t i = 0; i < players.size(); ++i) {
+      game::Player* p = players[i];
+      p->bleed_chance = 0;
+      p->increase_bleed(60);
+      for (int z = 0; z < 3; ++z)
+        p->_on_panic_area_area_entered(tree.get_root()->create_child<engine::Area2D>("zombie_panic"));
+      p->panic = 90;
+      if (i % 2 == 0) {
+        p->sick = 80;
+        p->_on_panic_area_area_entered(players[i + 1]->player_body->get_node<engine::Area2D>("panic_area"));
+      }
     }
     game::Player* first = players.front();
     first->hunger = 30;
@@ -72,6 +87,12 @@ void BM_TwelveSurvivorsPhysicsFrame(benchmark::State& state) {
       else
         in->action_release("sprint");
     }
+    // Bleeding and sickness would end them in a few minutes of steps.
+    if (n % 600 == 0)
+      for (game::Player* p : m.players) {
+        p->health = 100;
+        p->set_blood(100);
+      }
     m.tree.iteration(engine::SceneTree::PHYSICS_STEP);
   }
   state.counters["per_survivor_us"] = benchmark::Counter(

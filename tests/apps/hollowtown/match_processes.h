@@ -63,6 +63,11 @@ struct ClientReport {
   std::map<std::string, std::string> looks;
   // The local survivor's status icons ("ICON:GRADE,...", "-" for none).
   std::string moodles;
+  // The own vitals ("health=H ... alive=A"), every death-screen report in
+  // order, and each other survivor's last life report ("alive=A dead=D pose=P").
+  std::string vitals;
+  std::vector<std::string> death_screen;
+  std::map<std::string, std::string> life;
   // The feed's lines as they came, and the frames of each peer's voice
   // played so far.
   std::vector<std::string> feed;
@@ -133,6 +138,12 @@ inline ClientReport read_client(const ChildProcess& p) {
       r.looks[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
     }
     if (word == "moodles") r.moodles = value;
+    if (word == "vitals") r.vitals = value;
+    if (word == "death_screen") r.death_screen.push_back(value);
+    if (word == "life") {
+      size_t space = value.find(' ');
+      r.life[value.substr(0, space)] = space == std::string::npos ? "" : value.substr(space + 1);
+    }
     if (word == "feed") r.feed.push_back(value);
     if (word == "said") r.said = true;
     if (word == "talked") r.talked = true;

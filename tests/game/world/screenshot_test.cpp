@@ -1,9 +1,14 @@
 #include "engine/backend/canvas_renderer.h"
+#include "engine/canvas/camera_2d.h"
 #include "engine/canvas/viewport.h"
 #include "engine/io/image.h"
 #include "engine/tiles/tile_set.h"
+#include "engine/ui/gui_manager.h"
 #include "game/items/bear_trap.h"
 #include "game/items/inventory_scene.h"
+#include "game/player/player.h"
+#include "game/player/player_body.h"
+#include "game/player/player_scene.h"
 #include "game/world/chunk_map_loader.h"
 #include "tests/engine/backend/xvfb_display.h"
 #include "tests/game/world/world_fixture.h"
@@ -116,6 +121,51 @@ TEST_F(WorldFixture, ScreenshotShowsAChunkWithItsLayersAndABloodDecal) {
     }
   EXPECT_GT(opaque, 20);
   EXPECT_GT(changed, opaque / 2);
+}
+
+// A survivor bled out in the ruins: lying in its blood while the eyelids
+// close from the top and bottom, then the death screen over the closed eyes.
+TEST_F(WorldFixture, ScreenshotShowsTheDeathScreenOverTheBlood) {
+  XvfbDisplay x;
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  Chunk* c = add_chunk("-19_-4", -19, -4);
+  Vector2 at = c->get_position() + Vector2(0, 512);
+  look_at(at);
+  ASSERT_GT(frames_until([&] { return c->is_fully_shown(); }), 0);
+  GuiManager::of(&tree)->set_viewport_size(Vector2(1920, 1080));
+  auto built = build_player_scene();
+  built->set_name("1");
+  Player* p = tree.get_root()->add_child(std::move(built));
+  // On open ground, clear of the trees.
+  p->player_body->set_global_position(at + Vector2(-150, -40));
+  tree.advance_frames(2);
+  p->player_camera->make_current();
+  p->player_camera->set_zoom(Vector2(3, 3));
+  p->bleed_chance = 0;
+  for (int i = 0; i < 5; ++i) {
+    p->increase_bleed(20);
+    p->_apply_bleed_damage();
+    tree.advance_frames(1);
+  }
+  size_t stains = c->get_layer(Chunk::BLOOD_FLOOR)->get_used_cells_count();
+  EXPECT_GE(stains, 3u);
+  p->health = 0;
+  p->player_alive = false;
+  Viewport::of(&tree)->set_window_size({1920, 1080});
+  CanvasRenderer r;
+  // Lying in its blood while the eyes close, then the death screen.
+  tree.advance(6.5);
+  auto closing = r.render_to_image(tree, {1920, 1080});
+  ASSERT_TRUE(closing);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) closing->save_png(std::string(dir) + "/dying_screenshot.png");
+  Color middle = closing->get_pixel(960, 540), top = closing->get_pixel(960, 20);
+  EXPECT_GT(middle.r + middle.g + middle.b, 0.2f);
+  EXPECT_LT(top.r + top.g + top.b, 0.01f);
+  tree.advance(3.5);
+  ASSERT_TRUE(p->get_node<CanvasItem>("ui/death_screen_continer")->is_visible());
+  auto shot = r.render_to_image(tree, {1920, 1080});
+  ASSERT_TRUE(shot);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/death_screenshot.png");
 }
 
 // Two traps on the street of the town's first chunk, as the object layer's

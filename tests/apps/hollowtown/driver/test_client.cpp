@@ -46,6 +46,9 @@
 //                        host its authority), put one zombie 120 units from the host's
 //                        survivor where no wall hides it (driver/zombie_steps.cpp)
 //   --chicken            the same with one chicken, 60 units from the host's survivor
+//   --hurt N             once the survivors are in (--await-players), one blow of N to the
+//                        local survivor (driver/life_steps.cpp)
+//   --respawn            once dead, press the death screen's button as soon as it can be
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -93,6 +96,12 @@
 //                                  the footsteps this peer has played of survivor ID, by
 //                                  floor kind, whenever they change
 //   bubble ID TEXT                 a chat bubble appeared over another survivor ID
+//   vitals health=H blood=B bleed=X panic=P alive=0|1
+//                                  the local survivor's vitals (rounded), whenever they change
+//   death_screen 0|1               whether the local death screen shows, whenever it changes
+//   life ID alive=0|1 dead=0|1 pose=ANIM
+//                                  another survivor's life and body pose as this peer shows
+//                                  them, whenever they change
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -123,6 +132,7 @@
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
 #include "game/items/world_item.h"
+#include "tests/apps/hollowtown/driver/life_steps.h"
 #include "tests/apps/hollowtown/driver/looks_steps.h"
 #include "tests/apps/hollowtown/driver/loot_steps.h"
 #include "tests/apps/hollowtown/driver/zombie_steps.h"
@@ -180,6 +190,8 @@ class Driver {
     bool chicken = false;
     std::string say;
     double talk = 0;
+    double hurt = 0;
+    bool respawn = false;
   };
   Driver(SceneTree& tree, Mode mode, std::string name, int wanted, bool approach, Inventory inventory,
          hollowtown_test::DoorTrapOptions doors)
@@ -191,6 +203,7 @@ class Driver {
         loot_(tree, report, inventory_.loot),
         zombies_(tree, report, inventory_.zombie, inventory_.chicken),
         looks_(report),
+        life_(report, inventory_.hurt, inventory_.respawn),
         approach_(approach),
         doors_(tree, doors, report) {}
   bool open_menu = false;
@@ -282,6 +295,8 @@ class Driver {
     watch_ground(world);
     looks_.watch_looks(world);
     looks_.watch_moodles(dynamic_cast<Player*>(world->get_local_player()));
+    life_.after_frame(world, dynamic_cast<Player*>(world->get_local_player()),
+                      survivors(world) >= inventory_.await_players);
     watch_loot(world);
     walk_and_say(world);
     watch_comms(world);
@@ -695,6 +710,7 @@ class Driver {
   LootSteps loot_;
   ZombieSteps zombies_;
   LooksSteps looks_;
+  LifeSteps life_;
   std::map<std::string, double> tried_;
   double next_drop_ = 0;
   bool pressing_ = false;
@@ -746,6 +762,8 @@ int main(int argc, char** argv) {
   }
   inventory.wear = LooksSteps::list(os::get_arg_value("--wear"));
   inventory.carry = os::get_arg_value("--carry");
+  if (std::string h = os::get_arg_value("--hurt"); !h.empty()) inventory.hurt = std::max(0.0, std::atof(h.c_str()));
+  inventory.respawn = os::has_arg("--respawn");
   inventory.open = os::has_arg("--open-inventory");
   inventory.drop = os::get_arg_value("--drop");
   inventory.pick_up = os::has_arg("--pick-up");
