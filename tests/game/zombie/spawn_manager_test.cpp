@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/animals/animal_scenes.h"
+#include "game/player/player_debug_panel.h"
+#include "game/zombie/chunk_debug_draw.h"
 #include "game/zombie/zombie_spawn_manager.h"
 #include "tests/game/zombie/zombie_fixture.h"
 #include "tests/support/loopback_cluster.h"
@@ -72,6 +74,11 @@ TEST(SpawnManagerTables, BudgetsLimitsKeysAndShapes) {
   EXPECT_EQ(back.x, -17);
   EXPECT_EQ(back.y, -2);
   EXPECT_NEAR(m.keep_alive_distance(), 2172.2, 0.1);
+  // The debug panel and the chunk map read this manager by name.
+  EXPECT_NE(game::PlayerDebugPanel::spawn_manager_section(h.town.tree).find("ZOMBIE MANAGER"), std::string::npos);
+  m.toggle_visual_debug();
+  EXPECT_TRUE(m.visual_debug_enabled);
+  EXPECT_TRUE(game::ChunkDebugDraw::of(&m));
 }
 
 TEST(SpawnManagerHost, FillsAroundOnePlayerUnderItsLimitAndDropsWhatIsLeft) {
@@ -196,4 +203,43 @@ TEST(SpawnManagerPeers, AJoinerDuringSpawnsEndsEqualAndClearedNamesAreRemadeAtOn
   c->_sync_existing_zombie_typed(Vector2(10, 10), 1, "-18_-1", "5_1", "civil");
   EXPECT_EQ(names_under(c, "Zombie_"), std::set<std::string>{"Zombie_5_1"});
   c->_sync_in_progress = false;
+}
+
+TEST(SpawnManagerPeers, TheNextHostTakesOverRebuildsEveryoneAndItsIdsGoOn) {
+  Peers p;
+  p.towns[0]->survivor("ana", middle_of(*p.managers[0], {-17, -2}));
+  p.towns[1]->survivor("bo", middle_of(*p.managers[1], {-17, -2}));
+  p.towns[2]->survivor("bo", middle_of(*p.managers[2], {-17, -2}));
+  p.run(6.0);
+  ASSERT_EQ(p.managers[0]->global_zombie_count, 25);
+  // The host leaves; the others pick the lowest id left.
+  p.cluster.peer(1).close();
+  for (int id : {2, 3}) p.cluster.api(id).set_host_id(2);
+  p.run(0.2);
+  for (size_t i : {1u, 2u}) p.managers[i]->update_host_status();
+  EXPECT_TRUE(p.managers[1]->is_host);
+  EXPECT_FALSE(p.managers[2]->is_host);
+  EXPECT_EQ(p.managers[2]->host_id, 2);
+  p.run(2.0);
+  // Every zombie is the new host's on both peers, with the old names.
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(p.managers[i]->_count_all_zombies(), 25) << i;
+    for (const auto& [key, list] : p.managers[i]->spawned_zombies)
+      for (const auto& e : list) EXPECT_EQ(e.node->get_multiplayer_authority(), 2) << e.id;
+  }
+  EXPECT_EQ(names_under(p.managers[1], "Zombie_"), names_under(p.managers[2], "Zombie_"));
+  // Its own ids start from its own counter, under its own id: Bo walks
+  // away (all despawn) and back (the chunks fill again).
+  game::ZombieSpawnManager* h = p.managers[1];
+  Node2D* bo = dynamic_cast<Node2D*>(p.cluster.tree(2).get_first_node_in_group("player_body"));
+  bo->set_global_position(middle_of(*h, {0, -2}));
+  p.run(1.0);
+  EXPECT_EQ(h->_count_all_zombies(), 0);
+  bo->set_global_position(middle_of(*h, {-17, -2}));
+  p.run(4.0);
+  EXPECT_EQ(h->global_zombie_count, 25);
+  EXPECT_TRUE(h->find_zombie("2_0"));
+  EXPECT_TRUE(p.managers[2]->find_zombie("2_24"));
+  EXPECT_EQ(p.managers[2]->global_zombie_count, 25);
+  EXPECT_EQ(names_under(p.managers[1], "Zombie_"), names_under(p.managers[2], "Zombie_"));
 }
