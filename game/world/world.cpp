@@ -45,7 +45,8 @@ void World::_bind_members(ClassInfo& info) {
   info.bind_rpc("request_drop_item", &World::request_drop_item, to_host);
   info.bind_rpc("_create_item", &World::_create_item, host_all);
   info.bind_rpc("_sync_item", &World::_sync_item, host_one);
-  info.bind_rpc("despawn_item", &World::despawn_item, host_all);
+  // The trailing peer ids say whose request a grant was (older senders omit it).
+  info.bind_rpc("despawn_item", &World::despawn_item, host_all, {Variant(int64_t(0))});
   info.bind_rpc("request_pickup_item", &World::request_pickup_item, to_host);
   info.bind_rpc("pickup_granted", &World::pickup_granted, host_one);
   info.bind_rpc("pickup_refused", &World::pickup_refused, host_one);
@@ -60,9 +61,9 @@ void World::_bind_members(ClassInfo& info) {
   info.bind_rpc("request_spring_bear_trap", &World::request_spring_bear_trap, to_host);
   info.bind_rpc("request_pickup_bear_trap", &World::request_pickup_bear_trap, to_host);
   info.bind_rpc("bear_trap_verdict", &World::bear_trap_verdict, host_one);
-  info.bind_rpc("spawn_bear_trap_tile", &World::spawn_bear_trap_tile, host_all);
+  info.bind_rpc("spawn_bear_trap_tile", &World::spawn_bear_trap_tile, host_all, {Variant(int64_t(0))});
   info.bind_rpc("rpc_set_bear_trap_activated", &World::rpc_set_bear_trap_activated, host_all);
-  info.bind_rpc("rpc_remove_bear_trap", &World::rpc_remove_bear_trap, host_all);
+  info.bind_rpc("rpc_remove_bear_trap", &World::rpc_remove_bear_trap, host_all, {Variant(int64_t(0))});
   info.bind_rpc("rpc_play_bear_trap_sound", &World::rpc_play_bear_trap_sound, host_all);
   info.bind_rpc("_sync_bear_trap", &World::_sync_bear_trap, host_one);
   info.bind_method("notify_bear_trap_activated", &World::notify_bear_trap_activated);
