@@ -7,11 +7,13 @@
 // (caps raised). Aim: under 0.05 ms a frame (a first aim).
 // BM_FullSync: the full sync of 80 or 500 zombies and 50 chickens to one
 // joiner over the loopback link: frames it takes (37 and 196 expected), bytes
-// sent, and the host's worst frame meanwhile (aim: within 2 ms).
+// sent, and the host's worst frame meanwhile (aim: within 2 ms; HT_SYNC_TRACE=1
+// prints at which frame of the sync each new worst came).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -96,6 +98,7 @@ void BM_FullSync(benchmark::State& state) {
       auto t0 = std::chrono::steady_clock::now();
       cluster.tree(1).iteration(1.0 / 60);
       host_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      if (host_ms.back() > worst_ms && std::getenv("HT_SYNC_TRACE")) fprintf(stderr, "worst at frame %d: %.3f ms\n", n, host_ms.back());
       worst_ms = std::max(worst_ms, host_ms.back());
       cluster.tree(2).iteration(1.0 / 60);
       ++n;
