@@ -62,6 +62,10 @@
 //                                  the zombies within 600 units of the local survivor, by
 //                                  state on this peer, and the chickens there, whenever
 //                                  they change (from the first frame of the match)
+//   spawned zombies Z chickens C count Z2/C2
+//                                  the zombies and chickens the spawn manager holds on this
+//                                  peer, and the host's counts as this peer has them,
+//                                  whenever they change
 //   chicken X,Y                    where the --chicken chicken stands on this peer, at most
 //                                  twice a second while it moves
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
