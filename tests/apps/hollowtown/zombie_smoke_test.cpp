@@ -21,7 +21,7 @@ struct HostedMatch {
   fs::path dir;
   std::unique_ptr<ChildProcess> ana, bo;
 
-  HostedMatch(const std::string& tag, const std::string& creature)
+  HostedMatch(const std::string& tag, const std::string& creature, std::vector<std::string> bo_also = {})
       : dir(fs::path(::testing::TempDir()) / ("ht_" + tag + "_" + std::to_string(getpid()))) {
     fs::remove_all(dir);
     if (!lobby_server.ok()) return;
@@ -31,6 +31,7 @@ struct HostedMatch {
     if (!until([&] { return !read_client(*ana).id.empty(); }, 20)) return;
     std::vector<std::string> bo_args{"--join-open", "--approach"};
     if (!creature.empty()) bo_args.push_back(creature);
+    bo_args.insert(bo_args.end(), bo_also.begin(), bo_also.end());
     bo = client("Bo", bo_args);
   }
   std::unique_ptr<ChildProcess> client(const std::string& name, std::vector<std::string> args) {
@@ -62,8 +63,9 @@ float apart(std::pair<float, float> a, std::pair<float, float> b) {
 }  // namespace
 
 // On Ana's game, the host's, the zombie notices her and chases, while Bo's
-// copy stands still where it was made (the host streams no positions yet).
-TEST(ZombieSmoke, TheHostsZombieChasesTheCopyStandsStill) {
+// copy follows the host's stream without thinking for itself (it stays in
+// patrol on his game).
+TEST(ZombieSmoke, TheHostsZombieChasesTheCopyFollows) {
   HostedMatch m("zombie_smoke", "--zombie");
   ASSERT_TRUE(m.ok());
   ClientReport a, b;
@@ -116,5 +118,22 @@ TEST(SpawnSmoke, BothGamesHoldTheHostsChickens) {
       },
       70);
   EXPECT_TRUE(ok) << "Ana: " << a.spawned << "\nBo: " << b.spawned << "\n" << m.tails();
+  m.stop();
+}
+
+// Bo strikes the zombie on his game: the blow reaches Ana's game too, and
+// the zombie is dead on both.
+TEST(ZombieSmoke, BosBlowKillsTheZombieOnBothGames) {
+  HostedMatch m("zombie_hit_smoke", "--zombie", {"--hit-zombie"});
+  ASSERT_TRUE(m.ok());
+  ClientReport a, b;
+  bool ok = m.until(
+      [&] {
+        a = read_client(*m.ana);
+        b = read_client(*m.bo);
+        return a.zombies_dead == "1" && b.zombies_dead == "1";
+      },
+      70);
+  EXPECT_TRUE(ok) << "Ana: " << a.zombies_dead << "\nBo: " << b.zombies_dead << "\n" << m.tails();
   m.stop();
 }

@@ -46,6 +46,8 @@
 //                        host its authority), put one zombie 120 units from the host's
 //                        survivor where no wall hides it (driver/zombie_steps.cpp)
 //   --chicken            the same with one chicken, 60 units from the host's survivor
+//   --hit-zombie         with --zombie, 1 s after it is placed strike it once with 30 (a kill;
+//                        every peer applies the blow)
 //   --hurt N             once the survivors are in (--await-players), one blow of N to the
 //                        local survivor (driver/life_steps.cpp)
 //   --respawn            once dead, press the death screen's button as soon as it can be
@@ -68,6 +70,7 @@
 //                                  whenever they change
 //   chicken X,Y                    where the --chicken chicken stands on this peer, at most
 //                                  twice a second while it moves
+//   zombies dead N                 the dead zombies on this peer, whenever the count changes
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -192,6 +195,7 @@ class Driver {
     bool loot = false;
     bool zombie = false;
     bool chicken = false;
+    bool hit_zombie = false;
     std::string say;
     double talk = 0;
     double hurt = 0;
@@ -205,7 +209,7 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
-        zombies_(tree, report, inventory_.zombie, inventory_.chicken),
+        zombies_(tree, report, inventory_.zombie, inventory_.chicken, inventory_.hit_zombie),
         looks_(report),
         life_(report, inventory_.hurt, inventory_.respawn),
         approach_(approach),
@@ -774,6 +778,7 @@ int main(int argc, char** argv) {
   inventory.loot = os::has_arg("--loot");
   inventory.zombie = os::has_arg("--zombie");
   inventory.chicken = os::has_arg("--chicken");
+  inventory.hit_zombie = os::has_arg("--hit-zombie");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");

@@ -34,9 +34,32 @@ void ZombieSteps::after_frame(World* world, bool ready) {
   if (ready && ready_at_ < 0) ready_at_ = tree_.get_time();
   if ((zombie_ || chicken_) && !placed_ && ready_at_ >= 0 && tree_.get_time() >= ready_at_ + SETTLE_SECONDS)
     place(world);
+  if (hit_ && placed_ && !struck_ && tree_.get_time() >= placed_at_ + 1.0) strike(world);
   report_near(world);
   report_chicken(world);
   report_spawned();
+  report_dead();
+}
+
+void ZombieSteps::strike(World* world) {
+  Node* zombies = world->get_node_or_null("zombies");
+  auto* player = dynamic_cast<Player*>(world->get_local_player());
+  if (!zombies || !player) return;
+  for (Node* n : zombies->get_children())
+    if (auto* z = dynamic_cast<Zombie*>(n); z && !z->is_dead) {
+      struck_ = true;
+      z->rpc("receive_damage", player->get_name(), 30.0, Vector2(1, 0), false);
+      return;
+    }
+}
+
+void ZombieSteps::report_dead() {
+  int dead = 0;
+  for (Node* n : tree_.get_nodes_in_group("zombie_ai"))
+    if (auto* z = dynamic_cast<Zombie*>(n); z && z->is_dead) ++dead;
+  if (dead == last_dead_) return;
+  last_dead_ = dead;
+  report_("zombies dead " + std::to_string(dead));
 }
 
 void ZombieSteps::place(World* world) {
@@ -47,6 +70,7 @@ void ZombieSteps::place(World* world) {
   PlayerBody* body = survivor ? survivor->player_body : nullptr;
   if (!host || !body) return;
   placed_ = true;
+  placed_at_ = tree_.get_time();
   // Where a ray would look at the survivor: the middle of the body's shape.
   Vector2 at = body->get_global_position();
   Vector2 eye = body->get_shape_count() > 0 ? body->get_shapes().front()->get_global_position() : at;
