@@ -161,6 +161,8 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   void start_chunks();
   void on_player_sync_completed(int64_t peer_id);
   engine::Routine<> on_lobby_changed();
+  engine::Routine<> start_music();
+  void send_weather_to(int64_t peer_id);
   void set_authorities(bool host);
   LobbySystem* lobby() const;
   int64_t own_id() const;

@@ -84,6 +84,10 @@ struct ClientReport {
   // The zombies and chickens near the own survivor, last reported
   // ("zombies Z patrol P chasing C chickens K").
   std::string near;
+  // What the spawn manager holds on that peer ("zombies Z chickens C count Z2/C2").
+  std::string spawned;
+  // The dead zombies on this peer, last reported ("zombies dead N").
+  std::string zombies_dead;
   // Where the --chicken chicken stood at each report.
   std::vector<std::pair<float, float>> chicken;
 };
@@ -131,6 +135,8 @@ inline ClientReport read_client(const ChildProcess& p) {
     }
     if (word == "took") r.took = value;
     if (word == "near") r.near = value;
+    if (word == "spawned") r.spawned = value;
+    if (word == "zombies" && value.rfind("dead ", 0) == 0) r.zombies_dead = value.substr(5);
     if (word == "chicken" && value.find(',') != std::string::npos)
       r.chicken.emplace_back(std::stof(value), std::stof(value.substr(value.find(',') + 1)));
     if (word == "looks") {

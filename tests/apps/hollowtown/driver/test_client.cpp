@@ -46,6 +46,8 @@
 //                        host its authority), put one zombie 120 units from the host's
 //                        survivor where no wall hides it (driver/zombie_steps.cpp)
 //   --chicken            the same with one chicken, 60 units from the host's survivor
+//   --hit-zombie         with --zombie, 1 s after it is placed strike it once with 30 (a kill;
+//                        every peer applies the blow)
 //   --hurt N             once the survivors are in (--await-players), one blow of N to the
 //                        local survivor (driver/life_steps.cpp)
 //   --respawn            once dead, press the death screen's button as soon as it can be
@@ -62,8 +64,13 @@
 //                                  the zombies within 600 units of the local survivor, by
 //                                  state on this peer, and the chickens there, whenever
 //                                  they change (from the first frame of the match)
+//   spawned zombies Z chickens C count Z2/C2
+//                                  the zombies and chickens the spawn manager holds on this
+//                                  peer, and the host's counts as this peer has them,
+//                                  whenever they change
 //   chicken X,Y                    where the --chicken chicken stands on this peer, at most
 //                                  twice a second while it moves
+//   zombies dead N                 the dead zombies on this peer, whenever the count changes
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -75,6 +82,8 @@
 //                                  its back, and its hair and skin colours, whenever they change
 //   moodles ICON:GRADE,...|-       the local survivor's status icons top to bottom, with their
 //                                  background grades ("-" for none), whenever they change
+//   clock D HH:MM weather W period P   the clock (day from 1) and the weather type and period
+//                                  shown, at each in-game hour and whenever the weather changes
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
 //   doors open K,K near N          the open doors (K: chunk:cell, "chunk_0_0:12,30") among the
 //                                  N doors within 3000 units of the survivor, whenever they change
@@ -152,6 +161,8 @@
 #include "game/player/footstep_detector.h"
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
+#include "game/environment/time_manager.h"
+#include "game/environment/weather_system.h"
 #include "game/world/world.h"
 #include "tests/apps/hollowtown/driver/door_trap_steps.h"
 
@@ -184,6 +195,7 @@ class Driver {
     bool loot = false;
     bool zombie = false;
     bool chicken = false;
+    bool hit_zombie = false;
     std::string say;
     double talk = 0;
     double hurt = 0;
@@ -197,7 +209,7 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
-        zombies_(tree, report, inventory_.zombie, inventory_.chicken),
+        zombies_(tree, report, inventory_.zombie, inventory_.chicken, inventory_.hit_zombie),
         looks_(report),
         life_(report, inventory_.hurt, inventory_.respawn),
         approach_(approach),
@@ -283,6 +295,7 @@ class Driver {
     else if (approach_)
       approach(world);
     report_sight(world);
+    report_clock(world);
     zombies_.after_frame(world, playable_reported_ && survivors(world) >= inventory_.await_players);
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
@@ -541,6 +554,25 @@ class Driver {
     }
   }
 
+  // The time and weather this player sees: each in-game hour, and when the
+  // weather shown changes.
+  void report_clock(World* world) {
+    auto* clock = world->get_node<TimeManager>("time_manager");
+    auto* weather = world->get_node<WeatherSystem>("time_manager/WeatherSystem");
+    if (!clock || !weather) return;
+    int64_t minutes = clock->get_total_minutes();
+    int64_t hour = minutes / 60;
+    std::string key = std::to_string(hour) + " " + std::to_string(int(weather->current_weather)) + " " +
+                      std::to_string(weather->current_day);
+    if (key == last_clock_) return;
+    last_clock_ = key;
+    char line[96];
+    std::snprintf(line, sizeof line, "clock %lld %02lld:%02lld weather %d period %lld",
+                  (long long)(minutes / 1440 + 1), (long long)(hour % 24), (long long)(minutes % 60),
+                  int(weather->current_weather), (long long)weather->current_day);
+    report(line);
+  }
+
   // What the local survivor's vision system sees, when it changes.
   void report_sight(World* world) {
     auto* player = dynamic_cast<Player*>(world->get_local_player());
@@ -700,7 +732,7 @@ class Driver {
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
-  std::string last_players_, last_sight_;
+  std::string last_players_, last_sight_, last_clock_;
   hollowtown_test::DoorTrapSteps doors_;
 };
 }  // namespace
@@ -746,6 +778,7 @@ int main(int argc, char** argv) {
   inventory.loot = os::has_arg("--loot");
   inventory.zombie = os::has_arg("--zombie");
   inventory.chicken = os::has_arg("--chicken");
+  inventory.hit_zombie = os::has_arg("--hit-zombie");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");

@@ -13,6 +13,7 @@
 #include "game/player/player_body.h"
 #include "game/world/world.h"
 #include "game/zombie/zombie.h"
+#include "game/zombie/zombie_spawn_manager.h"
 
 using namespace engine;
 using namespace game;
@@ -33,8 +34,32 @@ void ZombieSteps::after_frame(World* world, bool ready) {
   if (ready && ready_at_ < 0) ready_at_ = tree_.get_time();
   if ((zombie_ || chicken_) && !placed_ && ready_at_ >= 0 && tree_.get_time() >= ready_at_ + SETTLE_SECONDS)
     place(world);
+  if (hit_ && placed_ && !struck_ && tree_.get_time() >= placed_at_ + 1.0) strike(world);
   report_near(world);
   report_chicken(world);
+  report_spawned();
+  report_dead();
+}
+
+void ZombieSteps::strike(World* world) {
+  Node* zombies = world->get_node_or_null("zombies");
+  auto* player = dynamic_cast<Player*>(world->get_local_player());
+  if (!zombies || !player) return;
+  for (Node* n : zombies->get_children())
+    if (auto* z = dynamic_cast<Zombie*>(n); z && !z->is_dead) {
+      struck_ = true;
+      z->rpc("receive_damage", player->get_name(), 30.0, Vector2(1, 0), false);
+      return;
+    }
+}
+
+void ZombieSteps::report_dead() {
+  int dead = 0;
+  for (Node* n : tree_.get_nodes_in_group("zombie_ai"))
+    if (auto* z = dynamic_cast<Zombie*>(n); z && z->is_dead) ++dead;
+  if (dead == last_dead_) return;
+  last_dead_ = dead;
+  report_("zombies dead " + std::to_string(dead));
 }
 
 void ZombieSteps::place(World* world) {
@@ -45,6 +70,7 @@ void ZombieSteps::place(World* world) {
   PlayerBody* body = survivor ? survivor->player_body : nullptr;
   if (!host || !body) return;
   placed_ = true;
+  placed_at_ = tree_.get_time();
   // Where a ray would look at the survivor: the middle of the body's shape.
   Vector2 at = body->get_global_position();
   Vector2 eye = body->get_shape_count() > 0 ? body->get_shapes().front()->get_global_position() : at;
@@ -107,6 +133,18 @@ void ZombieSteps::report_near(World* world) {
                      " chasing " + std::to_string(chasing) + " chickens " + std::to_string(chickens);
   if (line != last_near_) {
     last_near_ = line;
+    report_(line);
+  }
+}
+
+void ZombieSteps::report_spawned() {
+  auto* m = dynamic_cast<game::ZombieSpawnManager*>(tree_.get_first_node_in_group("zombie_spawn"));
+  if (!m) return;
+  std::string line = "spawned zombies " + std::to_string(m->_count_all_zombies()) + " chickens " +
+                     std::to_string(m->_count_all_chickens()) + " count " + std::to_string(m->global_zombie_count) +
+                     "/" + std::to_string(m->global_chicken_count);
+  if (line != last_spawned_) {
+    last_spawned_ = line;
     report_(line);
   }
 }

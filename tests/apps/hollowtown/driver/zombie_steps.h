@@ -17,12 +17,14 @@ class World;
 // 120 (60) units from the host's survivor, where a wall does not hide it;
 // every peer reports the zombies and chickens near its own survivor ("near
 // ..." lines) and where the chicken stands ("chicken X,Y"; see
-// test_client.cpp).
+// test_client.cpp). With --hit-zombie, 1 s after the zombie is placed this
+// peer's survivor strikes it once with 30 (every peer applies the blow);
+// every peer reports its dead zombies ("zombies dead N").
 class ZombieSteps {
  public:
   using Report = std::function<void(const std::string&)>;
-  ZombieSteps(engine::SceneTree& tree, Report report, bool zombie, bool chicken)
-      : tree_(tree), report_(std::move(report)), zombie_(zombie), chicken_(chicken) {}
+  ZombieSteps(engine::SceneTree& tree, Report report, bool zombie, bool chicken, bool hit)
+      : tree_(tree), report_(std::move(report)), zombie_(zombie), chicken_(chicken), hit_(hit) {}
 
   // Each frame; `ready` once the survivors the steps wait for are in.
   void after_frame(game::World* world, bool ready);
@@ -31,13 +33,20 @@ class ZombieSteps {
   void place(game::World* world);
   void report_near(game::World* world);
   void report_chicken(game::World* world);
+  void report_spawned();
+  void strike(game::World* world);
+  void report_dead();
 
   engine::SceneTree& tree_;
   Report report_;
   bool zombie_ = false, chicken_ = false;
+  bool hit_ = false, struck_ = false;
   bool placed_ = false;
+  double placed_at_ = -1;
+  int last_dead_ = -1;
   double next_chicken_report_ = 0;
   std::string last_chicken_;
   std::string last_near_;
+  std::string last_spawned_;
   double ready_at_ = -1;
 };
