@@ -276,7 +276,9 @@ void Chicken::_physics_process(double) {
   else if (state == State::IDLE)
     set_velocity(Vector2());
   if (flight_ended_this_step_ || is_dead) return;
-  move_and_slide();
+  // A chicken standing still has nothing to move: the move would cost it
+  // the full body and area update every step for the same place.
+  if (get_velocity() != Vector2()) move_and_slide();
   send_step(step);
 }
 

@@ -92,6 +92,32 @@ TEST(ChickenBehaviour, FleesTheNearestThreatSurvivorsFirstSkippingDeadZombies) {
   EXPECT_GT(c->get_global_position().distance_to(tie->get_global_position()), 400.0f);
 }
 
+TEST(ChickenBehaviour, AStandingChickenKeepsItsPlaceAndItsAreaSensesABodyComing) {
+  Field f("standing");
+  Chicken* c = f.farm.chicken({0, 0});
+  f.tree->advance_frames(1);
+  c->wander_timer()->stop();
+  // A walk, then a stand: the detection area must be where the chicken
+  // stopped, although a standing chicken is not moved step after step.
+  c->state = Chicken::State::WALK;
+  c->set_velocity({Chicken::WALK_SPEED, 0});
+  f.tree->advance_frames(60);
+  Vector2 here = c->get_global_position();
+  EXPECT_NEAR(here.x, 15.0f, 0.5f);
+  c->state = Chicken::State::IDLE;
+  f.tree->advance_frames(60);
+  EXPECT_EQ(c->get_global_position(), here);
+  EXPECT_EQ(c->state, Chicken::State::IDLE);
+  // The survivor's feet (23 below its body) touch the 150 circle while
+  // the body itself stays beyond the scan's 150: only the area sees it.
+  zombie_test::StandInSurvivor* s = f.survivor("2", here + Vector2(150, -23));
+  f.tree->advance_frames(2);
+  EXPECT_EQ(c->state, Chicken::State::RUN);
+  EXPECT_EQ(c->player_ref.get(), s->body);
+  f.tree->advance_frames(10);
+  EXPECT_LT(c->get_global_position().x, here.x);
+}
+
 TEST(ChickenBehaviour, AShotSendsItRunningUntilTheShooterIs800Away) {
   Field f("gunshot");
   Chicken* c = f.farm.chicken({0, 0});
