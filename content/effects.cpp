@@ -266,9 +266,55 @@ void small_things(Output& out) {
   leaf.save(out, "ui/particles/leaf.png");
 }
 
+// The clock's two day-night gradients (position 0 midnight, 0.5 dawn and
+// dusk, 1 noon) and the glows its lamps show at night.
+void time_of_day(Output& out) {
+  struct Stop {
+    double p, r, g, b;
+  };
+  const Stop day[] = {{0, 0.12, 0.14, 0.28},
+                      {0.45, 0.35, 0.33, 0.48},
+                      {0.5, 0.85, 0.6, 0.5},
+                      {0.62, 0.95, 0.92, 0.88},
+                      {1, 1, 1, 1}};
+  auto write = [&](const char* path, double kr, double kg, double kb) {
+    Json stops = Json::array();
+    for (const Stop& s : day)
+      stops.push_back(Json{{"offset", s.p}, {"color", Json::array({s.r * kr, s.g * kg, s.b * kb, 1.0})}});
+    out.write_json(path, Json{{"stops", stops}}, "gradient");
+  };
+  write("map/time_multiplayer/gradients/day_night.json", 1, 1, 1);
+  write("map/time_multiplayer/gradients/rain_day_night.json", 0.75, 0.8, 0.9);
+
+  // A lamp head: a warm bulb with a soft halo.
+  Image head(24, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) {
+      double d = std::hypot(x + 0.5 - 12, y + 0.5 - 12) / 12;
+      double a = std::max(0.0, 1 - d);
+      a = a * a;
+      double core = std::max(0.0, 1 - d * 3.5);
+      head.set(x, y, rgb(255, int(214 + 41 * core), int(140 + 110 * core), int(std::min(1.0, a * 0.8 + core) * 255)));
+    }
+  head.save(out, "map/time_multiplayer/lights/lamp_head.png");
+  // Lit glass: the window's pane on a north-edge wall (mirrored for a west
+  // edge), warm and slightly haloed; it slopes half a pixel down per pixel.
+  Image glass(12, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 12; ++x) {
+      double dx = x + 0.5 - 6, dy = y + 0.5 - 15 - dx * 0.5;
+      double out = std::max(std::abs(dx) - 3.7, std::abs(dy) - 10.0);
+      double a = out <= 0 ? 0.9 : std::max(0.0, 0.9 - out * 0.45);
+      bool mullion = std::abs(dx) < 0.5 || std::abs(dy) < 0.5;
+      glass.set(x, y, mullion && out <= 0 ? rgb(255, 236, 190, 235) : rgb(255, 198, 110, int(a * 255)));
+    }
+  glass.save(out, "map/time_multiplayer/lights/window_glow.png");
+}
+
 }  // namespace
 
 void generate_effects(Output& out) {
+  time_of_day(out);
   write_sprite_set(out, "zombie/gore_effects/blood_splash/blood_splash", 64, 64, 32, 32, {blood_anim()});
   fire_sets(out);
   fly_set(out);

@@ -108,11 +108,12 @@ void street_lamp(ChunkMap& m, int i, int j, int k) {
   m.set(POWER_L, i, j, tiles::street_lamp());
   MapObject o = point_object("street_lamp" + std::to_string(k), "light", i, j);
   o.properties = Json{{"groups", "light_floor,light"},
-                      {"light_mask_bits", "17,19"},
+                      {"light_mask_bits", "1,17,19"},
                       {"color", "#ffe2a0"},
                       {"energy", 1.1},
                       {"range", 220},
-                      {"height", 70}};
+                      {"height", 61},
+                      {"head_x", 15}};
   m.objects("objects").objects.push_back(o);
 }
 

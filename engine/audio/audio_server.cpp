@@ -186,7 +186,7 @@ void AudioServer::mix(int frames) {
 
   std::vector<AudioVoice*> ended_list;
   for (AudioVoice* v : voices_) {
-    if (!v->playing) continue;
+    if (!v->playing || v->paused) continue;
     if (v->prepare) v->prepare(*v);
     int bus = get_bus_index(v->bus);
     if (bus < 0) bus = 0;

@@ -22,6 +22,9 @@ class AudioStreamPlayer : public Node {
   void play(double from_position = 0.0);
   void stop();
   bool is_playing() const { return voice_.playing; }
+  // A paused player stays playing at its place and is not heard.
+  void set_stream_paused(bool on) { voice_.paused = on; }
+  bool get_stream_paused() const { return voice_.paused; }
   double get_playback_position() const;
   void seek(double seconds);
   void set_volume_db(float db) { voice_.volume_db = db; }

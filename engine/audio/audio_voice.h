@@ -16,6 +16,7 @@ struct AudioVoice {
   bool microphone = false;
   double position = 0;  // in source frames
   bool playing = false;
+  bool paused = false;  // keeps its place and plays nothing
   float volume_db = 0;
   float pitch = 1;
   std::string bus = "Master";

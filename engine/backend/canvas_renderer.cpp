@@ -228,6 +228,9 @@ void CanvasRenderer::draw_pending(sf::RenderTarget& target) {
     st.blendMode = b.opaque ? sf::BlendNone : sf::BlendAlpha;
     st.shader = b.shader;
     if (b.light && b.shader == lit_shader_.get()) use_light(*b.light, size);
+    if (sized_shader_ && b.shader == sized_shader_ && b.texture)
+      sized_shader_->setUniform("texture_size",
+                                sf::Glsl::Vec2(float(b.texture->getSize().x), float(b.texture->getSize().y)));
     target.draw(b.vertices.data(), b.vertices.size(), sf::Triangles, st);
     ++draw_calls_;
   }
@@ -385,8 +388,11 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       use_texture(&white_);
       Rect2 r = c.rect;
       if (c.filled) {
-        push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y), w0,
-                  w1, w1, w0);
+        // Corner to corner of the white texture: the colour is the same,
+        // and a material's shader reads 0 to 1 across the rectangle.
+        float tw = float(white_.getSize().x), th = float(white_.getSize().y);
+        push_quad(r.position, Vector2(r.end().x, r.position.y), r.end(), Vector2(r.position.x, r.end().y),
+                  {0, 0}, {tw, 0}, {tw, th}, {0, th});
       } else {
         float w = c.width;
         Vector2 a = r.position, e = r.end();
@@ -532,10 +538,12 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
 
 void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint,
                                  const sf::Transform& view) {
-  // Light changes slowly across the screen: a half-size buffer, smoothed
-  // when the lit pass reads it, costs a quarter of the fill.
+  // Light changes slowly across the screen: a buffer a quarter of the
+  // target's width and height costs a sixteenth of the fill, and read
+  // without smoothing (which the software renderer pays for at every lit
+  // pixel) its 4x4 blocks step too gently to see.
   sf::Vector2u full = target.getSize();
-  sf::Vector2u size((full.x + 1) / 2, (full.y + 1) / 2);
+  sf::Vector2u size((full.x + 3) / 4, (full.y + 3) / 4);
   auto& rt = light_buffers_[mask];
   if (!rt || rt->getSize() != size) {
     rt = std::make_unique<sf::RenderTexture>();
@@ -543,7 +551,7 @@ void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const 
       rt.reset();
       return;
     }
-    rt->setSmooth(true);
+    rt->setSmooth(false);
   }
   sf::Transform to_buffer;
   to_buffer.scale(float(size.x) / float(full.x), float(size.y) / float(full.y));
@@ -557,10 +565,18 @@ void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const 
     float tw = float(t->getSize().x), th = float(t->getSize().y);
     Vector2 corners[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
     sf::Vector2f uv[4] = {{0, 0}, {tw, 0}, {tw, th}, {0, th}};
+    sf::Transform to_target = to_buffer * view;
+    float lo_x = 1e30f, hi_x = -1e30f, lo_y = 1e30f, hi_y = -1e30f;
     for (int i = 0; i < 4; ++i) {
       Vector2 p = l.transform.xform(corners[i]);
       quad[size_t(i)] = sf::Vertex({p.x, p.y}, sf::Color::White, uv[i]);
+      sf::Vector2f q = to_target.transformPoint(p.x, p.y);
+      lo_x = std::min(lo_x, q.x), hi_x = std::max(hi_x, q.x);
+      lo_y = std::min(lo_y, q.y), hi_y = std::max(hi_y, q.y);
     }
+    // A light off the buffer adds nothing: the map's lamps are mostly
+    // elsewhere, and each would cost a draw.
+    if (hi_x < 0 || hi_y < 0 || lo_x > float(size.x) || lo_y > float(size.y)) continue;
     light_shader_->setUniform("texture", sf::Shader::CurrentTexture);
     light_shader_->setUniform("light_color", sf::Glsl::Vec4(l.color.r, l.color.g, l.color.b, 1));
     sf::RenderStates st(sf::BlendAdd, to_buffer * view, t, light_shader_.get());
@@ -578,7 +594,8 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     // One buffer per light mask among the lit items.
     std::vector<uint32_t> masks;
     for (const DrawItem& d : items)
-      if (!d.unshaded && !d.material && std::find(masks.begin(), masks.end(), d.light_mask) == masks.end())
+      if (!d.unshaded && (!d.material || shaders_.takes_light(d.material->get_shader())) &&
+          std::find(masks.begin(), masks.end(), d.light_mask) == masks.end())
         masks.push_back(d.light_mask);
     for (uint32_t m : masks) draw_lights(target, m, tint, view);
   }
@@ -589,9 +606,13 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     const sf::Texture* light = nullptr;
     Color color = d.modulate;
     sf::Shader* mat = d.material ? shaders_.get(d.material->get_shader()) : nullptr;
+    const sf::Texture* mat_light = nullptr;
     if (mat) {
       shader = mat;
-      if (world) color = color * tint;
+      if (lights && !d.unshaded && shaders_.takes_light(d.material->get_shader()))
+        if (auto it = light_buffers_.find(d.light_mask); it != light_buffers_.end() && it->second)
+          mat_light = &it->second->getTexture();
+      if (world && !mat_light) color = color * tint;
     } else if (lights && !d.unshaded) {
       auto it = light_buffers_.find(d.light_mask);
       if (it != light_buffers_.end() && it->second) {
@@ -613,7 +634,16 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
         // Its parameters are the item's own: what waits is drawn first.
         draw_pending(target);
         mat->setUniform("texture", sf::Shader::CurrentTexture);
+        sized_shader_ = shaders_.takes_texture_size(d.material->get_shader()) ? mat : nullptr;
         for (const auto& [name, value] : d.material->get_parameters()) mat->setUniform(name, float(value));
+        if (shaders_.takes_light(d.material->get_shader())) {
+          mat->setUniform("lit", mat_light ? 1.0f : 0.0f);
+          if (mat_light) {
+            mat->setUniform("light", *mat_light);
+            sf::Vector2u ts = target.getSize();
+            mat->setUniform("target_size", sf::Glsl::Vec2(float(ts.x), float(ts.y)));
+          }
+        }
       }
     }
     if (!mat && world && draw_floor_pages(target, index, color)) continue;
@@ -622,6 +652,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
   }
   draw_pending(target);
   batch_shader_ = nullptr;
+  sized_shader_ = nullptr;
   batch_light_ = nullptr;
   states_.shader = nullptr;
 }

@@ -108,6 +108,8 @@ class CanvasRenderer {
   sf::RenderStates states_;
   const sf::Texture* batch_texture_ = nullptr;
   const sf::Shader* batch_shader_ = nullptr;
+  // The material now in use when it wants each batch's texture size.
+  sf::Shader* sized_shader_ = nullptr;
   const sf::Texture* batch_light_ = nullptr;
   bool batch_opaque_ = false;  // drawn without blending
   // Batches waiting to be drawn, each with the places of its runs.

@@ -46,25 +46,47 @@ void main() {
   gl_FragColor = texture2D(texture, uv) * gl_Color;
 }
 )";
-// Floor rain: streaks darkening the floor by density.
+// Floor rain: streaks darkening the floor by density. A wet street still
+// takes the lamps: when lit, the light buffer (tint plus lights) colours it.
+// The glints are measured in texels, so a floor shown through its pages
+// (large atlases) glints as finely as one drawn tile by tile.
 const char* RAIN = R"(
 uniform sampler2D texture;
+uniform vec2 texture_size;
+uniform sampler2D light;
+uniform vec2 target_size;
+uniform float lit;
 uniform float density;
 uniform float time;
 void main() {
   vec2 uv = gl_TexCoord[0].xy;
   vec4 c = texture2D(texture, uv) * gl_Color;
-  float streak = step(0.97, fract(sin(floor(uv.x * 200.0) * 12.9898) * 43758.5453 + uv.y * 3.0 - time));
-  gl_FragColor = vec4(mix(c.rgb, c.rgb * 0.8 + 0.2, streak * density), c.a);
+  vec2 texel = uv * texture_size;
+  float streak = step(0.97, fract(sin(floor(texel.x / 1.28) * 12.9898) * 43758.5453 + texel.y * 0.0625 - time));
+  vec3 rgb = mix(c.rgb, c.rgb * 0.8 + 0.2, streak * density);
+  if (lit > 0.5) rgb *= texture2D(light, gl_FragCoord.xy / target_size).rgb;
+  gl_FragColor = vec4(rgb, c.a);
 }
 )";
-// Fog: blends towards grey by density.
+// Fog: drifting banks of the item's colour, as thick as density (0 clear,
+// 1 nearly opaque). The noise repeats across the item's own rectangle (its
+// texture coordinates run 0 to 1), so copies laid side by side join up.
 const char* FOG = R"(
 uniform sampler2D texture;
 uniform float density;
+const vec2 CELLS = vec2(16.0, 8.0);
+float hash(vec2 p) { return fract(sin(dot(mod(p, CELLS), vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
 void main() {
+  vec2 uv = fract(gl_TexCoord[0].xy);
   vec4 c = texture2D(texture, gl_TexCoord[0].xy) * gl_Color;
-  gl_FragColor = vec4(mix(c.rgb, vec3(0.7, 0.72, 0.75), clamp(density, 0.0, 1.0)), c.a);
+  float n = noise(uv * CELLS) * 0.6 + noise(uv * CELLS * 2.0 + 7.0) * 0.3 + noise(uv * CELLS * 4.0 + 3.0) * 0.1;
+  float d = clamp(density, 0.0, 1.0);
+  gl_FragColor = vec4(c.rgb, c.a * clamp(d * (0.55 + 0.7 * n), 0.0, 0.92));
 }
 )";
 }  // namespace
@@ -78,6 +100,16 @@ ShaderLibrary::ShaderLibrary() {
 }
 
 ShaderLibrary::~ShaderLibrary() = default;
+
+bool ShaderLibrary::takes_light(const std::string& name) const {
+  auto src = sources_.find(name);
+  return src != sources_.end() && src->second.find("uniform sampler2D light;") != std::string::npos;
+}
+
+bool ShaderLibrary::takes_texture_size(const std::string& name) const {
+  auto src = sources_.find(name);
+  return src != sources_.end() && src->second.find("uniform vec2 texture_size;") != std::string::npos;
+}
 
 void ShaderLibrary::set_fragment_source(const std::string& name, std::string glsl) {
   sources_[name] = std::move(glsl);

@@ -19,6 +19,12 @@ class ShaderLibrary {
   ~ShaderLibrary();
   // Compiled on first use; null when unknown, not compiling, or shaders are off.
   sf::Shader* get(const std::string& name);
+  // Whether the shader reads the light buffer: it declares `light`,
+  // `target_size` and `lit` (1 when the buffer holds the item's lights).
+  bool takes_light(const std::string& name) const;
+  // Whether the shader declares `texture_size`: the pixel size of the
+  // texture of each batch it draws.
+  bool takes_texture_size(const std::string& name) const;
   // Adds or replaces a fragment shader.
   void set_fragment_source(const std::string& name, std::string glsl);
 

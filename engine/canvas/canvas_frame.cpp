@@ -7,6 +7,7 @@
 
 #include "engine/canvas/canvas_item.h"
 #include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/parallax_layer.h"
 #include "engine/canvas/point_light_2d.h"
 #include "engine/canvas/viewport.h"
 #include "engine/core/scene_tree.h"
@@ -149,6 +150,15 @@ struct Builder {
       auto* layer = static_cast<CanvasLayer*>(n);
       if (!layer->is_visible()) return;
       Ctx ctx{layer_list(layer->get_layer()), false, layer->get_transform(), Color(1, 1, 1, 1), 0};
+      if (auto* parallax = dynamic_cast<ParallaxLayer*>(layer)) {
+        // Each copy is drawn in full: its children's commands again, shifted.
+        Transform2D base = ctx.xform;
+        for (Vector2 shift : parallax->repeat_shifts(out.view_size)) {
+          ctx.xform = base * Transform2D(0, shift);
+          walk_children(n, ctx, false);
+        }
+        return;
+      }
       walk_children(n, ctx, false);
       return;
     }

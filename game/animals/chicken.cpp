@@ -86,6 +86,11 @@ Chicken* Chicken::spawn(Node* container, const std::string& id, const std::strin
 
 // --- start-up ---
 
+void Chicken::_exit_tree() {
+  if (ZombieManager* m = ZombieManager::of(this)) m->unkey_creature(this, chicken_id);
+  CharacterBody2D::_exit_tree();
+}
+
 void Chicken::_ready() {
   sprite_ = find_child_of_type<AnimatedSprite2D>();
   wander_timer_ = get_node<Timer>("Timer");
@@ -94,6 +99,8 @@ void Chicken::_ready() {
   voice_ = get_node<AudioStreamPlayer2D>("chicken_streamplayer");
   add_to_group("chicken");
   add_to_group("zombie");
+  // Its positions travel with the zombies' in the target service's stream.
+  if (ZombieManager* m = ZombieManager::of(this)) m->key_creature(this, chicken_id);
   set_physics_process(true);
   chicken_sound_interval = get_tree()->rng().randf_range(4.0, 9.0);
   authority_seen_ = get_multiplayer_authority();

@@ -66,6 +66,7 @@ class Chicken : public engine::CharacterBody2D, public Mortal {
   ~Chicken() override;
   static void _bind_members(engine::ClassInfo& info);
   void _ready() override;
+  void _exit_tree() override;
   void _physics_process(double delta) override;
   bool is_dead_creature() const override { return is_dead; }
 

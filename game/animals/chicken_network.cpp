@@ -42,7 +42,10 @@ void Chicken::send_step(double step) {
   sync_timer += step;
   if (reached(sync_timer, sync_interval)) {
     sync_timer = 0;
-    rpc("_rpc_sync_position", get_global_position());
+    if (ZombieManager* m = ZombieManager::of(this))
+      m->queue_position(this, chicken_id);
+    else
+      rpc("_rpc_sync_position", get_global_position());
   }
   _state_sync_timer += step;
   if (reached(_state_sync_timer, STATE_SYNC_INTERVAL)) {

@@ -17,4 +17,8 @@ class GameMode : public engine::Node {
   bool is_server = false;
 };
 
+// Whether the tree of `any` runs as a dedicated server (false outside a tree
+// or without the service).
+bool is_dedicated_server(const engine::Node* any);
+
 }  // namespace game

@@ -38,14 +38,16 @@ bool finite(Color c) {
 
 void LootSlot::_bind_members(ClassInfo& info) {
   const std::vector<Variant> state_defaults{Variant(int64_t(0)), Variant(true), Variant(WHITE)};
-  info.bind_rpc("remote_set_slot_data", &LootSlot::remote_set_slot_data, HOST_ALL, state_defaults);
+  // The trailing take (request id and taker) is named only by a take's grant.
+  info.bind_rpc("remote_set_slot_data", &LootSlot::remote_set_slot_data, HOST_ALL,
+                {Variant(int64_t(0)), Variant(true), Variant(WHITE), Variant(std::string()), Variant(int64_t(0))});
   info.bind_rpc("request_sync", &LootSlot::request_sync, TO_HOST);
   info.bind_rpc("request_swap_loot_slots", &LootSlot::request_swap_loot_slots, TO_HOST);
   info.bind_rpc("request_split", &LootSlot::request_split, TO_HOST);
   info.bind_rpc("request_inventory_to_loot_transfer", &LootSlot::request_inventory_to_loot_transfer, TO_HOST,
-                {Variant(WHITE)});
+                {Variant(WHITE), Variant(false)});
   info.bind_rpc("inventory_transfer_result", &LootSlot::inventory_transfer_result, HOST_ONE, {Variant(WHITE)});
-  info.bind_rpc("request_take", &LootSlot::request_take, TO_HOST);
+  info.bind_rpc("request_take", &LootSlot::request_take, TO_HOST, {Variant(false)});
   info.bind_rpc("take_result", &LootSlot::take_result, HOST_ONE);
   info.bind_method("update_from_network", &LootSlot::update_from_network, state_defaults);
   info.bind_method("set_empty_slot", &LootSlot::set_empty_slot);
@@ -200,16 +202,17 @@ void LootSlot::set_empty_slot() {
   }
 }
 
-void LootSlot::publish(const SlotState& s) {
+void LootSlot::publish(const SlotState& s, const std::string& request_id, int64_t taker) {
   rpc("remote_set_slot_data", s.is_empty ? std::string() : s.texture_path, s.is_empty ? 0 : s.amount,
       s.is_empty ? 0 : s.item_id, s.is_empty, s.is_empty ? 0 : s.ammo, s.is_empty ? true : s.cocked,
-      s.is_empty ? WHITE : s.color);
+      s.is_empty ? WHITE : s.color, request_id, taker);
 }
 
 void LootSlot::_sync_slot() { publish(get_state()); }
 
 void LootSlot::remote_set_slot_data(std::string path, int64_t amount, int64_t item_id, bool is_empty,
-                                    int64_t ammo, bool cocked, Color color) {
+                                    int64_t ammo, bool cocked, Color color, std::string request_id,
+                                    int64_t taker) {
   print_debug("[LootSlot] remote_set_slot_data - vazio: {} path: {} ammo: {}", is_empty, path, ammo);
   if (!is_empty) {
     // Only an item a slot may hold, within the slot's room.
@@ -227,6 +230,11 @@ void LootSlot::remote_set_slot_data(std::string path, int64_t amount, int64_t it
                     amount);
       return;
     }
+  }
+  if (!request_id.empty() && request_id.size() <= MAX_REQUEST_ID && taker > 0) {
+    int sender = get_multiplayer()->get_remote_sender_id();
+    granted_takes_.push_back({std::move(request_id), taker, sender == 0 ? own_id() : int64_t(sender)});
+    if (granted_takes_.size() > GRANTS_KEPT) granted_takes_.pop_front();
   }
   store(SlotState{std::move(path), amount, item_id, is_empty, ammo, cocked, color});
   _apply_synced_data();
@@ -332,9 +340,13 @@ void LootSlot::update_host_id(int64_t new_host) {
   host_id = new_host;
   print_debug("[LootSlot] Host ID atualizado para {} no slot {}", new_host, slot_id);
   if (new_host != old) {
-    // What waited for the old host will never hear from it.
-    undo_all_requests("host mudou");
-    end_prediction();
+    // Takes the old host may have granted go to the new one, which settles
+    // them by what it heard; what else waited for the old host is undone.
+    ask_recent_takes_again(new_host);
+    bool resent = resend_takes(new_host);
+    if (new_host == own_id()) held_takes_.run_all(get_tree()->get_time());
+    if (!resent) undo_all_requests("host mudou");
+    if (!is_locked()) end_prediction();
   }
   if (synced_is_empty && !is_initialized && own_id() != new_host && linked_to(new_host)) {
     rpc_id(int(new_host), "request_sync");

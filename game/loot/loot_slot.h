@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/ui/control.h"
+#include "game/core/host_hold.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/loot_source.h"
 #include "game/items/slot_state.h"
@@ -102,18 +104,27 @@ class LootSlot : public engine::Control, public LootSource {
   int64_t request_host() const;
 
   // --- remote calls ---
+  // `request_id` and `taker`: the take the host granted with this state
+  // (empty and 0 for any other change).
   void remote_set_slot_data(std::string texture_path, int64_t amount, int64_t item_id, bool is_empty,
-                            int64_t ammo, bool cocked, engine::Color color);
+                            int64_t ammo, bool cocked, engine::Color color, std::string request_id = {},
+                            int64_t taker = 0);
   void request_sync();
   void request_swap_loot_slots(engine::NodePath source_path, engine::NodePath target_path);
   void request_split(engine::NodePath slot_path);
+  // `resent`: as for a take; the answer to a re-sent one is `take_result`
+  // (kept as shown, or given back whole), since what goes back is the old
+  // host's to say.
   void request_inventory_to_loot_transfer(engine::NodePath target_path, std::string texture_path, int64_t amount,
                                           int64_t item_id, int64_t max_stack, int64_t ammo, bool cocked,
-                                          std::string request_id, engine::Color color);
+                                          std::string request_id, engine::Color color, bool resent = false);
   void inventory_transfer_result(std::string request_id, std::string texture_path, int64_t amount,
                                  int64_t item_id, int64_t ammo, bool cocked, engine::Color color);
+  // `resent`: a take that waited for a host that left, asked again of the
+  // new one, which only settles it: granted when an earlier host granted
+  // it (as this peer heard), refused otherwise.
   void request_take(std::string texture_path, int64_t item_id, int64_t amount, std::string request_id,
-                    engine::Dictionary exchange_item, engine::Variant ground_position);
+                    engine::Dictionary exchange_item, engine::Variant ground_position, bool resent = false);
   void take_result(std::string request_id, bool granted);
 
   // --- what the inventory takes (LootSource) ---
@@ -169,7 +180,7 @@ class LootSlot : public engine::Control, public LootSource {
   // Sets the synced fields.
   void store(const SlotState& s);
   // The host changes the state: it is sent to every peer, this one included.
-  void publish(const SlotState& s);
+  void publish(const SlotState& s, const std::string& request_id = {}, int64_t taker = 0);
   int64_t own_id() const;
 
  private:
@@ -179,7 +190,11 @@ class LootSlot : public engine::Control, public LootSource {
   void request_sync_from_host();
   // Host side of a take: checked against what the slot holds now.
   bool apply_take(int64_t taker, const std::string& path, int64_t item_id, int64_t amount,
-                  const SlotState& exchange, const engine::Variant& ground);
+                  const SlotState& exchange, const engine::Variant& ground, const std::string& request_id);
+  // A lobby change: takes and transfers that waited for the old host go to
+  // the new one. False when none could go (they are undone then).
+  bool resend_takes(int64_t new_host);
+  bool granted_before(const std::string& request_id, int64_t taker) const;
   void inventory_drop(InventorySlot& source, const engine::Variant& data);
   void loot_drop(LootSlot& source);
   std::string make_request_id();
@@ -192,12 +207,46 @@ class LootSlot : public engine::Control, public LootSource {
   struct PendingTake {
     std::function<void(bool)> settled;
     double deadline = 0;
+    // What was asked, to ask it again of a new host.
+    LootTake asked;
   };
+  // The last takes granted here, as this peer heard the host say so.
+  struct GrantedTake {
+    std::string request_id;
+    int64_t taker = 0, host = 0;
+  };
+  static constexpr size_t GRANTS_KEPT = 8;
+  std::deque<GrantedTake> granted_takes_;
+  // Takes into the inventory an earlier host granted this peer lately: a
+  // new host that may not have heard the grant is asked them again (it
+  // applies what it missed; the answer finds nothing waiting here).
+  static constexpr double RECENT_GRANT_SECONDS = 2.0;
+  struct RecentTake {
+    double at = 0;
+    std::string request_id;
+    LootTake asked;
+  };
+  std::deque<RecentTake> recent_takes_;
+  // A take that reaches this peer before its lobby change made it the host
+  // (a take sent again after a handover can) is kept up to 2 s and run, as
+  // from its sender, once it is.
+  static constexpr double TAKE_HOLD_SECONDS = 2.0;
+  static constexpr size_t TAKE_HOLD_LIMIT = 32;
+  HostHold held_takes_{TAKE_HOLD_SECONDS, TAKE_HOLD_LIMIT};
+  void ask_recent_takes_again(int64_t new_host);
   struct PendingTransfer {
     engine::Ref<InventorySlot> slot;
     InventorySlot::Content dragged;
     double deadline = 0;
+    int64_t max_stack = 1;
   };
+  void send_transfer(int64_t host, const std::string& request_id, const PendingTransfer& p, bool resent);
+  struct RecentTransfer {
+    double at = 0;
+    std::string request_id;
+    PendingTransfer asked;
+  };
+  std::deque<RecentTransfer> recent_transfers_;
   std::map<std::string, PendingTake> pending_takes_;
   std::map<std::string, PendingTransfer> pending_transfers_;
   bool predicted_ = false;

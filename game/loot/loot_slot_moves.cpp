@@ -158,9 +158,16 @@ void LootSlot::request_split(NodePath slot_path) {
 
 void LootSlot::request_inventory_to_loot_transfer(NodePath target_path, std::string path, int64_t amount,
                                                   int64_t item_id, int64_t, int64_t ammo, bool cocked,
-                                                  std::string request_id, Color color) {
-  if (!is_host()) return;
-  int sender = get_multiplayer()->get_remote_sender_id();
+                                                  std::string request_id, Color color, bool resent) {
+  int sender = held_takes_.sender() != 0 ? int(held_takes_.sender()) : get_multiplayer()->get_remote_sender_id();
+  if (!is_host()) {
+    if (sender != 0 && request_id.size() <= MAX_REQUEST_ID)
+      held_takes_.keep(get_tree()->get_time(), sender, [=, this] {
+        request_inventory_to_loot_transfer(target_path, path, amount, item_id, 0, ammo, cocked, request_id, color,
+                                           resent);
+      });
+    return;
+  }
   const ItemCatalogue& cat = ItemCatalogue::get();
   // The item as a peer may carry it: a known item, one stack of it at most
   // by the catalogue, a magazine within the gun's, a real colour.
@@ -185,10 +192,24 @@ void LootSlot::request_inventory_to_loot_transfer(NodePath target_path, std::str
           std::clamp(color.a, 0.0f, 1.0f));
   SlotState dragged{path, amount, item_id, false, ammo, cocked, c};
   SlotState back = dragged;
-  if (LootSlot* target = loot_slot_at(this, target_path)) {
+  LootSlot* target = loot_slot_at(this, target_path);
+  if (resent) {
+    // Asked again after a handover: kept as the giver shows it only if an
+    // earlier host granted it; every peer gets this host's state.
+    bool granted = target && target->granted_before(request_id, sender);
+    print("[LootSlot] transferência {} de {} reenviada: {}", request_id, sender,
+          granted ? "já concedida pelo host anterior" : "não concedida");
+    if (target)
+      target->publish(target->get_state(), granted ? request_id : std::string(), granted ? int64_t(sender) : 0);
+    rpc_id(sender, "take_result", request_id, granted);
+    return;
+  }
+  // Asked again of a new host that heard the old host grant it: done.
+  if (target && target->granted_before(request_id, sender)) return;
+  if (target) {
     int capacity = target->can_accept_item(path) ? target->get_slot_capacity(path) : 0;
     Transferred t = transfer_rule(target->get_state(), dragged, stack, capacity);
-    if (t.target_changed) target->publish(t.target);
+    if (t.target_changed) target->publish(t.target, request_id, sender);
     back = t.back;
   } else {
     // A target this peer does not have: the item goes back whole.
@@ -197,6 +218,11 @@ void LootSlot::request_inventory_to_loot_transfer(NodePath target_path, std::str
   rpc_id(sender, "inventory_transfer_result", request_id, back.is_empty ? std::string() : back.texture_path,
          back.is_empty ? 0 : back.amount, back.is_empty ? 0 : back.item_id, back.is_empty ? 0 : back.ammo,
          back.is_empty ? true : back.cocked, back.is_empty ? WHITE : back.color);
+}
+
+void LootSlot::send_transfer(int64_t host, const std::string& id, const PendingTransfer& p, bool resent) {
+  rpc_id(int(host), "request_inventory_to_loot_transfer", get_path(), p.dragged.path, int64_t(p.dragged.amount),
+         p.dragged.item_id, p.max_stack, int64_t(p.dragged.ammo), p.dragged.cocked, id, p.dragged.color, resent);
 }
 
 void LootSlot::inventory_transfer_result(std::string request_id, std::string path, int64_t amount,
@@ -208,6 +234,10 @@ void LootSlot::inventory_transfer_result(std::string request_id, std::string pat
   if (!back.check(why)) {
     print_warning("[LootSlot] inventory_transfer_result recusado: {}; o item volta", why);
     back = it->second.dragged.state();
+  }
+  if (!is_host()) {
+    recent_transfers_.push_back({get_tree()->get_time(), request_id, it->second});
+    if (recent_transfers_.size() > GRANTS_KEPT) recent_transfers_.pop_front();
   }
   settle_transfer(request_id, back);
 }
@@ -321,10 +351,9 @@ void LootSlot::inventory_drop(InventorySlot& source, const Variant& data) {
   }
   if (!ItemDrop::reachable_host(this)) return;
   std::string id = make_request_id();
-  pending_transfers_[id] = PendingTransfer{Ref<InventorySlot>(&source), dragged,
-                                           get_tree()->get_time() + REQUEST_TIMEOUT};
-  rpc_id(int(host), "request_inventory_to_loot_transfer", get_path(), dragged.path, int64_t(dragged.amount),
-         dragged.item_id, max_stack, int64_t(dragged.ammo), dragged.cocked, id, dragged.color);
+  PendingTransfer& p = pending_transfers_[id] =
+      PendingTransfer{Ref<InventorySlot>(&source), dragged, get_tree()->get_time() + REQUEST_TIMEOUT, max_stack};
+  send_transfer(host, id, p, false);
   // Shown at once; both slots keep still until the host answers.
   predict(t.target);
   source.write_content(back_content(t.back));

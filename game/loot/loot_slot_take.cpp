@@ -53,7 +53,7 @@ void LootSlot::take(LootTake t) {
   int64_t host = request_host();
   if (host == own_id()) {
     bool granted = apply_take(own_id(), t.texture_path, t.item_id, t.amount, t.exchange,
-                              t.ground ? Variant(*t.ground) : Variant());
+                              t.ground ? Variant(*t.ground) : Variant(), std::string());
     if (t.settled) t.settled(granted);
     return;
   }
@@ -67,7 +67,9 @@ void LootSlot::take(LootTake t) {
                                                            now.item_id, false, now.ammo, now.cocked, now.color}
                                                 : SlotState{};
   std::string id = make_request_id();
-  pending_takes_[id] = PendingTake{std::move(t.settled), get_tree()->get_time() + REQUEST_TIMEOUT};
+  std::function<void(bool)> settled = std::move(t.settled);
+  t.settled = nullptr;
+  pending_takes_[id] = PendingTake{std::move(settled), get_tree()->get_time() + REQUEST_TIMEOUT, t};
   rpc_id(int(host), "request_take", t.texture_path, t.item_id, t.amount, id, exchange_record(t.exchange),
          t.ground ? Variant(*t.ground) : Variant());
   predict(after);
@@ -75,24 +77,102 @@ void LootSlot::take(LootTake t) {
 }
 
 void LootSlot::request_take(std::string path, int64_t item_id, int64_t amount, std::string request_id,
-                            Dictionary exchange_item, Variant ground) {
-  int sender = get_multiplayer()->get_remote_sender_id();
+                            Dictionary exchange_item, Variant ground, bool resent) {
+  int sender = held_takes_.sender() != 0 ? int(held_takes_.sender()) : get_multiplayer()->get_remote_sender_id();
   if (request_id.size() > MAX_REQUEST_ID) {
     print_warning("[LootSlot] request_take de {} recusado: request_id longo demais", sender);
     return;
   }
   if (!is_host()) {
-    print_debug("[LootSlot] request_take de {} ignorado: não sou o host de {}", sender, slot_id);
+    if (sender == 0 ||
+        !held_takes_.keep(get_tree()->get_time(), sender, [=, this] {
+          request_take(path, item_id, amount, request_id, exchange_item, ground, resent);
+        }))
+      print_debug("[LootSlot] request_take de {} ignorado: não sou o host de {}", sender, slot_id);
+    return;
+  }
+  if (resent) {
+    // Asked again after a handover: it stands only if an earlier host
+    // granted it; either way every peer gets this host's state, so a peer
+    // that heard only part of the old host's last word agrees again.
+    bool granted = granted_before(request_id, sender);
+    print("[LootSlot] take {} de {} reenviado em {}: {}", request_id, sender, get_name(),
+          granted ? "já concedido pelo host anterior" : "não concedido");
+    publish(get_state(), granted ? request_id : std::string(), granted ? int64_t(sender) : int64_t(0));
+    rpc_id(sender, "take_result", request_id, granted);
+    return;
+  }
+  if (granted_before(request_id, sender)) {
+    // Asked again of a new host that heard the old host grant it.
+    rpc_id(sender, "take_result", request_id, true);
     return;
   }
   SlotState exchange;
   bool granted = read_exchange(exchange_item, exchange) &&
-                 apply_take(sender, path, item_id, amount, exchange, ground);
+                 apply_take(sender, path, item_id, amount, exchange, ground, request_id);
   rpc_id(sender, "take_result", request_id, granted);
 }
 
+void LootSlot::ask_recent_takes_again(int64_t new_host) {
+  std::deque<RecentTake> recent;
+  recent.swap(recent_takes_);
+  double now = get_tree()->get_time();
+  bool any = false;
+  for (const RecentTake& r : recent) {
+    if (now - r.at > RECENT_GRANT_SECONDS) continue;
+    any = true;
+    if (new_host == own_id() || !linked_to(new_host)) continue;
+    const LootTake& t = r.asked;
+    rpc_id(int(new_host), "request_take", t.texture_path, t.item_id, t.amount, r.request_id,
+           exchange_record(t.exchange), Variant(), false);
+  }
+  std::deque<RecentTransfer> transfers;
+  transfers.swap(recent_transfers_);
+  for (const RecentTransfer& r : transfers) {
+    if (now - r.at > RECENT_GRANT_SECONDS) continue;
+    any = true;
+    if (new_host != own_id() && linked_to(new_host)) send_transfer(new_host, r.request_id, r.asked, false);
+  }
+  // This peer, the new host, heard its own grant: every peer gets its state.
+  if (any && new_host == own_id()) _sync_slot();
+}
+
+bool LootSlot::granted_before(const std::string& request_id, int64_t taker) const {
+  for (const GrantedTake& g : granted_takes_)
+    if (g.request_id == request_id && g.taker == taker && g.host != own_id()) return true;
+  return false;
+}
+
+bool LootSlot::resend_takes(int64_t new_host) {
+  if (pending_takes_.empty() && pending_transfers_.empty()) return false;
+  if (new_host == own_id()) {
+    // This peer is the new host: what it heard settles its own requests,
+    // and its state goes to every peer.
+    std::vector<std::pair<std::string, bool>> takes, transfers;
+    for (const auto& [id, p] : pending_takes_) takes.emplace_back(id, granted_before(id, own_id()));
+    for (const auto& [id, p] : pending_transfers_) transfers.emplace_back(id, granted_before(id, own_id()));
+    for (const auto& [id, granted] : takes) settle_take(id, granted);
+    for (const auto& [id, granted] : transfers) take_result(id, granted);
+    _sync_slot();
+    return true;
+  }
+  if (!linked_to(new_host)) return false;
+  double deadline = get_tree()->get_time() + REQUEST_TIMEOUT;
+  for (auto& [id, p] : pending_takes_) {
+    p.deadline = deadline;
+    const LootTake& t = p.asked;
+    rpc_id(int(new_host), "request_take", t.texture_path, t.item_id, t.amount, id, exchange_record(t.exchange),
+           t.ground ? Variant(*t.ground) : Variant(), true);
+  }
+  for (auto& [id, p] : pending_transfers_) {
+    p.deadline = deadline;
+    send_transfer(new_host, id, p, true);
+  }
+  return true;
+}
+
 bool LootSlot::apply_take(int64_t taker, const std::string& path, int64_t item_id, int64_t amount,
-                          const SlotState& exchange, const Variant& ground) {
+                          const SlotState& exchange, const Variant& ground, const std::string& request_id) {
   auto refuse = [&](const char* why) {
     print("[LootSlot] take de {} em {} recusado: {}", taker, get_name(), why);
     return false;
@@ -121,23 +201,43 @@ bool LootSlot::apply_take(int64_t taker, const std::string& path, int64_t item_i
     Dictionary record = ItemRecord::make(path, int64_t(0), amount, synced_ammo, synced_cocked, synced_color);
     if (!road || !road->drop_item(record, ground.as_vector2())) return refuse("sem World para pôr no chão");
   }
+  // The state names the take it came from: a new host that heard it can
+  // settle the take if this host dies before its answer arrives.
+  const int64_t named = request_id.empty() ? 0 : taker;
   if (!exchange.is_empty) {
-    publish(exchange);
+    publish(exchange, request_id, named);
   } else if (synced_amount - amount > 0) {
     publish(SlotState{path, synced_amount - amount, synced_item_id, false, synced_ammo, synced_cocked,
-                      synced_color});
+                      synced_color},
+            request_id, named);
   } else {
-    publish(SlotState{});
+    publish(SlotState{}, request_id, named);
   }
   return true;
 }
 
-void LootSlot::take_result(std::string request_id, bool granted) { settle_take(request_id, granted); }
+void LootSlot::take_result(std::string request_id, bool granted) {
+  auto transfer = pending_transfers_.find(request_id);
+  if (transfer == pending_transfers_.end()) return settle_take(request_id, granted);
+  // A transfer sent again after a handover: kept as shown, or given back.
+  if (!granted) return settle_transfer(request_id, transfer->second.dragged.state());
+  Ref<InventorySlot> slot = transfer->second.slot;
+  pending_transfers_.erase(transfer);
+  if (!is_locked()) end_prediction();
+  if (InventorySlot* s = slot.get()) {
+    s->unlock();
+    s->update_total_weight();
+  }
+}
 
 void LootSlot::settle_take(const std::string& request_id, bool granted) {
   auto it = pending_takes_.find(request_id);
   if (it == pending_takes_.end()) return;
   std::function<void(bool)> settled = std::move(it->second.settled);
+  if (granted && !is_host() && !it->second.asked.ground) {
+    recent_takes_.push_back({get_tree()->get_time(), request_id, std::move(it->second.asked)});
+    if (recent_takes_.size() > GRANTS_KEPT) recent_takes_.pop_front();
+  }
   pending_takes_.erase(it);
   // The host's broadcast (if any) came first; now this peer shows its state.
   if (!is_locked()) end_prediction();
@@ -186,7 +286,7 @@ void LootSlot::undo_all_requests(const char* why) {
     auto it = pending_transfers_.find(id);
     if (it != pending_transfers_.end()) settle_transfer(id, it->second.dragged.state());
   }
-  end_prediction();
+  if (!is_locked()) end_prediction();
 }
 
 void LootSlot::watch_deadlines() { set_process(is_locked()); }

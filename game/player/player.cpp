@@ -368,8 +368,8 @@ Routine<> Player::setup_moodle_system() {
 }
 
 Routine<> Player::_connect_to_weather_system() {
-  // The weather service arrives with the match scene; until the later step
-  // brings it, this waits a while and gives up quietly.
+  // The weather arrives with the match scene; a tree without one (a test
+  // of the survivor alone) is given two seconds and then a warning.
   co_await get_tree()->next_frame();
   while (is_inside_tree()) {
     if (++_weather_connect_attempts > 120) {
@@ -379,12 +379,19 @@ Routine<> Player::_connect_to_weather_system() {
     }
     if (Node* weather = first_in_group("weather_system")) {
       _weather_connect_attempts = 0;
+      // Known by name: the weather lives in a library above the survivor.
+      if (const SignalInfo* info = weather->get_class_info().find_signal("rain_intensity_changed"))
+        if (auto* rain = dynamic_cast<Signal<double>*>(info->get(weather)))
+          if (!rain->is_connected(this, &Player::_on_rain_intensity_changed))
+            rain->connect(this, &Player::_on_rain_intensity_changed);
       _current_rain_intensity = float(weather->get("_current_rain").as_float(0.0));
       co_return;
     }
     co_await get_tree()->next_frame();
   }
 }
+
+void Player::_on_rain_intensity_changed(double intensity) { _current_rain_intensity = float(intensity); }
 
 // --- hand slots ---
 

@@ -261,6 +261,7 @@ class Player : public engine::Node2D, public Speaker {
   void _on_shotgun_unequipped();
   engine::Routine<> setup_moodle_system();
   engine::Routine<> _connect_to_weather_system();
+  void _on_rain_intensity_changed(double intensity);
   void _find_missing_components();
   // The saved hair and skin colours on the owner's own copy, then once to
   // every peer (which otherwise would only learn them from the host's replay).

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
+#include "game/environment/lamp_builder.h"
 #include "game/world/chunk.h"
 #include "game/core/screen_notifier.h"
 
@@ -59,6 +60,26 @@ std::vector<std::string> split_list(const std::string& text) {
   while (std::getline(ss, part, ','))
     if (!part.empty()) out.push_back(part);
   return out;
+}
+
+double prop_number(const Json& obj, std::string_view name, double def) {
+  const Json* v = property(obj, name);
+  return v && v->is_number() ? v->get<double>() : def;
+}
+
+// A "light" marker is a lamp the clock switches.
+std::unique_ptr<Node> make_lamp(const Json& o, const std::string& name) {
+  LampSpec spec;
+  spec.name = name;
+  spec.groups = split_list(prop_string(o, "groups"));
+  spec.color = Color::from_string(prop_string(o, "color"), spec.color);
+  spec.energy = float(prop_number(o, "energy", 1));
+  spec.range = float(prop_number(o, "range", 128));
+  spec.height = float(prop_number(o, "height", 0));
+  spec.head_x = float(prop_number(o, "head_x", 0));
+  spec.cull_mask = LampBuilder::mask_from_bits(prop_string(o, "light_mask_bits"));
+  if (const Json* west = property(o, "glass_west"); west && west->is_boolean()) spec.glass_west = west->get<bool>();
+  return LampBuilder::build(spec);
 }
 
 // One Tiled tileset of the map, as far as cells need it.
@@ -111,6 +132,10 @@ void build_objects(Node* holder, const Json& layer) {
     // A part whose scene exists is that scene; the others stay as markers
     // for the parts that are built later.
     if (!scene.empty() && content().has_scene(scene)) node = content().instantiate(scene);
+    if (!node && json_string(o, "type") == "light") {
+      node = make_lamp(o, name);
+      pos.y += LampBuilder::SORT_NUDGE;
+    }
     if (!node) node = std::make_unique<Node2D>();
     node->set_name(name);
     if (auto* n2 = dynamic_cast<Node2D*>(node.get())) n2->set_position(pos);

@@ -9,7 +9,9 @@
 #include "engine/io/json.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/game_mode.h"
+#include "game/environment/environment_scene.h"
 #include "game/environment/fire.h"
+#include "game/environment/music_manager.h"
 #include "game/lobby/lobby_system.h"
 #include "game/player/player.h"
 #include "game/world/door.h"
@@ -45,7 +47,8 @@ void World::_bind_members(ClassInfo& info) {
   info.bind_rpc("request_drop_item", &World::request_drop_item, to_host);
   info.bind_rpc("_create_item", &World::_create_item, host_all);
   info.bind_rpc("_sync_item", &World::_sync_item, host_one);
-  info.bind_rpc("despawn_item", &World::despawn_item, host_all);
+  // The trailing peer ids say whose request a grant was (older senders omit it).
+  info.bind_rpc("despawn_item", &World::despawn_item, host_all, {Variant(int64_t(0))});
   info.bind_rpc("request_pickup_item", &World::request_pickup_item, to_host);
   info.bind_rpc("pickup_granted", &World::pickup_granted, host_one);
   info.bind_rpc("pickup_refused", &World::pickup_refused, host_one);
@@ -60,9 +63,9 @@ void World::_bind_members(ClassInfo& info) {
   info.bind_rpc("request_spring_bear_trap", &World::request_spring_bear_trap, to_host);
   info.bind_rpc("request_pickup_bear_trap", &World::request_pickup_bear_trap, to_host);
   info.bind_rpc("bear_trap_verdict", &World::bear_trap_verdict, host_one);
-  info.bind_rpc("spawn_bear_trap_tile", &World::spawn_bear_trap_tile, host_all);
+  info.bind_rpc("spawn_bear_trap_tile", &World::spawn_bear_trap_tile, host_all, {Variant(int64_t(0))});
   info.bind_rpc("rpc_set_bear_trap_activated", &World::rpc_set_bear_trap_activated, host_all);
-  info.bind_rpc("rpc_remove_bear_trap", &World::rpc_remove_bear_trap, host_all);
+  info.bind_rpc("rpc_remove_bear_trap", &World::rpc_remove_bear_trap, host_all, {Variant(int64_t(0))});
   info.bind_rpc("rpc_play_bear_trap_sound", &World::rpc_play_bear_trap_sound, host_all);
   info.bind_rpc("_sync_bear_trap", &World::_sync_bear_trap, host_one);
   info.bind_method("notify_bear_trap_activated", &World::notify_bear_trap_activated);
@@ -74,6 +77,7 @@ void World::_bind_members(ClassInfo& info) {
 World::World() : Node2D("World") { add_to_group("world"); }
 
 void World::register_scene() {
+  EnvironmentScene::register_scenes(content());
   // The chunks' doors are built with the world; stoves make fires by path.
   Door::register_scene();
   Fire::register_scenes();
@@ -85,6 +89,7 @@ void World::register_scene() {
       w->create_child<Node2D>(child)->set_y_sort_enabled(true);
     w->create_child<ItemSpawner>();
     WorldScene::populate(w.get(), content());
+    EnvironmentScene::populate(w.get(), content());
     return w;
   });
 }
@@ -175,6 +180,19 @@ void World::_ready() {
     players_ready[own_id()] = true;
     player_sync_completed.emit(own_id());
   }
+  start_music().is_valid();
+}
+
+Routine<> World::start_music() {
+  co_await get_tree()->wait(0.5);
+  if (auto* music = get_node<MusicManager>("MusicManager")) music->tocar_musica().is_valid();
+}
+
+void World::send_weather_to(int64_t peer_id) {
+  Node* time = get_node_or_null("time_manager");
+  Node* weather = time ? time->get_node_or_null("WeatherSystem") : nullptr;
+  if (weather && weather->has_method("send_weather_to_peer"))
+    weather->call("send_weather_to_peer", {Variant(peer_id)});
 }
 
 void World::_exit_tree() {}
@@ -206,11 +224,15 @@ void World::add_player_to_game(int64_t id) {
     print("[World] add_player_to_game: não sou autoridade, não sincronizo peer {}.", id);
     return;
   }
-  // The late-join exchange brings the peer up to date here once its
-  // categories exist; the doors, the loot, the items on the ground, the
-  // stoves and the traps go already, a moment after the link is up (what the
-  // peer holds already is not made twice).
-  if (id != own_id()) sync_joiner_soon(id).is_valid();
+  // The peer sees the host's weather at once; the rest of the late-join
+  // exchange brings it up to date here once its categories exist; the
+  // doors, the loot, the items on the ground, the stoves and the traps go
+  // already, a moment after the link is up (what the peer holds already is
+  // not made twice).
+  if (id != own_id()) {
+    send_weather_to(id);
+    sync_joiner_soon(id).is_valid();
+  }
 }
 
 Routine<> World::sync_joiner_soon(int64_t peer_id) {
@@ -363,7 +385,7 @@ Routine<> World::on_lobby_changed() {
   update_slots_host_id(authority);
   if (host_flag) {
     co_await get_tree()->wait(0.5);
-    // The weather category goes to every peer here once the weather exists.
+    for (int peer : get_multiplayer()->get_peers()) send_weather_to(peer);
   }
   if (host_flag) {
     rpc("_set_spawner_authority", authority);

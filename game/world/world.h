@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -9,6 +11,7 @@
 
 #include "engine/canvas/node_2d.h"
 #include "engine/core/routine.h"
+#include "game/core/host_hold.h"
 #include "game/core/item_road.h"
 #include "game/core/trap_road.h"
 
@@ -86,7 +89,8 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   void request_drop_item(engine::Dictionary record, engine::Vector2 position);
   void _create_item(engine::Dictionary record);
   void _sync_item(engine::Dictionary record);
-  void despawn_item(int64_t item_id);
+  // `taker`: who the host gave it to (0: nobody, or an older sender).
+  void despawn_item(int64_t item_id, int64_t taker = 0);
   void request_pickup_item(int64_t item_id);
   void pickup_granted(engine::Dictionary record);
   void pickup_refused(int64_t item_id);
@@ -101,6 +105,7 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   // random id, neither named nor added.
   std::unique_ptr<engine::Node> _spawn_item(const engine::Dictionary& record);
   WorldItem* find_item(int64_t item_id) const;
+  WorldItem* find_item_by_drop(const std::string& drop_id) const;
   size_t pending_drop_count() const { return pending_drops_.size(); }
   size_t pending_pickup_count() const { return pending_pickups_.size(); }
   // A record as peers may send it: a catalogue item, 1 to a stack, a
@@ -133,9 +138,10 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   void notify_bear_trap_sound(engine::Vector2i cell);
   void notify_bear_trap_picked_up(engine::Vector2i cell);
   // The host's word to every peer.
-  void spawn_bear_trap_tile(engine::Vector2i cell);
+  // `placer` and `taker`: whose request the host granted (0: none named).
+  void spawn_bear_trap_tile(engine::Vector2i cell, int64_t placer = 0);
   void rpc_set_bear_trap_activated(engine::Vector2i cell);
-  void rpc_remove_bear_trap(engine::Vector2i cell);
+  void rpc_remove_bear_trap(engine::Vector2i cell, int64_t taker = 0);
   void rpc_play_bear_trap_sound(engine::Vector2i cell);
   void sync_bear_traps_for_player(int64_t peer_id);
   void _sync_bear_trap(engine::Vector2i cell, bool activated);
@@ -155,11 +161,23 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   void start_chunks();
   void on_player_sync_completed(int64_t peer_id);
   engine::Routine<> on_lobby_changed();
+  engine::Routine<> start_music();
+  void send_weather_to(int64_t peer_id);
   void set_authorities(bool host);
   LobbySystem* lobby() const;
   int64_t own_id() const;
-  // The peer whose call runs (this peer for a direct call).
+  // The peer whose call runs (this peer for a direct call; the sender of a
+  // held request while it runs).
   int64_t caller_id() const;
+  // The peer whose word (a host call) runs: never a held request's sender.
+  int64_t word_sender() const;
+  // A request that reaches this peer before its own lobby change made it
+  // the host (the requester's came first) is kept up to 2 s and run, as
+  // from its sender, once it is; true when held (this peer is not the host).
+  static constexpr double REQUEST_HOLD_SECONDS = 2.0;
+  static constexpr size_t REQUEST_HOLD_LIMIT = 256;
+  bool hold_until_host(std::function<void()> run);
+  HostHold held_requests_{REQUEST_HOLD_SECONDS, REQUEST_HOLD_LIMIT};
   // A request to the host: the direct call on the host itself, else the
   // remote call to it.
   template <class... P, class... A>
@@ -182,6 +200,23 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   void accept_drop(int64_t sender, engine::Dictionary record, engine::Vector2 position);
   void create_item(const engine::Dictionary& record, const char* via);
   void on_host_changed();
+  // After a handover: this peer's pick-ups still waiting go to the new host,
+  // which settles them by what an earlier host already did.
+  void resend_pickups(int64_t host);
+  // A new host settles its own waiting requests a moment later, once the
+  // others' recent grants (below) have reached it.
+  engine::Routine<> settle_own_requests_soon();
+  // Requests an earlier host granted this peer lately are asked again of a
+  // new host, which may not have heard that grant: it settles each against
+  // its world, and this peer takes only a verdict it still waits for.
+  static constexpr double RECENT_GRANT_SECONDS = 2.0;
+  struct RecentGrant {
+    double at = 0;
+    std::function<void(int64_t host)> again;
+  };
+  void remember_grant(std::function<void(int64_t host)> again);
+  void ask_recent_grants_again(int64_t host);
+  std::deque<RecentGrant> recent_grants_;
   engine::Routine<> sync_joiner_soon(int64_t peer_id);
   void lapse_pickup(int64_t item_id);
   // Puts an item the host gave this peer into the local survivor's slots,
@@ -194,17 +229,33 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   std::map<int64_t, double> pending_pickups_;
   std::set<int64_t> asked_pickups_;
   std::unordered_map<int64_t, engine::Ref<WorldItem>> items_by_id_;
+  // What a host granted, as every peer heard it: the peer it went to and
+  // the host that said so (and the item taken). A host that dies after its
+  // word reached some peers but before its verdict reached the requester
+  // leaves the requester asking again; a new host that heard the grant
+  // settles the request by it, once, instead of granting or refusing anew.
+  struct Granted {
+    int64_t peer = 0;
+    int64_t host = 0;
+    engine::Dictionary record;
+  };
+  // Whether a grant an earlier host made to `peer` settles its request here.
+  bool granted_before(const Granted& g, int64_t peer) const { return g.peer == peer && g.host != own_id(); }
+  static constexpr size_t GRANTS_KEPT = 256;
+  std::map<int64_t, Granted> taken_items_;
   int64_t drop_serial_ = 0;
   int64_t last_host_ = 0;
 
   // traps
   engine::Node* object_layer() const;
   void set_trap_tile(engine::Vector2i cell);
-  bool grant_place(engine::Vector2i cell, std::string& why);
+  bool grant_place(engine::Vector2i cell, int64_t placer, std::string& why);
   void answer_trap(int64_t to, const char* action, engine::Vector2i cell, bool granted);
   void mark_sprung(engine::Vector2i cell);
   void return_trap_item(const engine::Dictionary& item);
   void lapse_trap_requests(bool all);
+  void resend_trap_requests(int64_t host);
+  bool trap_stands(engine::Vector2i cell) const;
   std::map<engine::Vector2i, engine::Ref<engine::Node>> bear_traps_by_cell_;
   std::set<engine::Vector2i> pending_bear_trap_activation_;
   // When this peer's trap of a cell sprang (the host's grant or a late
@@ -223,6 +274,9 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   std::map<engine::Vector2i, PendingPlace> pending_places_;
   std::map<engine::Vector2i, PendingSpring> pending_springs_;
   std::map<engine::Vector2i, double> pending_trap_pickups_;
+  // Who each standing trap's placer was, and who took each cell's last one.
+  std::map<engine::Vector2i, Granted> placed_traps_;
+  std::map<engine::Vector2i, Granted> taken_traps_;
   engine::Vector2i trap_min_{-4096, -4096}, trap_max_{4096, 4096};
 };
 

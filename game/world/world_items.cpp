@@ -40,8 +40,22 @@ PlayerBody* local_body(SceneTree* tree) {
 }  // namespace
 
 int64_t World::caller_id() const {
+  if (held_requests_.sender() != 0) return held_requests_.sender();
+  return word_sender();
+}
+
+int64_t World::word_sender() const {
   int sender = get_multiplayer()->get_remote_sender_id();
   return sender == 0 ? own_id() : sender;
+}
+
+bool World::hold_until_host(std::function<void()> run) {
+  if (is_host()) return false;
+  int64_t sender = caller_id();
+  if (sender == own_id()) return true;
+  if (!held_requests_.keep(get_tree()->get_time(), sender, std::move(run)))
+    print_warning("[World] pedido de {} descartado: não sou o host e já guardo {}", sender, held_requests_.size());
+  return true;
 }
 
 bool World::check_record(const Dictionary& r, Dictionary& clean, std::string& why) {
@@ -121,6 +135,7 @@ void World::send_drop(const PendingDrop& drop) {
 }
 
 void World::request_drop_item(Dictionary record, Vector2 position) {
+  if (hold_until_host([this, record, position] { request_drop_item(record, position); })) return;
   accept_drop(caller_id(), std::move(record), position);
 }
 
@@ -139,9 +154,16 @@ void World::accept_drop(int64_t sender, Dictionary record, Vector2 position) {
     print_warning("[World] request_drop_item de {} recusado: drop_id {} não é dele", sender, drop);
     return;
   }
-  // A drop sent again (to a new host, say) that already lies here.
+  // A drop sent again (to a new host, say) that already lies here: an
+  // earlier host made it and left before every peer heard, its dropper
+  // perhaps among them. They get it now; those who have it keep theirs.
   if (!drop.empty() && seen_drops_.count(drop)) {
     print("[World] drop {} já criado, ignorado", drop);
+    if (WorldItem* made = find_item_by_drop(drop)) {
+      Dictionary again = made->to_record();
+      again.set("drop_id", drop);
+      rpc("_create_item", again);
+    }
     return;
   }
   clean.set("item_id", next_item_id++);
@@ -163,7 +185,27 @@ void World::create_item(const Dictionary& record, const char* via) {
   int64_t id = r.get_ref("item_id").as_int();
   next_item_id = std::max(next_item_id, id + 1);
   std::string drop = r.get_ref("drop_id").as_string();
-  if (!drop.empty()) pending_drops_.erase(drop);
+  if (!drop.empty()) {
+    auto own = pending_drops_.find(drop);
+    if (own != pending_drops_.end()) {
+      PendingDrop made = std::move(own->second);
+      pending_drops_.erase(own);
+      // Sent again, a drop the new host has is not made twice.
+      remember_grant([this, made](int64_t) { send_drop(made); });
+    }
+  }
+  if (!drop.empty() && seen_drops_.count(drop) && !find_item(id)) {
+    // This peer has it under an earlier host's number that the new host
+    // never heard: it goes by the host's number from now on.
+    if (WorldItem* same = find_item_by_drop(drop); same && same->item_id != id) {
+      print("[World] {}: item {} passa a ser {}", via, same->item_id, id);
+      items_by_id_.erase(same->item_id);
+      same->item_id = id;
+      same->set_name("Item_" + std::to_string(id));
+      items_by_id_[id] = same;
+      return;
+    }
+  }
   if (find_item(id) || (!drop.empty() && seen_drops_.count(drop))) {
     print("[World] {}: item {} já existe, ignorado", via, id);
     return;
@@ -188,14 +230,24 @@ void World::create_item(const Dictionary& record, const char* via) {
   items_by_id_[id] = item;
 }
 
+WorldItem* World::find_item_by_drop(const std::string& drop) const {
+  for (const auto& [id, ref] : items_by_id_)
+    if (WorldItem* item = ref.get(); item && !item->is_queued_for_deletion() && item->drop_id == drop) return item;
+  return nullptr;
+}
+
 WorldItem* World::find_item(int64_t id) const {
   auto it = items_by_id_.find(id);
   WorldItem* item = it == items_by_id_.end() ? nullptr : it->second.get();
   return item && !item->is_queued_for_deletion() ? item : nullptr;
 }
 
-void World::despawn_item(int64_t id) {
+void World::despawn_item(int64_t id, int64_t taker) {
   if (WorldItem* item = find_item(id)) {
+    if (taker > 0) {
+      taken_items_[id] = Granted{taker, word_sender(), item->to_record()};
+      if (taken_items_.size() > GRANTS_KEPT) taken_items_.erase(taken_items_.begin());
+    }
     item->queue_free();
     items_by_id_.erase(id);
     print("[World] Item com ID {} removido no peer {}", id, own_id());
@@ -248,9 +300,23 @@ bool World::request_pickup(int64_t id) {
 }
 
 void World::request_pickup_item(int64_t id) {
-  if (!is_host()) return;
+  if (hold_until_host([this, id] { request_pickup_item(id); })) return;
   int64_t taker = caller_id();
   WorldItem* item = find_item(id);
+  auto earlier = taken_items_.find(id);
+  if (!item && earlier != taken_items_.end() && granted_before(earlier->second, taker)) {
+    // An earlier host gave it to this taker and left before its grant
+    // arrived: it is the taker's, and peers that missed the removal lose it.
+    Dictionary record = earlier->second.record;
+    taken_items_.erase(earlier);
+    print("[World] item {} já era de {} pelo host anterior: entregue", id, taker);
+    rpc("despawn_item", id, taker);
+    if (taker == own_id())
+      pickup_granted(record);
+    else
+      rpc_id(int(taker), "pickup_granted", record);
+    return;
+  }
   if (!item) {
     // Already taken (or never there): the taker's item stays where it is.
     if (taker == own_id())
@@ -260,7 +326,7 @@ void World::request_pickup_item(int64_t id) {
     return;
   }
   Dictionary record = item->to_record();
-  rpc("despawn_item", id);
+  rpc("despawn_item", id, taker);
   if (taker == own_id())
     pickup_granted(record);
   else
@@ -277,6 +343,9 @@ void World::pickup_granted(Dictionary record) {
   }
   asked_pickups_.erase(id);
   pending_pickups_.erase(id);
+  remember_grant([this, id](int64_t host) {
+    ask_host(host, "request_pickup_item", &World::request_pickup_item, id);
+  });
   give_to_local_survivor(r);
 }
 
@@ -315,6 +384,49 @@ void World::lapse_pickup(int64_t id) {
   if (WorldItem* item = find_item(id)) item->can_pickup = true;
 }
 
+Routine<> World::settle_own_requests_soon() {
+  double now = get_tree()->get_time();
+  for (auto& [id, sent] : pending_pickups_) sent = now;
+  for (auto& [cell, p] : pending_places_) p.sent = now;
+  for (auto& [cell, sent] : pending_trap_pickups_) sent = now;
+  co_await get_tree()->wait(0.5);
+  int64_t host = ItemDrop::reachable_host(this);
+  resend_pickups(host);
+  resend_trap_requests(host);
+}
+
+void World::remember_grant(std::function<void(int64_t)> again) {
+  if (is_host()) return;
+  double now = get_tree()->get_time();
+  while (!recent_grants_.empty() &&
+         (now - recent_grants_.front().at > RECENT_GRANT_SECONDS || recent_grants_.size() >= GRANTS_KEPT))
+    recent_grants_.pop_front();
+  recent_grants_.push_back({now, std::move(again)});
+}
+
+void World::ask_recent_grants_again(int64_t host) {
+  std::deque<RecentGrant> recent;
+  recent.swap(recent_grants_);
+  if (host <= 0) return;
+  double now = get_tree()->get_time();
+  for (RecentGrant& g : recent)
+    if (now - g.at <= RECENT_GRANT_SECONDS) g.again(host);
+}
+
+void World::resend_pickups(int64_t host) {
+  std::vector<int64_t> waiting;
+  for (const auto& [id, sent] : pending_pickups_) waiting.push_back(id);
+  for (int64_t id : waiting) {
+    if (host <= 0) {
+      lapse_pickup(id);
+      continue;
+    }
+    pending_pickups_[id] = get_tree()->get_time();
+    asked_pickups_.insert(id);
+    ask_host(host, "request_pickup_item", &World::request_pickup_item, id);
+  }
+}
+
 void World::_process(double) {
   lapse_trap_requests(false);
   if (pending_pickups_.empty()) return;
@@ -326,10 +438,17 @@ void World::_process(double) {
 }
 
 void World::on_host_changed() {
-  std::vector<int64_t> waiting;
-  for (const auto& [id, sent] : pending_pickups_) waiting.push_back(id);
-  for (int64_t id : waiting) lapse_pickup(id);
-  lapse_trap_requests(true);
+  // A request the old host may have granted before it left is asked of the
+  // new one: given back here, it could also stand granted in the world.
+  int64_t host = ItemDrop::reachable_host(this);
+  ask_recent_grants_again(host);
+  if (host == own_id()) {
+    held_requests_.run_all(get_tree()->get_time());
+    settle_own_requests_soon().is_valid();
+  } else {
+    resend_pickups(host);
+    resend_trap_requests(host);
+  }
   // Drops the old host never answered go to the new one; one it did create
   // is known by its drop id and not made again.
   for (const auto& [id, drop] : pending_drops_) send_drop(drop);

@@ -11,6 +11,7 @@
 #include "engine/tiles/tile_set_loader.h"
 #include "game/world/chunk.h"
 #include "game/world/chunk_map_loader.h"
+#include "game/zombie/zombie_spawn_manager.h"
 
 namespace game {
 using namespace engine;
@@ -111,6 +112,10 @@ bool WorldScene::populate(Node* root, ContentLibrary& lib) {
   objects->set_position(layout.floor_object_position);
   if (!layout.floor_object_tile_set.empty())
     objects->set_tile_set(ChunkMapLoader::load_tile_set(lib, layout.floor_object_tile_set));
+  // The zombies and chickens, at the origin and the same path on every peer;
+  // they sort with the survivors by depth.
+  auto* spawner = root->create_child<ZombieSpawnManager>();
+  spawner->set_y_sort_enabled(true);
   return true;
 }
 

@@ -27,6 +27,11 @@ Node* World::find_bear_trap(Vector2i cell) const {
   return trap && !trap->is_queued_for_deletion() ? trap : nullptr;
 }
 
+bool World::trap_stands(Vector2i cell) const {
+  auto* layer = dynamic_cast<TileMapLayer*>(object_layer());
+  return find_bear_trap(cell) || (layer && layer->get_cell_source_id(cell) != -1);
+}
+
 void World::set_trap_tile(Vector2i cell) {
   // The layer's scene tile makes the trap there; the trap registers itself.
   if (auto* layer = dynamic_cast<TileMapLayer*>(object_layer())) layer->set_cell(cell, 1, Vector2i(0, 0), 1);
@@ -42,7 +47,7 @@ bool World::place_bear_trap(Vector2i cell, Dictionary item) {
     // The host's own placing is decided here and now: refused, the item
     // never leaves the hand.
     std::string why;
-    if (!grant_place(cell, why)) {
+    if (!grant_place(cell, own_id(), why)) {
       print("[Trap] Célula {} recusada: {}", cell.to_string(), why);
       return false;
     }
@@ -83,7 +88,7 @@ void World::notify_bear_trap_picked_up(Vector2i cell) {
     print_warning("[World] notify_bear_trap_picked_up em {}: só o host remove armadilhas", cell.to_string());
     return;
   }
-  rpc("rpc_remove_bear_trap", cell);
+  rpc("rpc_remove_bear_trap", cell, int64_t(0));
 }
 
 // --- the host's verdicts ---
@@ -96,7 +101,7 @@ void World::answer_trap(int64_t to, const char* action, Vector2i cell, bool gran
   }
 }
 
-bool World::grant_place(Vector2i cell, std::string& why) {
+bool World::grant_place(Vector2i cell, int64_t placer, std::string& why) {
   auto* layer = dynamic_cast<TileMapLayer*>(object_layer());
   if (!layer) {
     why = "nenhuma camada em floor_object_layer";
@@ -108,23 +113,34 @@ bool World::grant_place(Vector2i cell, std::string& why) {
     why = "outra armadilha a caminho";
   } else {
     granted_places_.insert(cell);
-    rpc("spawn_bear_trap_tile", cell);
+    rpc("spawn_bear_trap_tile", cell, placer);
     return true;
   }
   return false;
 }
 
 void World::request_place_bear_trap(Vector2i cell) {
-  if (!is_host()) return;
+  if (hold_until_host([this, cell] { request_place_bear_trap(cell); })) return;
   int64_t sender = caller_id();
+  auto earlier = placed_traps_.find(cell);
+  if (earlier != placed_traps_.end() && granted_before(earlier->second, sender) && trap_stands(cell)) {
+    // An earlier host granted this placer the cell and left before its
+    // verdict arrived: the trap stands for its item. Peers that missed it
+    // get it now; it is settled once.
+    earlier->second.host = own_id();
+    print("[World] armadilha de {} em {} já colocada pelo host anterior", sender, cell.to_string());
+    rpc("spawn_bear_trap_tile", cell, sender);
+    answer_trap(sender, "place", cell, true);
+    return;
+  }
   std::string why;
-  bool granted = grant_place(cell, why);
+  bool granted = grant_place(cell, sender, why);
   if (!granted) print("[World] armadilha de {} em {} recusada: {}", sender, cell.to_string(), why);
   answer_trap(sender, "place", cell, granted);
 }
 
 void World::request_spring_bear_trap(Vector2i cell) {
-  if (!is_host()) return;
+  if (hold_until_host([this, cell] { request_spring_bear_trap(cell); })) return;
   int64_t sender = caller_id();
   // Once a trap: the first request that reaches the host springs it.
   bool granted = find_bear_trap(cell) && !sprung_at_.count(cell);
@@ -136,12 +152,20 @@ void World::request_spring_bear_trap(Vector2i cell) {
 }
 
 void World::request_pickup_bear_trap(Vector2i cell) {
-  if (!is_host()) return;
+  if (hold_until_host([this, cell] { request_pickup_bear_trap(cell); })) return;
   int64_t sender = caller_id();
   auto sprung = sprung_at_.find(cell);
   bool granted = find_bear_trap(cell) && sprung != sprung_at_.end() &&
                  get_tree()->get_time() - sprung->second >= PICKUP_DELAY_AFTER_ACTIVATION - 1e-6;
-  if (granted) rpc("rpc_remove_bear_trap", cell);
+  auto earlier = taken_traps_.find(cell);
+  if (!granted && !trap_stands(cell) && earlier != taken_traps_.end() && granted_before(earlier->second, sender)) {
+    // An earlier host gave this taker the trap and left before its verdict
+    // arrived: the trap is the taker's; peers that missed it lose it now.
+    taken_traps_.erase(earlier);
+    print("[World] armadilha em {} já era de {} pelo host anterior: entregue", cell.to_string(), sender);
+    granted = true;
+  }
+  if (granted) rpc("rpc_remove_bear_trap", cell, sender);
   answer_trap(sender, "pickup", cell, granted);
 }
 
@@ -156,6 +180,9 @@ void World::bear_trap_verdict(std::string action, Vector2i cell, bool granted) {
     pending_places_.erase(it);
     if (granted) {
       print("[Trap] Armadilha colocada na célula {} (sincronizada para todos os peers)", cell.to_string());
+      remember_grant([this, cell](int64_t host) {
+        ask_host(host, "request_place_bear_trap", &World::request_place_bear_trap, cell);
+      });
     } else {
       print("[Trap] Célula {} recusada pelo host: a armadilha volta", cell.to_string());
       return_trap_item(item);
@@ -175,6 +202,9 @@ void World::bear_trap_verdict(std::string action, Vector2i cell, bool granted) {
       return;
     }
     if (granted) {
+      remember_grant([this, cell](int64_t host) {
+        ask_host(host, "request_pickup_bear_trap", &World::request_pickup_bear_trap, cell);
+      });
       RandomNumberGenerator rng;
       rng.randomize();
       Dictionary item = ItemRecord::make(BEAR_TRAP_TEXTURE_PATH, int64_t(0), int64_t(1));
@@ -196,6 +226,33 @@ void World::return_trap_item(const Dictionary& item) {
     return;
   }
   give_to_local_survivor(clean);
+}
+
+void World::resend_trap_requests(int64_t host) {
+  if (host <= 0) {
+    lapse_trap_requests(true);
+    return;
+  }
+  double now = get_tree()->get_time();
+  // A springing hurts nobody once the host that would have granted it is
+  // gone: its requester hears no.
+  for (auto it = pending_springs_.begin(); it != pending_springs_.end();) {
+    std::function<void(bool)> answer = std::move(it->second.answer);
+    it = pending_springs_.erase(it);
+    if (answer) answer(false);
+  }
+  std::vector<Vector2i> places, pickups;
+  for (auto& [cell, p] : pending_places_) {
+    p.sent = now;
+    places.push_back(cell);
+  }
+  for (auto& [cell, sent] : pending_trap_pickups_) {
+    sent = now;
+    pickups.push_back(cell);
+  }
+  for (Vector2i cell : places) ask_host(host, "request_place_bear_trap", &World::request_place_bear_trap, cell);
+  for (Vector2i cell : pickups)
+    ask_host(host, "request_pickup_bear_trap", &World::request_pickup_bear_trap, cell);
 }
 
 void World::lapse_trap_requests(bool all) {
@@ -233,7 +290,7 @@ void World::lapse_trap_requests(bool all) {
 
 // --- every peer: the host's word ---
 
-void World::spawn_bear_trap_tile(Vector2i cell) {
+void World::spawn_bear_trap_tile(Vector2i cell, int64_t placer) {
   auto* layer = dynamic_cast<TileMapLayer*>(object_layer());
   if (!layer) {
     print_warning("[World] spawn_bear_trap_tile: nenhuma camada em floor_object_layer");
@@ -244,9 +301,15 @@ void World::spawn_bear_trap_tile(Vector2i cell) {
     return;
   }
   if (layer->get_cell_source_id(cell) != -1) {
+    if (placer > 0) placed_traps_.try_emplace(cell, Granted{placer, word_sender(), {}});
     print("[World] spawn_bear_trap_tile: célula {} já ocupada, ignorando.", cell.to_string());
     return;
   }
+  if (placer > 0)
+    placed_traps_[cell] = Granted{placer, word_sender(), {}};
+  else
+    placed_traps_.erase(cell);
+  taken_traps_.erase(cell);
   set_trap_tile(cell);
   print("[World] Bear trap tile colocada em {} no peer {}", cell.to_string(), own_id());
 }
@@ -281,8 +344,13 @@ void World::rpc_play_bear_trap_sound(Vector2i cell) {
   if (trap && trap->has_method("play_bear_trap_actived")) trap->call("play_bear_trap_actived");
 }
 
-void World::rpc_remove_bear_trap(Vector2i cell) {
+void World::rpc_remove_bear_trap(Vector2i cell, int64_t taker) {
   if (!is_trap_cell(cell)) return;
+  if (taker > 0 && trap_stands(cell)) {
+    taken_traps_[cell] = Granted{taker, word_sender(), {}};
+    if (taken_traps_.size() > GRANTS_KEPT) taken_traps_.erase(taken_traps_.begin());
+  }
+  placed_traps_.erase(cell);
   if (auto* layer = dynamic_cast<TileMapLayer*>(object_layer());
       layer && layer->get_cell_source_id(cell) != -1)
     layer->erase_cell(cell);

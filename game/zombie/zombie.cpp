@@ -4,6 +4,7 @@
 
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/core/log.h"
+#include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
 #include "engine/io/content.h"
@@ -37,6 +38,8 @@ const std::array<Color, 6> Zombie::HUNTER_PANTS_COLORS = {
 
 namespace {
 constexpr RpcConfig ANY_LOCAL_RELIABLE{RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE};
+constexpr RpcConfig HOST_LOCAL_RELIABLE{RpcCaller::HOST, true, RpcTransfer::RELIABLE};
+constexpr RpcConfig AUTHORITY_LOCAL_RELIABLE{RpcCaller::AUTHORITY, true, RpcTransfer::RELIABLE};
 constexpr const char* CHIPS[3] = {"itens/textures/food/chips.png", "itens/textures/food/chips_2.png",
                                   "itens/textures/food/chips_3.png"};
 constexpr const char* GREEN_SHELLS = "itens/textures/guns/ammo/green_shells.png";
@@ -72,6 +75,21 @@ void Zombie::_bind_members(ClassInfo& info) {
   // A closing bear trap kills through these; so will the hits.
   info.bind_rpc("rpc_die", &Zombie::rpc_die, ANY_LOCAL_RELIABLE);
   info.bind_rpc("rpc_die_with_dir", &Zombie::rpc_die_with_dir, ANY_LOCAL_RELIABLE, {Variant(false)});
+  info.bind_rpc("receive_damage", &Zombie::receive_damage, ANY_LOCAL_RELIABLE,
+                {Variant(0.0), Variant(Vector2()), Variant(false)});
+  info.bind_rpc("apply_knockback_rpc", &Zombie::apply_knockback_rpc, ANY_LOCAL_RELIABLE);
+  info.bind_rpc("_sync_knockback", &Zombie::_sync_knockback,
+                RpcConfig{RpcCaller::AUTHORITY, false, RpcTransfer::RELIABLE});
+  info.bind_rpc("rpc_play_zombie_sound", &Zombie::rpc_play_zombie_sound, ANY_LOCAL_RELIABLE);
+  info.bind_rpc("rpc_play_zombie_rand", &Zombie::rpc_play_zombie_rand, ANY_LOCAL_RELIABLE);
+  info.bind_rpc("alert_to_gunshot", &Zombie::alert_to_gunshot, HOST_LOCAL_RELIABLE);
+  info.bind_rpc("_sync_clothes_color", &Zombie::_sync_clothes_color, AUTHORITY_LOCAL_RELIABLE,
+                {Variant(std::string("civil"))});
+  info.bind_rpc("rpc_cancel_despawn", &Zombie::rpc_cancel_despawn, ANY_LOCAL_RELIABLE);
+  info.bind_method("sync_colors_to_peer", &Zombie::sync_colors_to_peer);
+  info.bind_method("ensure_colors_initialized", &Zombie::ensure_colors_initialized);
+  info.bind_rpc("_rpc_snap_to_position", &Zombie::_rpc_snap_to_position,
+                RpcConfig{RpcCaller::AUTHORITY, false, RpcTransfer::RELIABLE});
 }
 
 Zombie* Zombie::spawn(Node* container, const std::string& id, const std::string& kind, Vector2 position,
@@ -138,9 +156,12 @@ void Zombie::_ready() {
     choose_clothes();
     apply_clothes();
     // The spawn manager sets the kind right after this; the colours settle
-    // with it at the end of the frame (sending them is the colour sync's).
+    // with it at the end of the frame and go to the other peers then.
     call_deferred([this] {
-      if (is_multiplayer_authority()) apply_clothes();
+      if (!is_multiplayer_authority()) return;
+      apply_clothes();
+      // Once, to every peer that has the zombie by now.
+      if (get_multiplayer() && get_multiplayer()->has_multiplayer_peer()) send_colors(0);
     });
   }
   if (ZombieManager* m = manager()) m->register_zombie(this);
@@ -175,7 +196,15 @@ void Zombie::setup_zombie_type(const std::string& kind) {
   }
 }
 
-void Zombie::set_zombie_id(const std::string& id) { zombie_id = id; }
+void Zombie::set_zombie_id(const std::string& id) {
+  zombie_id = id;
+  if (ZombieManager* m = manager()) m->key_creature(this, zombie_id);
+  // A copy shows colours from its id until the authority's arrive.
+  if (get_tree() && !is_multiplayer_authority() && !_colors_applied) {
+    seeded_clothes();
+    apply_clothes();
+  }
+}
 
 // --- clothes ---
 
@@ -209,42 +238,6 @@ void Zombie::_on_screen_entered() {
 void Zombie::_on_screen_exited() {
   _is_on_screen = false;
   _set_parts_visible(false);
-}
-
-// --- death ---
-
-void Zombie::rpc_die() {
-  if (!is_dead) _die(Vector2(0, 1), false);
-}
-
-void Zombie::rpc_die_with_dir(Vector2 death_direction, bool skip_blood_effects) {
-  if (!is_dead) _die(death_direction, skip_blood_effects);
-}
-
-void Zombie::_die(Vector2, bool) {
-  if (_death_started) return;
-  _death_started = true;
-  is_dead = true;
-  set_velocity(Vector2());
-  for (int area = 0; area < AREA_COUNT; ++area) set_area_shape(Area(area), false);
-  current_state = ZombieState::PATROL;
-  disable_ray();
-  if (auto* shadow = get_node<CanvasItem>("shadow")) shadow->set_visible(false);
-  ZombieLook::play_parts(present_layers(), "death_down");
-  if (auto* cooldown = get_node<Timer>("attack_cooldown")) cooldown->stop();
-  (void)finish_death();
-}
-
-Routine<> Zombie::finish_death() {
-  if (AnimatedSprite2D* skin = layer(0); skin && skin->is_playing())
-    co_await wait_signal_or_timeout(get_tree(), skin->animation_finished, 2.0);
-  else
-    co_await get_tree()->wait(1.0);
-  co_await get_tree()->wait(3.0);
-  _set_parts_visible(false);
-  if (!is_multiplayer_authority()) co_return;
-  if (auto* container = dynamic_cast<ZombieContainer*>(get_tree()->get_first_node_in_group("zombie_container")))
-    container->zombie_died(this, chunk_key, zombie_id);
 }
 
 void Zombie::set_area_shape(Area area, bool on) {

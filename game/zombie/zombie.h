@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +17,10 @@
 
 namespace engine {
 class AnimatedSprite2D;
+class AudioStream;
 class Area2D;
 class AudioStreamPlayer2D;
+class Camera2D;
 class CollisionShape2D;
 class RayCast2D;
 class Timer;
@@ -34,14 +38,15 @@ class ZombieManager;
 // lost. Every other peer shows a copy.
 //
 // One class over several sources: zombie.cpp (data, kinds, clothes,
-// start-up, the death), zombie_animation.cpp (the three layers, eight
+// start-up, the death), zombie_lod.cpp (levels of detail), zombie_animation.cpp (the three layers, eight
 // directions), zombie_targets.cpp (targets, sight rays, chase starts and
 // ends), zombie_movement.cpp (the per-frame and fixed-rate steps, patrol and
 // chase), zombie_horde.cpp (horde steering and separation), zombie_scene.cpp
 // (the scene).
 //
-// Every zombie stays at full detail (`LOD_0`) until the levels of detail
-// come; the steps of the other levels are here and run when a level is set.
+// Each peer keeps every zombie at a level of detail from the distance to
+// its own nearest living survivor (zombie_lod.cpp): far zombies think less
+// often, lose their areas and hide.
 class Zombie : public engine::CharacterBody2D, public Mortal {
   HT_OBJECT(Zombie, engine::CharacterBody2D)
  public:
@@ -64,8 +69,14 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   static constexpr double MAX_CHASE_PRESSURE = 0.35;
   static constexpr double CHASE_PRESSURE_RATE = 0.012;
   static constexpr int MAX_LOD_UPDATES_PER_FRAME = 5;
+  static constexpr double LOD_UPDATE_MIN_INTERVAL = 0.08;
+  static constexpr double LOD_UPDATE_INTERVAL_RAYCAST_HIT = 0.1;
+  static constexpr double LOD_UPDATE_INTERVAL_NO_RAYCAST = 2.0;
+  static constexpr double OFFSCREEN_PHYSICS_SKIP = 0.25;
   static constexpr double SYNC_INTERVAL_PATROL = 0.1;
   static constexpr double SYNC_INTERVAL_CHASE = 0.05;
+  static constexpr size_t MAX_BUFFER_SIZE = 10;
+  static constexpr double INTERPOLATION_DELAY = 0.2;
   static constexpr double SEP_UPDATE_INTERVAL = 0.12;
   static constexpr double HORDE_CHASER_CACHE_INTERVAL = 0.6;
   static constexpr const char* HUNTER = "hunter";
@@ -111,6 +122,14 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   double horde_speed_variation = 0.2;
   double horde_update_interval = 0.5;
   double slow_down_duration = 0.4, slow_down_factor = 0.04;
+  double min_blood_distance = 5, max_blood_distance = 20;
+  engine::Vector2 blood_position_offset{0, -30};
+  bool use_collision_for_position = true;
+  double blood_offset_range = 5;
+  int DEATH_BLOOD_SPLATS_MIN = 1, DEATH_BLOOD_SPLATS_MAX = 3;
+  double DEATH_BLOOD_RADIUS = 30;
+  static constexpr double KNOCKBACK_DECELERATION = 600.0;
+  static constexpr double DEATH_SPLAT_INTERVAL = 0.05;
   double min_attack_delay = 1.0, max_attack_delay = 3.0;
   bool enable_debug = false;
   std::string zombie_type = "civil";
@@ -127,6 +146,11 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   // --- bite ---
   int damage = 10;
   double critical_hit_chance = 0.4;
+  // Bodies of this peer's survivors in the attack area, in order of entry.
+  std::vector<engine::Ref<engine::Node>> players_in_attack_range;
+  bool attack_cooldown = true;
+  bool chicken_attack_ready = true;
+  int bites_sent = 0;
   // --- targets ---
   engine::Ref<engine::Node2D> target_player;
   engine::Ref<engine::Node> target_player_status;
@@ -155,8 +179,20 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   int64_t _client_state_sequence = -1;
   // --- level of detail ---
   LOD_Level current_lod = LOD_Level::LOD_0;
+  double lod_update_timer = 0;
+  bool _lod_updating = false;
+  double _lod_update_cooldown = -1e9;
   int _tick_offset = 0;
   bool _is_on_screen = true;
+  double _offscreen_accumulator = 0;
+  // A push under way: the zombie's own, or one the authority sent.
+  double _knockback_timer = 0, _remote_knockback_timer = 0;
+  engine::Vector2 _knockback_velocity, _knockback_facing_dir{0, 1};
+  struct PendingDeathSplat {
+    engine::Vector2 pos, dir;
+  };
+  std::vector<PendingDeathSplat> _pending_death_splats;
+  double _death_splat_timer = 0;
   int64_t _target_update_frames = -1;
   // --- movement ---
   double original_speed = 65.0;
@@ -180,6 +216,16 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   double sync_timer = 0;
   double sync_interval = SYNC_INTERVAL_PATROL;
   bool _is_in_chase_sync = false;
+  // A received sample: where, and this peer's clock at arrival.
+  struct PositionSample {
+    engine::Vector2 pos;
+    double time = 0;
+  };
+  std::deque<PositionSample> _position_buffer;
+  engine::Vector2 _smoothed_position;
+  bool _smooth_initialized = false;
+  engine::Vector2 _extrapolate_velocity;
+  bool _has_initial_position = false;
   // --- sounds (their intervals drawn at start-up) ---
   double zombie_sound_timer = 0, zombie_sound_interval = 10.0;
   double zombie_growling_timer = 0, zombie_growling_interval = 5.0;
@@ -189,6 +235,10 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   int _shirt_idx = -1, _pants_idx = -1;
   float _shirt_v = 0, _pants_v = 0;
   bool _colors_applied = false;
+  // --- despawn ---
+  bool _despawn_prevented = false;
+  // The sound calls this peer took, by type (the developer's count).
+  std::map<std::string, int> sounds_heard;
 
   engine::Signal<> died;
 
@@ -212,11 +262,6 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   static engine::Color clothes_color(bool hunter, bool shirt, int index, float shade);
   void _on_screen_entered();
   void _on_screen_exited();
-  // The death, once, as every peer runs it: the body stops, its areas go
-  // off, the fall plays, the layers hide and the authority reports it.
-  void rpc_die();
-  void rpc_die_with_dir(engine::Vector2 death_direction, bool skip_blood_effects);
-
   // --- the layers (zombie_animation.cpp) ---
   static int _dir_to_octant(engine::Vector2 v) { return ZombieLook::octant(v); }
   void _apply_flip(bool flip);
@@ -263,22 +308,99 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   // target: near at full detail, far at the chase level.
   static double near_horde_weight(double distance);
   static double far_horde_weight(double distance);
-  // The level evaluation; a stand-in while every zombie stays `LOD_0`.
+  // --- levels of detail (zombie_lod.cpp) ---
+  // The level for a distance to the nearest living survivor.
+  static LOD_Level lod_for(bool chasing, double distance, double near = 110.0, double far = 400.0);
+  // Chooses the level (at most every 0.08 s) and applies it when it changes.
   void _update_lod_system();
+  void _apply_lod_settings();
+  void _switch_collisions(bool on);
+  // The per-frame level timer: every 0.1 s while the local sight sees the
+  // zombie, else every 2 s, never during a push.
+  void _level_timer(double delta);
+  bool knockback_active() const;
+  double now_seconds() const;
 
   // --- horde (zombie_horde.cpp) ---
   void _update_horde_variations();
   engine::Vector2 _calc_separation(double radius = 60.0, double force = 0.8);
 
-  // Hooks the position stream fills in: a position sample, a chase-start fix.
+  // --- hits, the push, the death (zombie_combat.cpp) ---
+  // A hit, applied on every peer that gets it; the amount comes from the
+  // attacker's survivor when none is named.
+  void receive_damage(const std::string& attacker, double amount, engine::Vector2 hit_direction, bool unarmed);
+  void _on_take_damage_cooldown_timeout();
+  void _on_enemy_hitbox_area_entered(engine::Area2D* area);
+  void apply_slowdown();
+  // The authority's push against the zombie's own heading, replayed by the copies.
+  void apply_knockback_rpc(double force, double duration);
+  void _sync_knockback(engine::Vector2 start, engine::Vector2 velocity, double duration, engine::Vector2 facing,
+                       int64_t sent_ms);
+  // The death, once, as every peer runs it: the body stops, its areas go
+  // off, blood and the splash come, the fall plays, the layers hide, the
+  // host rolls the drops and the authority reports it.
+  void rpc_die();
+  void rpc_die_with_dir(engine::Vector2 death_direction, bool skip_blood_effects);
+  engine::Vector2 calculate_blood_direction();
+  engine::Vector2 calculate_blood_position(engine::Vector2 base);
+  engine::Vector2 calculate_blood_position_with_direction(engine::Vector2 base, engine::Vector2 dir);
+  void _drop_death_item();
+  void _spawn_blood_splash(engine::Vector2 position, engine::Vector2 dir);
+
+  // --- the bite (zombie_attack.cpp) ---
+  void _on_attack_area_area_entered(engine::Area2D* area);
+  void _on_attack_area_area_exited(engine::Area2D* area);
+  void try_attack();
+  void _on_attack_cooldown_timeout();
+  void _attack_animation_direction();
+  void _on_enemy_attack_animation_area_entered(engine::Area2D* area);
+  void _process_chicken_attack(double step);
+  void _attack_chicken(engine::Node2D* chicken);
+  bool body_alive(const engine::Node* body) const;
+
+  // --- sounds, the gunshot, colours, despawn (zombie_sounds.cpp) ---
+  // The authority picks what sounds; every peer plays its own pick of it.
+  void rpc_play_zombie_sound(const std::string& type);
+  void _play_zombie_sound_local(const std::string& type);
+  void rpc_play_zombie_rand(int64_t index);
+  void _play_zombie_growling();
+  void _play_zombie_growling_chase();
+  void _play_zombie_sound();
+  // A shot the host heard: a patrolling zombie that sees the shooter chases
+  // it for 15 s.
+  void alert_to_gunshot(const std::string& shooter, engine::Vector2 shot_position);
+  void _sync_clothes_color(int64_t shirt, int64_t pants, double shirt_v, double pants_v, const std::string& kind);
+  void sync_colors_to_peer(int64_t peer);
+  void ensure_colors_initialized();
+  // Colours from the id alone, the same on every peer.
+  void seeded_clothes();
+  void _on_despawn_check_timeout();
+  void rpc_cancel_despawn();
+  void _cancel_despawn_permanently();
+  void toggle_disabled();
+
+  // --- the position stream (zombie_network.cpp) ---
+  // The authority's sample, out with the target service's stream.
   void _send_position_sample();
+  // The host's chase-start fix to the other peers.
   void send_chase_snap(engine::Vector2 position, int64_t sequence);
+  // A sample from the authority (through the stream), on the other peers.
+  void _sync_position(engine::Vector2 position);
+  void _rpc_snap_to_position(engine::Vector2 position, int64_t sequence);
+  // Where a copy is shown this frame.
+  void _interpolate_movement(double delta);
+  // Puts a copy somewhere without touching its buffer (tests).
+  void place_copy_for_test(engine::Vector2 position) {
+    set_global_position(position);
+    _smoothed_position = position;
+  }
   int chase_snaps_sent() const { return chase_snaps_sent_; }
 
   ZombieManager* manager() const;
 
  private:
   void physics_step(double step);
+  void place_copy(engine::Vector2 position);
   void chase_step_full_detail(double step);
   void move_and_face(double step);
   void send_step(double step);
@@ -295,6 +417,23 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   void grow_pressure(double step);
   void _die(engine::Vector2 death_direction, bool skip_blood_effects);
   engine::Routine<> finish_death();
+  engine::Routine<> slow_down();
+  engine::Routine<> chicken_bite_rest();
+  engine::Routine<> splash_next_frame(engine::Vector2 death_direction);
+  // One pending death decal each 0.05 s; true while any wait.
+  bool drain_death_splats(double delta);
+  // The push's step (either side); false when no push runs.
+  bool push_step(double step);
+  double push_elapsed(int sender) const;
+  float shape_drop() const;
+  engine::Camera2D* get_viewport_camera() const;
+  std::shared_ptr<engine::AudioStream> sound_stream(const std::string& holder) const;
+  bool play_on(const char* player_name, const std::vector<std::shared_ptr<engine::AudioStream>>& candidates);
+  bool growl_free() const;
+  // The random voice and the growls of a per-frame step.
+  void sound_step(double delta, bool chase_offset);
+  void patrol_growl_step(double delta);
+  void send_colors(int peer);
 
   std::array<engine::Ref<engine::AnimatedSprite2D>, 3> layers_;
   std::array<engine::Ref<engine::Area2D>, AREA_COUNT> areas_;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/multiplayer.h"
 #include "game/core/global.h"
 #include "game/zombie/zombie.h"
 
@@ -18,6 +20,9 @@ ZombieManager::~ZombieManager() = default;
 
 void ZombieManager::_bind_members(ClassInfo& info) {
   info.bind_method("get_closest_player_distance", &ZombieManager::get_closest_player_distance);
+  // Any peer may own zombies (a host that took over); each entry is checked.
+  info.bind_rpc("_rpc_positions", &ZombieManager::_rpc_positions,
+                RpcConfig{RpcCaller::ANY_PEER, false, RpcTransfer::UNRELIABLE});
 }
 
 ZombieManager* ZombieManager::of(const Node* any) {
@@ -43,6 +48,7 @@ void ZombieManager::_process(double delta) {
     zombie_target_timer = 0;
     update_target_batch();
   }
+  flush_positions();
 }
 
 // --- zombies ---
@@ -62,6 +68,7 @@ void ZombieManager::unregister_zombie(Zombie* zombie) {
   target_index_.erase(it);
   zombie_targets_.erase(zombie_targets_.begin() + long(index));
   zombie_refs_.erase(zombie_refs_.begin() + long(index));
+  unkey_creature(zombie, zombie->zombie_id);
   for (size_t i = index; i < zombie_targets_.size(); ++i) target_index_[zombie_targets_[i].zombie.id()] = i;
   // The rotation goes on where it was.
   if (index < _target_update_batch_index) --_target_update_batch_index;
@@ -88,6 +95,67 @@ void ZombieManager::rebuild_horde_chasers() {
     _horde_all_chasers_cache.push_back(ref);
     if (_horde_all_chasers_cache.size() == HORDE_CHASER_LIMIT) break;
   }
+}
+
+// --- the position stream ---
+
+void ZombieManager::key_creature(Node2D* creature, const std::string& id) {
+  if (!creature) return;
+  if (auto parsed = PositionStream::parse_id(id))
+    by_key_[PositionStream::key(*parsed)] = Ref<Node2D>(creature);
+  else
+    print_warning("[ZombieManager] id \"{}\" fora do fluxo de posições", id.substr(0, 32));
+}
+
+void ZombieManager::unkey_creature(Node2D* creature, const std::string& id) {
+  auto parsed = PositionStream::parse_id(id);
+  if (!creature || !parsed) return;
+  auto k = by_key_.find(PositionStream::key(*parsed));
+  if (k != by_key_.end() && k->second.id() == creature->get_instance_id()) by_key_.erase(k);
+}
+
+Node2D* ZombieManager::creature_by_key(uint64_t key) const {
+  auto it = by_key_.find(key);
+  return it == by_key_.end() ? nullptr : it->second.get();
+}
+
+void ZombieManager::queue_position(Node2D* creature, const std::string& id) {
+  if (!creature) return;
+  if (auto parsed = PositionStream::parse_id(id)) outbox_.add(*parsed, creature->get_global_position());
+}
+
+void ZombieManager::flush_positions() {
+  if (outbox_.empty()) return;
+  size_t n = outbox_.count();
+  PackedByteArray bytes = outbox_.take();
+  MultiplayerApi* mp = get_multiplayer();
+  if (!mp || !mp->has_multiplayer_peer()) return;
+  stream_bytes_sent_ += bytes.size();
+  stream_positions_sent_ += n;
+  rpc("_rpc_positions", std::move(bytes));
+}
+
+void ZombieManager::_rpc_positions(const PackedByteArray& bytes) {
+  int sender = get_multiplayer()->get_remote_sender_id();
+  if (!PositionStream::unpack(bytes, inbox_)) {
+    print_warning("[ZombieManager] posições malformadas de {} ({} B) recusadas", sender, bytes.size());
+    return;
+  }
+  size_t refused = 0;
+  for (const PositionStream::Entry& e : inbox_) {
+    Node2D* c = creature_by_key(PositionStream::key(e.kind, e.prefix, e.counter));
+    if (!c) continue;  // not made here yet, or gone
+    if (c->get_multiplayer_authority() != sender) {
+      ++refused;
+      continue;
+    }
+    if (auto* z = dynamic_cast<Zombie*>(c))
+      z->_sync_position(e.position);
+    else
+      c->call("_rpc_sync_position", {Variant(e.position)});
+  }
+  if (refused)
+    print_warning("[ZombieManager] {} posições de {} recusadas: não é a autoridade", refused, sender);
 }
 
 // --- survivors ---

@@ -8,6 +8,7 @@
 
 #include "engine/canvas/node_2d.h"
 #include "engine/core/node.h"
+#include "game/zombie/position_stream.h"
 
 namespace game {
 
@@ -36,7 +37,10 @@ struct ChaseSnapEntry {
 // (the chase queue, the count of level evaluations since the last drain, the
 // horde's list of chasers): one tree per peer, so tests can run several.
 //
-// Nothing here crosses the network; each peer works from its own copies.
+// Each peer works from its own copies of the survivors. What crosses the
+// network here is the position stream: the positions this peer's zombies
+// sample in a frame leave as one unreliable message ("_rpc_positions"), and
+// each entry is taken only from the zombie's own authority.
 class ZombieManager : public engine::Node {
   HT_OBJECT(ZombieManager, engine::Node)
  public:
@@ -79,6 +83,20 @@ class ZombieManager : public engine::Node {
   // survivor, is), else `fallback`.
   static double attacker_damage(const engine::Node* any, const std::string& attacker, double fallback);
 
+  // --- the position stream ---
+  // Keys a zombie ("<peer>_<counter>") or a chicken ("c<peer>_<counter>")
+  // by its id for the stream; `unkey` when it goes.
+  void key_creature(engine::Node2D* creature, const std::string& id);
+  void unkey_creature(engine::Node2D* creature, const std::string& id);
+  // A sample of the creature's position goes out with this frame's message.
+  void queue_position(engine::Node2D* creature, const std::string& id);
+  // Sends this frame's message to every other peer (done each frame).
+  void flush_positions();
+  void _rpc_positions(const engine::PackedByteArray& bytes);
+  engine::Node2D* creature_by_key(uint64_t key) const;
+  uint64_t stream_bytes_sent() const { return stream_bytes_sent_; }
+  uint64_t stream_positions_sent() const { return stream_positions_sent_; }
+
   // --- the periodic tasks (the per-frame step runs them on their periods) ---
   void drain_chase_queue();
   void rebuild_player_cache();
@@ -120,6 +138,10 @@ class ZombieManager : public engine::Node {
   std::vector<engine::Ref<Zombie>> zombie_refs_;
   std::unordered_map<engine::ObjectID, size_t> target_index_;
   size_t _target_update_batch_index = 0;
+  std::unordered_map<uint64_t, engine::Ref<engine::Node2D>> by_key_;
+  PositionStream outbox_;
+  std::vector<PositionStream::Entry> inbox_;
+  uint64_t stream_bytes_sent_ = 0, stream_positions_sent_ = 0;
   double update_timer = 0, zombie_target_timer = 0, _chase_flush_timer = 0;
 };
 

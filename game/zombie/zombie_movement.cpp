@@ -19,11 +19,32 @@ bool reached(double elapsed, double period) { return elapsed >= period - SceneTr
 // --- per frame, on every peer ---
 
 void Zombie::_process(double delta) {
+  if (drain_death_splats(delta)) return;
   // The cooldown gains the frame twice: here and in the poll.
   raycast_cooldown_timer += delta;
   _poll_vision(delta);
   _update_wall_watch(delta);
-  if (is_dead || !is_multiplayer_authority()) return;
+  _level_timer(delta);
+  if (is_dead) return;
+  if (!is_multiplayer_authority()) {
+    // A copy frightens this peer's survivor while that survivor sees it
+    // near; the authority's near chase switches its own.
+    set_area_shape(PANIC_AREA, current_lod == LOD_Level::LOD_0 && is_raycast_hitting);
+    if (_remote_knockback_timer <= 0) {
+      _interpolate_movement(delta);
+      if (_is_on_screen && _extrapolate_velocity.length_squared() > 1.0f)
+        _update_animation_from_direction(_extrapolate_velocity);
+    }
+    return;
+  }
+  // Off screen the step runs four times a second, with the time gathered
+  // since its last run so its countdowns keep real time.
+  if (!_is_on_screen) {
+    _offscreen_accumulator += delta;
+    if (_offscreen_accumulator < OFFSCREEN_PHYSICS_SKIP - SceneTree::TIMER_EPSILON) return;
+    delta = _offscreen_accumulator;
+    _offscreen_accumulator = 0;
+  }
   switch (current_lod) {
     case LOD_Level::LOD_0:
       if (!target_player || !target_player_status) update_target_player();
@@ -35,9 +56,11 @@ void Zombie::_process(double delta) {
           _update_horde_variations();
         }
       }
+      sound_step(delta, true);
       _update_sprint_cache(delta);
       break;
     case LOD_Level::LOD_1:
+      if (!is_chasing()) patrol_growl_step(delta);
       _check_lod1_chase(delta);
       break;
     case LOD_Level::LOD_2:
@@ -61,6 +84,7 @@ void Zombie::_process(double delta) {
       }
       _set_parts_visible(true);
       _set_parts_speed(_get_chase_scale());
+      sound_step(delta, false);
       if (horde_mode_enabled) {
         horde_update_timer += delta;
         if (reached(horde_update_timer, horde_update_interval)) {
@@ -76,7 +100,14 @@ void Zombie::_process(double delta) {
 // --- fixed rate, on the authority ---
 
 void Zombie::_physics_process(double) {
-  if (is_dead || !is_multiplayer_authority()) return;
+  if (is_dead) return;
+  if (!is_multiplayer_authority()) {
+    // A copy moves itself only to replay the authority's push.
+    push_step(SceneTree::PHYSICS_STEP);
+    return;
+  }
+  // A push moves the zombie and nothing else runs.
+  if (push_step(SceneTree::PHYSICS_STEP)) return;
   uint64_t tick = get_tree()->get_physics_frames() + uint64_t(_tick_offset);
   // Far zombies work on every second or fourth tick, phased by their
   // offsets, unless they still send at the chase rate.
@@ -96,6 +127,7 @@ void Zombie::physics_step(double step) {
   if (tick % uint64_t(_target_update_frames) == 0) update_target_player();
   if (IA) return;
   _process_chicken_targeting(step);
+  _process_chicken_attack(step);
   switch (current_lod) {
     case LOD_Level::LOD_CHASING:
       _physics_process_chasing(step);
@@ -144,15 +176,6 @@ void Zombie::send_step(double step) {
   sync_timer = 0;
   _send_position_sample();
 }
-
-// Until the position stream exists, copies stand where they were made.
-void Zombie::_send_position_sample() {}
-
-// Until the position stream exists, the fix goes nowhere; it is counted.
-void Zombie::send_chase_snap(Vector2, int64_t) { ++chase_snaps_sent_; }
-
-// Every zombie stays at full detail until the levels come.
-void Zombie::_update_lod_system() {}
 
 // --- patrol ---
 

@@ -14,6 +14,7 @@
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/physics/rectangle_shape_2d.h"
 #include "game/core/screen_notifier.h"
+#include "game/player/blood_splash.h"
 #include "game/zombie/soft_shadow.h"
 #include "game/zombie/zombie.h"
 #include "game/zombie/zombie_services.h"
@@ -92,12 +93,29 @@ std::unique_ptr<Node> build_zombie() {
   auto* notifier = z->create_child<ScreenNotifier>();
   notifier->set_rect(Rect2(-48, -48, 96, 96));
   Zombie* self = z.get();
+  if (auto* hitbox = z->get_node<Area2D>("enemy_hitbox")) {
+    hitbox->set_monitoring(true);
+    hitbox->set_collision_mask(layer_bit(5));
+    hitbox->area_entered.connect(self, &Zombie::_on_enemy_hitbox_area_entered);
+  }
+  if (auto* attack = z->get_node<Area2D>("attack_area")) {
+    attack->area_entered.connect(self, &Zombie::_on_attack_area_area_entered);
+    attack->area_exited.connect(self, &Zombie::_on_attack_area_area_exited);
+  }
+  if (auto* turn = z->get_node<Area2D>("enemy_attack_animation"))
+    turn->area_entered.connect(self, &Zombie::_on_enemy_attack_animation_area_entered);
+  z->get_node<Timer>("attack_cooldown")->timeout.connect(self, &Zombie::_on_attack_cooldown_timeout);
+  z->get_node<Timer>("Take_damage_cooldown")->timeout.connect(self, &Zombie::_on_take_damage_cooldown_timeout);
+  z->get_node<Timer>("despawn_check")->timeout.connect(self, &Zombie::_on_despawn_check_timeout);
   notifier->screen_entered.connect(self, &Zombie::_on_screen_entered);
   notifier->screen_exited.connect(self, &Zombie::_on_screen_exited);
   return z;
 }
 }  // namespace
 
-void register_zombie_scenes() { content().register_scene(Zombie::SCENE, build_zombie); }
+void register_zombie_scenes() {
+  content().register_scene(Zombie::SCENE, build_zombie);
+  BloodSplash::register_scene();
+}
 
 }  // namespace game

@@ -192,7 +192,7 @@ void Zombie::_update_sprint_cache(double delta) {
 void Zombie::_update_gunshot_override(double delta) {
   if (!_gunshot_target_override.id().is_valid()) return;
   _gunshot_override_timer -= delta;
-  if (_gunshot_override_timer > 0 && _gunshot_target_override.get()) return;
+  if (_gunshot_override_timer > SceneTree::TIMER_EPSILON && _gunshot_target_override.get()) return;
   _gunshot_target_override.reset();
   _gunshot_override_timer = 0;
   _refresh_target_from_cache();
@@ -324,6 +324,7 @@ void Zombie::_transition_to_global_chasing() {
     sync_interval = SYNC_INTERVAL_CHASE;
     sync_timer = SYNC_INTERVAL_CHASE;
     if (m) m->_global_chase_queue.push_back({Ref<Zombie>(this), get_global_position(), _state_sequence});
+    _play_zombie_growling_chase();
   }
   // Only a few of a horde that starts at once evaluate at once; the rest
   // wait for the end of the frame.

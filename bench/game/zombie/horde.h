@@ -5,6 +5,7 @@
 // at full detail (the worst case: every zombie thinks and moves every tick).
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -15,11 +16,17 @@ using namespace engine;
 using game::Zombie;
 
 struct Horde {
-  zombie_test::OfflineTown town{"bench"};
+  // The town on a tree of its own, or on a given one (a peer of a cluster).
+  std::unique_ptr<zombie_test::OwnTree> own;
+  std::unique_ptr<zombie_test::Town> town_;
+  zombie_test::Town& town;
   std::vector<Vector2> survivors;
   std::vector<Zombie*> zombies;
 
-  explicit Horde(int count) {
+  explicit Horde(int count, engine::SceneTree* tree = nullptr)
+      : own(tree ? nullptr : std::make_unique<zombie_test::OwnTree>()),
+        town_(std::make_unique<zombie_test::Town>(tree ? *tree : *own->own, "bench")),
+        town(*town_) {
     std::mt19937 rng(25);
     std::uniform_real_distribution<float> u(-1, 1);
     for (int i = 0; i < 12; ++i) {

@@ -84,6 +84,8 @@ struct ClientReport {
   // The zombies and chickens near the own survivor, last reported
   // ("zombies Z patrol P chasing C chickens K").
   std::string near;
+  // What the spawn manager holds on that peer ("zombies Z chickens C count Z2/C2").
+  std::string spawned;
   // Where the --chicken chicken stood at each report.
   std::vector<std::pair<float, float>> chicken;
 };
@@ -131,6 +133,7 @@ inline ClientReport read_client(const ChildProcess& p) {
     }
     if (word == "took") r.took = value;
     if (word == "near") r.near = value;
+    if (word == "spawned") r.spawned = value;
     if (word == "chicken" && value.find(',') != std::string::npos)
       r.chicken.emplace_back(std::stof(value), std::stof(value.substr(value.find(',') + 1)));
     if (word == "looks") {

@@ -25,9 +25,13 @@ struct HostedMatch {
       : dir(fs::path(::testing::TempDir()) / ("ht_" + tag + "_" + std::to_string(getpid()))) {
     fs::remove_all(dir);
     if (!lobby_server.ok()) return;
-    ana = client("Ana", {"--host", "2", creature});
+    std::vector<std::string> ana_args{"--host", "2"};
+    if (!creature.empty()) ana_args.push_back(creature);
+    ana = client("Ana", ana_args);
     if (!until([&] { return !read_client(*ana).id.empty(); }, 20)) return;
-    bo = client("Bo", {"--join-open", "--approach", creature});
+    std::vector<std::string> bo_args{"--join-open", "--approach"};
+    if (!creature.empty()) bo_args.push_back(creature);
+    bo = client("Bo", bo_args);
   }
   std::unique_ptr<ChildProcess> client(const std::string& name, std::vector<std::string> args) {
     args.insert(args.end(), {"--name", name, "--seconds", "90", "--await-players", "2"});
@@ -67,8 +71,9 @@ TEST(ZombieSmoke, TheHostsZombieChasesTheCopyStandsStill) {
       [&] {
         a = read_client(*m.ana);
         b = read_client(*m.bo);
-        return a.near == "zombies 1 patrol 0 chasing 1 chickens 0" &&
-               b.near == "zombies 1 patrol 1 chasing 0 chickens 0";
+        // The spawn manager's chickens may wander near too.
+        return a.near.starts_with("zombies 1 patrol 0 chasing 1 chickens") &&
+               b.near.starts_with("zombies 1 patrol 1 chasing 0 chickens");
       },
       70);
   EXPECT_TRUE(ok) << "Ana: " << a.near << "\nBo: " << b.near << "\n" << m.tails();
@@ -92,5 +97,24 @@ TEST(ChickenSmoke, TheHostsChickenRunsAndTheCopyFollowsIt) {
       },
       70);
   EXPECT_TRUE(ok) << m.tails();
+  m.stop();
+}
+
+// Nothing put by hand: the host's spawn manager fills the chicken chunks
+// around the survivors' start, and Bo's game holds the same population with
+// the host's counts.
+TEST(SpawnSmoke, BothGamesHoldTheHostsChickens) {
+  HostedMatch m("spawn_smoke", "");
+  ASSERT_TRUE(m.ok());
+  ClientReport a, b;
+  bool ok = m.until(
+      [&] {
+        a = read_client(*m.ana);
+        b = read_client(*m.bo);
+        return !a.spawned.empty() && a.spawned == b.spawned && a.spawned.find(" chickens 0 ") == std::string::npos &&
+               a.spawned.starts_with("zombies 0 chickens ");
+      },
+      70);
+  EXPECT_TRUE(ok) << "Ana: " << a.spawned << "\nBo: " << b.spawned << "\n" << m.tails();
   m.stop();
 }

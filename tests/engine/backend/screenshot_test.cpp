@@ -5,6 +5,7 @@
 #include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/canvas_modulate.h"
 #include "engine/canvas/label.h"
+#include "engine/canvas/parallax_layer.h"
 #include "engine/canvas/point_light_2d.h"
 #include "engine/canvas/shader_material.h"
 #include "engine/canvas/sprite_2d.h"
@@ -205,4 +206,38 @@ TEST(Backend, WorldTextIsLitByTheLightsOfItsMask) {
     for (int xx = 4; xx < 100; ++xx) brightest = std::max(brightest, ch(*shot, xx, yy, 0));
   EXPECT_GT(brightest, 100);
   EXPECT_LT(brightest, 150);
+}
+
+// The fog material over a repeated parallax layer: thick everywhere at
+// density 1 (the copies join without a seam), clear at 0.
+TEST(Backend, FogOverARepeatedLayerCoversTheViewAndJoinsUp) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  SceneTree tree;
+  auto* layer = tree.get_root()->create_child<ParallaxLayer>("fog_layer");
+  layer->set_repeat_size(Vector2(128, 96));
+  layer->set_offset(Vector2(-40, 30));
+  auto* veil = layer->create_child<Sprite2D>("fog");
+  veil->set_texture(solid(128, 96, Color(1, 1, 1, 1)));
+  veil->set_centered(false);
+  auto mat = std::make_shared<ShaderMaterial>("fog");
+  veil->set_material(mat);
+  CanvasRenderer r;
+  for (double density : {1.0, 0.0}) {
+    mat->set_shader_parameter("density", density);
+    tree.advance_frames(1);
+    auto shot = r.render_to_image(tree, Vector2i(256, 256));
+    ASSERT_TRUE(shot);
+    int dark = 0, lit = 0;
+    for (int yy = 0; yy < 256; ++yy)
+      for (int xx = 0; xx < 256; ++xx) (ch(*shot, xx, yy, 0) > 100 ? lit : dark) += 1;
+    if (density > 0) {
+      if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/backend_fog.png");
+      EXPECT_EQ(dark, 0);
+      // Across the seam at x = 88 (-40 + 128) the fog runs on.
+      for (int yy = 0; yy < 256; yy += 16) EXPECT_NEAR(ch(*shot, 87, yy, 0), ch(*shot, 88, yy, 0), 12) << yy;
+    } else {
+      EXPECT_EQ(lit, 0);
+    }
+  }
 }

@@ -8,6 +8,7 @@
 #include "engine/canvas/canvas_modulate.h"
 #include "engine/canvas/cpu_particles_2d.h"
 #include "engine/canvas/label.h"
+#include "engine/canvas/parallax_layer.h"
 #include "engine/canvas/point_light_2d.h"
 #include "engine/canvas/rich_text_label.h"
 #include "engine/canvas/shader_material.h"
@@ -326,4 +327,43 @@ TEST(Canvas, SilhouetteKeepsShape) {
   EXPECT_TRUE(sil->get_image()->get_pixel(0, 0).is_equal_approx(Color(0, 0, 0, 0.5f)) ||
               std::abs(sil->get_image()->get_pixel(0, 0).a - 0.5f) < 0.01f);
   EXPECT_EQ(sil->get_image()->get_pixel(1, 0).a, 0);
+}
+
+// A parallax layer draws its children once per repeat that meets the view,
+// wherever its offset stands; without a repeat once; a tiny repeat is capped.
+TEST(Canvas, ParallaxLayerRepeatsItsChildrenAcrossTheView) {
+  const struct {
+    Vector2 repeat, offset, scale;
+    size_t copies;
+  } cases[] = {
+      {{0, 0}, {-30, 20}, {1, 1}, 1},
+      {{100, 50}, {0, 0}, {1, 1}, 3 * 3},      // 256 / 100 -> 3, 128 / 50 -> 3
+      {{100, 50}, {-30, 20}, {1, 1}, 3 * 4},   // x 30..286, y -20..108
+      {{100, 0}, {-30, 20}, {1, 1}, 3},        // only across
+      {{100, 50}, {0, 0}, {0.5f, 0.5f}, 6 * 6},  // half scale: twice the local view
+      {{0.01f, 0.01f}, {0, 0}, {1, 1}, size_t(ParallaxLayer::MAX_REPEATS) * ParallaxLayer::MAX_REPEATS},
+  };
+  for (const auto& c : cases) {
+    SceneTree tree;
+    Viewport::of(&tree)->set_window_size({256, 128});
+    auto* layer = tree.get_root()->create_child<ParallaxLayer>("fog");
+    layer->set_repeat_size(c.repeat);
+    layer->set_offset(c.offset);
+    layer->set_scale(c.scale);
+    auto* s = layer->create_child<Sprite2D>("veil");
+    s->set_texture(make_texture(4, 4, Color(1, 1, 1, 1)));
+    CanvasFrame f = build_canvas_frame(tree);
+    ASSERT_EQ(f.layers.size(), 1u);
+    EXPECT_EQ(f.layers[0].items.size(), c.copies) << c.repeat.x << " " << c.offset.x << " " << c.scale.x;
+    // Each copy sits a whole number of repeats from the layer's own place.
+    for (const DrawItem& d : f.layers[0].items) {
+      Vector2 local = (d.transform.origin - c.offset) / c.scale;
+      if (c.repeat.x > 1) {
+        EXPECT_NEAR(std::remainder(local.x, c.repeat.x), 0, 1e-3);
+      }
+      if (c.repeat.y > 1) {
+        EXPECT_NEAR(std::remainder(local.y, c.repeat.y), 0, 1e-3);
+      }
+    }
+  }
 }

@@ -82,6 +82,86 @@ TEST(LootTakes, ATakeAsTheHostLeavesEndsOnce) {
   for (int id : {2, 3}) EXPECT_TRUE(m.loot(id, "crate", 2)->get_state().is_empty) << "peer " << id;
 }
 
+// The host grants a take and dies with the slot's new state delivered to
+// some peers only, its answer to none: the apples end in the taker's slot
+// once and the loot slot is empty on every peer that remains; a take the
+// old host never granted comes undone (as above).
+TEST(LootTakes, ATakeGrantedAsTheHostLeavesStaysTakenOnce) {
+  struct Case {
+    int taker;
+    std::vector<int> heard;
+    bool read;  // the host read the take before it died
+    int kept;   // apples the taker ends with
+    bool new_host_last = false;
+  } cases[] = {
+      {3, {2}, true, 2},  // the new host heard the grant, the taker did not
+      {2, {3}, true, 0},  // the taker is the new host and heard nothing: undone, back in the slot
+      {3, {}, true, 0},   // nobody heard: the new host knows of no grant
+      {3, {}, false, 0},  // the host died before it read the take
+      {3, {3}, true, 2},  // the taker heard, the new host did not: it must not stay in its slot
+      {2, {2}, true, 2},  // the taker is the new host and heard; the other did not
+      {3, {2}, true, 2, true},  // as the first, the new host learning it is the host last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("taker " + std::to_string(c.taker) + ", heard by " + std::to_string(c.heard.size()) +
+                 (c.read ? "" : ", unread") + (c.new_host_last ? ", new host last" : ""));
+    LootMatch m({1, 2, 3});
+    m.add("crate", "crate");
+    m.host_empties("crate");
+    m.host_puts("crate", 2, APPLE, 2, 40);
+    m.slot(c.taker, "slot")->_drop_data({}, m.loot(c.taker, "crate", 2)->make_drag_payload());
+    m.cluster.tree(c.taker).iteration(1.0 / 60.0);
+    if (!c.read) m.cluster.hub().cut(1, c.taker);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
+    m.cluster.frame(6);
+    EXPECT_EQ(apples_in(m, c.taker), c.kept);
+    EXPECT_EQ(apples_in(m, c.taker == 2 ? 3 : 2), 0);
+    EXPECT_FALSE(m.slot(c.taker, "slot")->is_locked());
+    for (int id : {2, 3}) {
+      EXPECT_EQ(describe(m.loot(id, "crate", 2)->shown_state()), c.kept ? "empty" : std::string(APPLE) + "x2")
+          << "peer " << id;
+      EXPECT_FALSE(m.loot(id, "crate", 2)->is_locked()) << "peer " << id;
+    }
+  }
+}
+
+// The same for apples put from the inventory onto an empty loot slot: they
+// end in the slot or back in the inventory, once, whoever heard what.
+TEST(LootTakes, APutGrantedAsTheHostLeavesLandsOnce) {
+  struct Case {
+    int giver;
+    std::vector<int> heard;
+    bool in_slot;  // where the apples end: the loot slot, or the giver's slot
+    bool new_host_last = false;
+  } cases[] = {
+      {3, {2}, true},        // the new host heard the put, the giver did not
+      {2, {3}, false},       // the giver is the new host and heard nothing: back in its inventory
+      {3, {}, false},        // nobody heard: the new host knows of no put
+      {3, {3}, true},        // the giver heard, the new host did not
+      {2, {2}, true},        // the giver is the new host and heard; the other did not
+      {3, {2}, true, true},  // as the first, the new host learning it is the host last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("giver " + std::to_string(c.giver) + ", heard by " + std::to_string(c.heard.size()) +
+                 (c.new_host_last ? ", new host last" : ""));
+    LootMatch m({1, 2, 3});
+    m.add("crate", "crate");
+    m.host_empties("crate");
+    m.slot(c.giver, "slot")->update_from_network(APPLE, 3, 5);
+    m.loot(c.giver, "crate")->_drop_data({}, m.slot(c.giver, "slot")->make_drag_payload());
+    m.cluster.tree(c.giver).iteration(1.0 / 60.0);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
+    m.cluster.frame(6);
+    EXPECT_EQ(apples_in(m, c.giver), c.in_slot ? 0 : 3);
+    EXPECT_FALSE(m.slot(c.giver, "slot")->is_locked());
+    for (int id : {2, 3}) {
+      EXPECT_EQ(describe(m.loot(id, "crate")->shown_state()), c.in_slot ? std::string(APPLE) + "x3" : "empty")
+          << "peer " << id;
+      EXPECT_FALSE(m.loot(id, "crate")->is_locked()) << "peer " << id;
+    }
+  }
+}
+
 // A host that never answers (its container burned there): the take comes
 // undone after 5 s.
 TEST(LootTakes, AnUnansweredTakeIsUndoneAfterFiveSeconds) {

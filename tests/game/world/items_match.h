@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -82,6 +83,30 @@ struct ItemsMatch {
   // A new lobby record on every remaining peer (the lobby server's answer).
   void lobby_changed(std::vector<int> ids) {
     for (int id : ids) lobby[id]->signal_lobby_changed.emit(lobby_of(ids));
+  }
+  // The host reads what came in one frame of its own and acts on it; then
+  // its process dies with what it sent delivered to the peers in `heard`
+  // only (its links to the others were cut first), and the lobby makes the
+  // next peer the host. Which peers heard the host's last word is what
+  // matters for a request it granted before its verdict arrived. With
+  // `new_host_last`, the new host hears of the lobby change a few frames
+  // after the others (what they send it meanwhile comes before).
+  void host_acts_then_leaves(std::vector<int> heard, bool new_host_last = false) {
+    const int host = ids_.front();
+    cluster.tree(host).iteration(1.0 / 60.0);
+    std::vector<int> rest;
+    for (int id : ids_)
+      if (id != host) rest.push_back(id);
+    for (int id : rest)
+      if (std::find(heard.begin(), heard.end(), id) == heard.end()) cluster.hub().cut(host, id);
+    for (int id : heard) cluster.tree(id).iteration(1.0 / 60.0);
+    cluster.peer(host).close();
+    cluster.frame(2);
+    if (!new_host_last) return lobby_changed(rest);
+    Variant record = lobby_of(rest);
+    for (size_t i = 1; i < rest.size(); ++i) lobby[rest[i]]->signal_lobby_changed.emit(record);
+    cluster.frame(3);
+    lobby[rest.front()]->signal_lobby_changed.emit(record);
   }
   Player* player(int on, int peer) {
     return dynamic_cast<Player*>(world[on]->get_node_or_null("player_container/" + std::to_string(peer)));

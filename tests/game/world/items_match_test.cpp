@@ -299,3 +299,78 @@ TEST(WorldTraps, TheHostPlacesSpringsAndRemovesTrapTilesEverywhere) {
   m.cluster.frame(3);
   for (int id : {1, 2, 3}) EXPECT_EQ(layer(id)->get_cell_source_id(cell), -1) << "peer " << id;
 }
+
+// The host grants a pick-up and dies with its removal delivered to some
+// peers only, the grant to none: the item ends in the taker's slots and on
+// no ground, whoever heard what.
+TEST(WorldItems, APickUpGrantedAsTheHostLeavesEndsInTheTakersSlotsOnly) {
+  struct Case {
+    int taker;
+    std::vector<int> heard;
+    bool new_host_last = false;
+  } cases[] = {
+      {3, {2}},  // the new host removed it, the taker heard nothing
+      {2, {3}},  // the taker is the new host; only the other peer heard
+      {3, {}},   // nobody heard: the new host grants it anew
+      {3, {3}},  // the taker heard, the new host did not: it must not stay on its ground
+      {2, {2}},  // the taker is the new host and heard; the other did not
+      {3, {2}, true},  // as the first, the new host learning it is the host last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("taker " + std::to_string(c.taker) + ", heard by " + std::to_string(c.heard.size()) +
+                 (c.new_host_last ? ", new host last" : ""));
+    ItemsMatch m({1, 2, 3});
+    WorldItem* item = m.host_drops(APPLE, 2, Vector2(200, 0), c.taker);
+    m.stand_on(c.taker, item);
+    ASSERT_TRUE(item->try_pickup());
+    m.cluster.tree(c.taker).iteration(1.0 / 60.0);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
+    m.cluster.frame(45);  // a new host settles its own requests after 0.5 s
+    for (int id : {2, 3}) EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+    EXPECT_EQ(apples_held(m, c.taker), 2);
+    EXPECT_EQ(apples_held(m, c.taker == 2 ? 3 : 2), 0);
+    EXPECT_EQ(m.world[c.taker]->pending_pickup_count(), 0u);
+  }
+}
+
+// A client's drop that the host made as it died, heard by some peers only:
+// the item lies once on every peer that remains, under one number, and the
+// dropper waits for nothing.
+TEST(WorldItems, ADropMadeAsTheHostLeavesLiesOnceOnEveryPeer) {
+  for (std::vector<int> heard : std::vector<std::vector<int>>{{2}, {3}, {}}) {
+    SCOPED_TRACE("heard by " + std::to_string(heard.size()) + (heard.empty() ? "" : " " + std::to_string(heard[0])));
+    ItemsMatch m({1, 2, 3});
+    m.world[1]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1)), Vector2(5, 5));
+    m.cluster.frame(3);
+    m.world[3]->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(2)), Vector2(40, 40));
+    m.cluster.tree(3).iteration(1.0 / 60.0);
+    m.host_acts_then_leaves(heard);
+    m.cluster.frame(8);
+    for (int id : {2, 3}) {
+      ASSERT_EQ(m.items(id).size(), 2u) << "peer " << id;
+      WorldItem* made = m.items(id).back();
+      EXPECT_EQ(made->item_amount, 2) << "peer " << id;
+      EXPECT_EQ(made->get_name(), m.items(2).back()->get_name()) << "peer " << id;
+    }
+    EXPECT_EQ(m.world[3]->pending_drop_count(), 0u);
+  }
+}
+
+// Two takers in one frame; the host grants the first and dies with only that
+// taker hearing it, while the other becomes the host still waiting: the
+// grant heard reaches the new host before it settles its own request.
+TEST(WorldItems, TwoTakersAsTheHostLeavesGiveItToTheOneItGranted) {
+  ItemsMatch m({1, 2, 3});
+  m.host_drops(APPLE, 2, Vector2(300, 300), 2);
+  // Both ask through the road; peer 3's request reaches the host first.
+  for (int peer : {3, 2}) {
+    ASSERT_TRUE(m.world[peer]->request_pickup(m.items(peer).at(0)->item_id));
+    m.cluster.tree(peer).iteration(1.0 / 60.0);
+  }
+  m.host_acts_then_leaves({3});
+  m.cluster.frame(45);
+  EXPECT_EQ(apples_held(m, 3), 2);
+  EXPECT_EQ(apples_held(m, 2), 0);
+  for (int id : {2, 3}) EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+  for (int peer : {2, 3}) EXPECT_EQ(m.world[peer]->pending_pickup_count(), 0u);
+}

@@ -295,3 +295,101 @@ TEST(BearTraps, ATakerWhoseSlotsFilledDropsTheTrapAtItsFeetAndALateJoinerSeesItS
   EXPECT_EQ(d.log.count("[BearTrap] armando em " + sprung.to_string() + " no peer 4"), 0u);
   EXPECT_EQ(m.items(4).size(), 1u);
 }
+
+// The host grants a request and dies with its last word delivered to some
+// peers only: the requester's item is spent once and the trap stands (or
+// is gone) on every peer that remains, whoever heard what.
+namespace {
+struct HostLeaves {
+  int requester;
+  std::vector<int> heard;
+  bool new_host_last = false;
+};
+const HostLeaves HOST_LEAVES[] = {
+    {3, {2}},  // the new host heard the grant, the requester did not
+    {2, {3}},  // the requester is the new host; only the other peer heard
+    {3, {}},   // nobody heard: the new host decides anew
+    {3, {3}},  // the requester heard, the new host did not
+    {2, {2}},  // the requester is the new host and heard; the other did not
+    {3, {2}, true},  // as the first, the new host learning it is the host last
+};
+}  // namespace
+
+TEST(BearTraps, APlacingGrantedAsTheHostLeavesSpendsTheItemOnceForOneTrap) {
+  for (const HostLeaves& c : HOST_LEAVES) {
+    SCOPED_TRACE("requester " + std::to_string(c.requester) + ", heard by " + std::to_string(c.heard.size()) +
+                 (c.new_host_last ? ", new host last" : ""));
+    TrapMatch m;
+    const Vector2i cell(2, 6);
+    m.put(c.requester, m.centre(cell));
+    m.hand_slot(c.requester)->update_from_network(TRAP, 1, 40);
+    m.cluster.frame(2);
+    ASSERT_TRUE(m.hand_slot(c.requester)->place_bear_trap(TRAP));
+    m.cluster.tree(c.requester).iteration(1.0 / 60.0);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
+    m.cluster.frame(45);  // a new host settles its own requests after 0.5 s
+    for (int id : {2, 3}) {
+      EXPECT_TRUE(m.trap(id, cell)) << "peer " << id;
+      EXPECT_EQ(m.objects(id)->get_used_cells().size(), 1u) << "peer " << id;
+      EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+      EXPECT_EQ(m.world[id]->pending_trap_request_count(), 0u) << "peer " << id;
+    }
+    EXPECT_FALSE(m.hand(c.requester)->has_item());
+    // Nothing comes back later either.
+    m.cluster.frame(60 * 6);
+    EXPECT_FALSE(m.hand(c.requester)->has_item());
+    for (int id : {2, 3}) EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+  }
+}
+
+TEST(BearTraps, ATrapTakenAsTheHostLeavesEndsInOneHandAndNowhereElse) {
+  for (const HostLeaves& c : HOST_LEAVES) {
+    SCOPED_TRACE("requester " + std::to_string(c.requester) + ", heard by " + std::to_string(c.heard.size()) +
+                 (c.new_host_last ? ", new host last" : ""));
+    TrapMatch m;
+    const Vector2i cell(-2, 3);
+    m.host_trap(cell);
+    m.cluster.frame(70);
+    m.world[1]->notify_bear_trap_activated(cell);
+    m.cluster.frame(3);
+    m.put(c.requester, m.centre(cell));
+    m.cluster.frame(125);
+    ASSERT_TRUE(m.trap(c.requester, cell)->try_pickup());
+    m.cluster.tree(c.requester).iteration(1.0 / 60.0);
+    m.host_acts_then_leaves(c.heard, c.new_host_last);
+    m.cluster.frame(45);  // a new host settles its own requests after 0.5 s
+    for (int id : {2, 3}) {
+      EXPECT_FALSE(m.trap(id, cell)) << "peer " << id;
+      EXPECT_EQ(m.objects(id)->get_cell_source_id(cell), -1) << "peer " << id;
+      EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+    }
+    EXPECT_EQ(m.hand(c.requester)->get_item_path(), TRAP);
+    int other = c.requester == 2 ? 3 : 2;
+    EXPECT_FALSE(m.hand(other)->has_item());
+  }
+}
+
+// Two placers on one cell; the host grants the first and dies with only that
+// placer hearing it, while the other becomes the host: one trap, one item
+// spent, the other item back in its hand.
+TEST(BearTraps, TwoPlacersAsTheHostLeavesMakeOneTrapAndSpendOneItem) {
+  TrapMatch m;
+  const Vector2i cell(-6, 2);
+  for (int peer : {2, 3}) {
+    m.put(peer, m.centre(cell));
+    m.hand_slot(peer)->update_from_network(TRAP, 1, 20 + peer);
+  }
+  m.cluster.frame(2);
+  for (int peer : {3, 2}) ASSERT_TRUE(m.hand_slot(peer)->place_bear_trap(TRAP));
+  for (int peer : {3, 2}) m.cluster.tree(peer).iteration(1.0 / 60.0);
+  m.host_acts_then_leaves({3});
+  m.cluster.frame(45);
+  EXPECT_FALSE(m.hand(3)->has_item());
+  EXPECT_EQ(m.hand(2)->get_item_path(), TRAP);
+  for (int id : {2, 3}) {
+    EXPECT_TRUE(m.trap(id, cell)) << "peer " << id;
+    EXPECT_EQ(m.objects(id)->get_used_cells().size(), 1u) << "peer " << id;
+    EXPECT_TRUE(m.items(id).empty()) << "peer " << id;
+    EXPECT_EQ(m.world[id]->pending_trap_request_count(), 0u) << "peer " << id;
+  }
+}

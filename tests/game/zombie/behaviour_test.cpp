@@ -110,6 +110,7 @@ TEST(ZombieBehaviour, AWallEndsTheChaseBareADeadChickenFully) {
   // state: the fast stream, the pressure and the flank stay for the next.
   zombie_test::OfflineTown t;
   Zombie* z = t.still_zombie({0, 0});
+  z->LOD_DISTANCE_0 = 250;  // the full-detail steps, which watch walls
   auto* s = t.survivor("1", {160, 0});
   t.run(1.5);
   ASSERT_TRUE(z->is_chasing());
@@ -145,6 +146,7 @@ TEST(ZombieBehaviour, AWallEndsTheChaseBareADeadChickenFully) {
 TEST(ZombieBehaviour, GivesUpAfterFiftySecondsWithoutSight) {
   zombie_test::OfflineTown t;
   Zombie* z = t.still_zombie({0, 0});
+  z->LOD_DISTANCE_0 = 250;
   auto* s = t.survivor("1", {150, 0});
   t.run(1.5);
   ASSERT_TRUE(z->is_chasing());
@@ -167,6 +169,7 @@ TEST(ZombieBehaviour, ChasesTheRealSurvivorAndAsksOnlyTheLocalSight) {
   auto* zombies = tree.get_root()->create_child<Node2D>("zombies");
   Zombie* z = Zombie::spawn(zombies, "1_1", "civil", {120, -120}, 1);
   z->random_move_speed = 0;
+  z->LOD_DISTANCE_0 = 250;
   tree.advance_frames(1);
   EXPECT_FALSE(z->vision_system);
   auto p = game::build_player_scene();

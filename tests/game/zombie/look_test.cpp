@@ -126,12 +126,35 @@ TEST(ZombieLook, StartUpGivesKindsTheirSpeedsDropsClothesAndStagger) {
   }
 }
 
-TEST(ZombieLook, ACopyChoosesNoClothes) {
-  zombie_test::OfflineTown t;
-  Zombie* copy = t.zombie({0, 0}, "civil", 7);
-  t.run(0.1);
-  EXPECT_EQ(copy->_shirt_idx, -1);
-  EXPECT_EQ(copy->layer(1)->get_modulate().to_html(), Color(1, 1, 1, 1).to_html());
+TEST(ZombieLook, ACopyShowsColoursFromItsIdUntilTheAuthoritysArrive) {
+  // Two peers' copies of one zombie agree without a word; a hunter's come
+  // from its own palettes.
+  zombie_test::OfflineTown a("a"), b("b");
+  Zombie* one = a.zombie({0, 0}, "civil", 7);
+  Zombie* other = b.zombie({0, 0}, "civil", 7);
+  a.run(0.1);
+  b.run(0.1);
+  ASSERT_GE(one->_shirt_idx, 0);
+  EXPECT_EQ(one->_shirt_idx, other->_shirt_idx);
+  EXPECT_EQ(one->_pants_v, other->_pants_v);
+  EXPECT_FALSE(one->_colors_applied);
+  EXPECT_NE(one->layer(1)->get_modulate().to_html(), Color(1, 1, 1, 1).to_html());
+  // The authority's state replaces them; a state outside the palettes is refused.
+  one->_sync_clothes_color(3, 4, 0.05, -0.02, "civil");
+  EXPECT_EQ(one->_shirt_idx, 3);
+  EXPECT_TRUE(one->_colors_applied);
+  struct Bad {
+    int64_t shirt, pants;
+    double sv, pv;
+    const char* kind;
+  } bad[] = {{10, 0, 0, 0, "civil"}, {0, 9, 0, 0, "civil"}, {-1, 0, 0, 0, "civil"}, {0, 0, 0.09, 0, "civil"},
+             {0, 0, 0, -0.07, "civil"}, {0, 0, std::nan(""), 0, "civil"}, {0, 0, 0, 0, "boss"}};
+  for (const Bad& x : bad) {
+    one->_sync_clothes_color(x.shirt, x.pants, x.sv, x.pv, x.kind);
+    EXPECT_EQ(one->_shirt_idx, 3);
+    EXPECT_EQ(one->_pants_idx, 4);
+    EXPECT_EQ(one->zombie_type, "civil");
+  }
 }
 
 TEST(ZombieLook, TheChaseScaleStaysFinite) {

@@ -22,7 +22,7 @@ struct Match {
 };
 }  // namespace
 
-TEST(ZombieNetwork, OnlyTheHostsZombieThinksTheCopiesStandStill) {
+TEST(ZombieNetwork, OnlyTheHostsZombieThinksTheCopiesFollow) {
   Match m;
   // The spawn manager's way: the same zombie on every peer, the host its authority.
   std::vector<Zombie*> copies;
@@ -40,15 +40,17 @@ TEST(ZombieNetwork, OnlyTheHostsZombieThinksTheCopiesStandStill) {
   EXPECT_GT(host->get_global_position().distance_to(start[0]), 20.0f);
   for (size_t i = 1; i < 3; ++i) {
     Zombie* copy = copies[i];
-    EXPECT_EQ(copy->get_global_position(), start[i]) << i;
+    EXPECT_LT(copy->get_global_position().distance_to(host->get_global_position()), 30.0f) << i;
     EXPECT_FALSE(copy->is_chasing()) << i;
     EXPECT_FALSE(copy->target_player) << i;
-    // Clothes are the authority's choice; copies wait for them.
-    EXPECT_EQ(copy->_shirt_idx, -1) << i;
+    // Clothes are the authority's choice, which the copies take.
+    EXPECT_EQ(copy->_shirt_idx, host->_shirt_idx) << i;
+    EXPECT_EQ(copy->_pants_v, host->_pants_v) << i;
     // What the zombies share stays in each peer's own service.
     EXPECT_TRUE(m.town(i).manager()->_global_chase_queue.empty()) << i;
   }
-  EXPECT_EQ(m.town(0).manager()->_global_chase_queue.size() + size_t(host->chase_snaps_sent()), 1u);
+  EXPECT_EQ(host->chase_snaps_sent(), 1);
+  for (size_t i = 1; i < 3; ++i) EXPECT_EQ(copies[i]->_client_state_sequence, 1) << i;
   EXPECT_EQ(host->_state_sequence, 1);
 }
 

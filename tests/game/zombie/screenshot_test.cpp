@@ -69,3 +69,36 @@ TEST(ZombieScreenshot, BothKindsWalkEightWaysInTheirClothes) {
   }
   EXPECT_GE(distinct, 5);
 }
+
+// A zombie killed by a shot: it falls, its blood bursts beside it and the
+// ground takes the first drops.
+TEST(ZombieScreenshot, ADeathWithItsSplash) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  zombie_test::OfflineTown t("death_shot");
+  player_test::lay_grass(t.tree->get_root(), 16);
+  auto* camera = t.tree->get_root()->create_child<Camera2D>("camera");
+  camera->set_position({0, 0});
+  camera->set_zoom({3, 3});
+  camera->make_current();
+  Zombie* z = t.still_zombie({0, -10});
+  t.tree->advance_frames(1);
+  z->set_modulate(Color(1, 1, 1, 1));
+  z->receive_damage("x", 25, Vector2(1, 0), false);
+  // A few frames in: the fall has begun and the splash plays.
+  t.tree->advance_frames(6);
+  ASSERT_TRUE(z->is_dead);
+  EXPECT_EQ(z->layer(0)->get_animation(), "death_down");
+  CanvasRenderer r;
+  auto shot = r.render_to_image(*t.tree, Vector2i(320, 240));
+  ASSERT_TRUE(shot);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/zombie_death_screenshot.png");
+  // Red dominates somewhere near the zombie: the splash.
+  int red = 0;
+  for (int yy = 60; yy < 200; ++yy)
+    for (int xx = 100; xx < 260; ++xx) {
+      const uint8_t* p = shot->data().data() + (size_t(yy) * size_t(shot->width()) + size_t(xx)) * 4;
+      if (p[0] > 120 && p[0] > p[1] * 2 && p[0] > p[2] * 2) ++red;
+    }
+  EXPECT_GT(red, 30);
+}

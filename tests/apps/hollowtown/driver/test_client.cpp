@@ -62,6 +62,10 @@
 //                                  the zombies within 600 units of the local survivor, by
 //                                  state on this peer, and the chickens there, whenever
 //                                  they change (from the first frame of the match)
+//   spawned zombies Z chickens C count Z2/C2
+//                                  the zombies and chickens the spawn manager holds on this
+//                                  peer, and the host's counts as this peer has them,
+//                                  whenever they change
 //   chicken X,Y                    where the --chicken chicken stands on this peer, at most
 //                                  twice a second while it moves
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
@@ -75,6 +79,8 @@
 //                                  its back, and its hair and skin colours, whenever they change
 //   moodles ICON:GRADE,...|-       the local survivor's status icons top to bottom, with their
 //                                  background grades ("-" for none), whenever they change
+//   clock D HH:MM weather W period P   the clock (day from 1) and the weather type and period
+//                                  shown, at each in-game hour and whenever the weather changes
 //   menu A,B                       the in-game menu's rows (user ids), whenever they change
 //   doors open K,K near N          the open doors (K: chunk:cell, "chunk_0_0:12,30") among the
 //                                  N doors within 3000 units of the survivor, whenever they change
@@ -152,6 +158,8 @@
 #include "game/player/footstep_detector.h"
 #include "game/player/player_body.h"
 #include "game/player/vision_system.h"
+#include "game/environment/time_manager.h"
+#include "game/environment/weather_system.h"
 #include "game/world/world.h"
 #include "tests/apps/hollowtown/driver/door_trap_steps.h"
 
@@ -283,6 +291,7 @@ class Driver {
     else if (approach_)
       approach(world);
     report_sight(world);
+    report_clock(world);
     zombies_.after_frame(world, playable_reported_ && survivors(world) >= inventory_.await_players);
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
@@ -541,6 +550,25 @@ class Driver {
     }
   }
 
+  // The time and weather this player sees: each in-game hour, and when the
+  // weather shown changes.
+  void report_clock(World* world) {
+    auto* clock = world->get_node<TimeManager>("time_manager");
+    auto* weather = world->get_node<WeatherSystem>("time_manager/WeatherSystem");
+    if (!clock || !weather) return;
+    int64_t minutes = clock->get_total_minutes();
+    int64_t hour = minutes / 60;
+    std::string key = std::to_string(hour) + " " + std::to_string(int(weather->current_weather)) + " " +
+                      std::to_string(weather->current_day);
+    if (key == last_clock_) return;
+    last_clock_ = key;
+    char line[96];
+    std::snprintf(line, sizeof line, "clock %lld %02lld:%02lld weather %d period %lld",
+                  (long long)(minutes / 1440 + 1), (long long)(hour % 24), (long long)(minutes % 60),
+                  int(weather->current_weather), (long long)weather->current_day);
+    report(line);
+  }
+
   // What the local survivor's vision system sees, when it changes.
   void report_sight(World* world) {
     auto* player = dynamic_cast<Player*>(world->get_local_player());
@@ -700,7 +728,7 @@ class Driver {
   bool held_[5] = {};
   Vector2 walk_from_;
   double next_ask_ = 0;
-  std::string last_players_, last_sight_;
+  std::string last_players_, last_sight_, last_clock_;
   hollowtown_test::DoorTrapSteps doors_;
 };
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/player/player_body.h"
 #include "game/world/world.h"
 #include "game/zombie/zombie.h"
+#include "game/zombie/zombie_spawn_manager.h"
 
 using namespace engine;
 using namespace game;
@@ -35,6 +36,7 @@ void ZombieSteps::after_frame(World* world, bool ready) {
     place(world);
   report_near(world);
   report_chicken(world);
+  report_spawned();
 }
 
 void ZombieSteps::place(World* world) {
@@ -107,6 +109,18 @@ void ZombieSteps::report_near(World* world) {
                      " chasing " + std::to_string(chasing) + " chickens " + std::to_string(chickens);
   if (line != last_near_) {
     last_near_ = line;
+    report_(line);
+  }
+}
+
+void ZombieSteps::report_spawned() {
+  auto* m = dynamic_cast<game::ZombieSpawnManager*>(tree_.get_first_node_in_group("zombie_spawn"));
+  if (!m) return;
+  std::string line = "spawned zombies " + std::to_string(m->_count_all_zombies()) + " chickens " +
+                     std::to_string(m->_count_all_chickens()) + " count " + std::to_string(m->global_zombie_count) +
+                     "/" + std::to_string(m->global_chicken_count);
+  if (line != last_spawned_) {
+    last_spawned_ = line;
     report_(line);
   }
 }

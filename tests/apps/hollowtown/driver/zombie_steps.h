@@ -31,6 +31,7 @@ class ZombieSteps {
   void place(game::World* world);
   void report_near(game::World* world);
   void report_chicken(game::World* world);
+  void report_spawned();
 
   engine::SceneTree& tree_;
   Report report_;
@@ -39,5 +40,6 @@ class ZombieSteps {
   double next_chicken_report_ = 0;
   std::string last_chicken_;
   std::string last_near_;
+  std::string last_spawned_;
   double ready_at_ = -1;
 };

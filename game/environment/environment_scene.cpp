@@ -1,0 +1,132 @@
+#include "game/environment/environment_scene.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/audio/audio_stream_player.h"
+#include "engine/audio/audio_stream_player_2d.h"
+#include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/shader_material.h"
+#include "engine/core/timer.h"
+#include "engine/io/content.h"
+#include "engine/io/json.h"
+#include "engine/ui/color_rect.h"
+#include "game/environment/music_manager.h"
+#include "game/environment/parallax_fog.h"
+#include "game/environment/rain_controller.h"
+#include "game/environment/rain_manager.h"
+#include "game/environment/rain_particles.h"
+#include "game/environment/time_manager.h"
+#include "game/environment/weather_system.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+// audio/sounds.json: which files loop and the level of each named player.
+struct SoundIndex {
+  Json doc;
+  explicit SoundIndex(ContentLibrary& lib) {
+    std::ifstream in(lib.resolve(EnvironmentScene::SOUND_INDEX), std::ios::binary);
+    std::stringstream ss;
+    if (in) ss << in.rdbuf();
+    if (auto j = parse_json(ss.str()); j && j->is_object()) doc = *j;
+  }
+  float volume(const std::string& name, float def) const {
+    const Json* v = doc.is_object() ? json_field(doc, "volume_db") : nullptr;
+    return v && v->is_object() ? float(json_number(*v, name, def)) : def;
+  }
+  std::shared_ptr<AudioStream> stream(ContentLibrary& lib, const std::string& path) const {
+    if (!lib.exists(path)) return nullptr;
+    auto s = lib.load_audio(path);
+    const Json* sounds = doc.is_object() ? json_field(doc, "sounds") : nullptr;
+    const Json* entry = sounds && sounds->is_object() ? json_field(*sounds, path) : nullptr;
+    if (s && entry && entry->is_object()) s->set_loop(json_bool(*entry, "loop", false));
+    return s;
+  }
+};
+
+template <class P>
+P* add_player(Node* parent, const std::string& name, const SoundIndex& ix, ContentLibrary& lib,
+              const std::string& path, float def_db) {
+  auto* p = parent->create_child<P>(name);
+  p->set_stream(ix.stream(lib, path));
+  p->set_volume_db(ix.volume(name, def_db));
+  return p;
+}
+}  // namespace
+
+void EnvironmentScene::populate(Node* world, ContentLibrary& lib) {
+  SoundIndex ix(lib);
+  const std::string amb = "audio/ambience/";
+  auto* time = world->create_child<TimeManager>();
+  auto* weather = time->create_child<WeatherSystem>();
+  for (const char* name : {"Cricket", "Wind", "Bird", "Rain", "Thunder"})
+    add_player<AudioStreamPlayer>(weather, name, ix, lib, amb + name + ".wav", -12);
+  for (const char* name : {"DogAway", "Owl", "Sea"})
+    add_player<AudioStreamPlayer2D>(weather, name, ix, lib, amb + name + ".wav", -16);
+  weather->create_child<Timer>(VARIED_SONG_SECONDS, false, true)->set_name("varied_song_timer");
+  weather->thunder_audio = Ref<Node>(add_player<AudioStreamPlayer>(weather, "ThunderClap", ix, lib,
+                                                                   amb + "ThunderClap.wav", -4));
+  weather->wind_audio = Ref<Node>(add_player<AudioStreamPlayer>(weather, "WeatherWind", ix, lib,
+                                                                amb + "WeatherWind.wav", -14));
+
+  auto* fog_layer = world->create_child<CanvasLayer>("FogLayer");
+  fog_layer->set_layer(0);
+  auto* fog = fog_layer->create_child<ColorRect>("fog", Color(0.82f, 0.84f, 0.88f, 1));
+  fog->set_anchors_and_offsets_preset(Control::PRESET_FULL_RECT);
+  fog->set_mouse_filter(Control::MouseFilter::IGNORE);
+  fog->set_visible(false);
+  weather->fog_overlay = Ref<CanvasItem>(fog);
+
+  auto* rain_layer = world->create_child<CanvasLayer>("RainLayer");
+  rain_layer->set_layer(0);
+  rain_layer->add_child(lib.instantiate(RainParticles::SCENE));
+
+  auto* music = world->create_child<MusicManager>();
+  add_player<AudioStreamPlayer>(music, MusicManager::TRACK, ix, lib, "audio/music/music_track.wav", -26);
+}
+
+namespace {
+// Screen-wide streaks: the look both kinds of rain share.
+void set_rain_look(CPUParticles2D& rain, ContentLibrary& lib) {
+  rain.set_amount(600);
+  rain.set_lifetime(0.9);
+  rain.set_emission_box_extents(Vector2(1100, 650));
+  rain.set_direction(Vector2(-0.25f, 1));
+  rain.set_spread(3);
+  rain.set_initial_velocity(900, 1100);
+  rain.set_gravity(Vector2(0, 300));
+  rain.set_particle_size(Vector2(2, 16));
+  if (lib.exists("ui/particles/rain_streak.png")) rain.set_texture(lib.load_texture("ui/particles/rain_streak.png"));
+}
+}  // namespace
+
+void EnvironmentScene::register_scenes(ContentLibrary& lib) {
+  lib.register_scene(RainParticles::SCENE, [&lib]() -> std::unique_ptr<Node> {
+    auto rain = std::make_unique<RainParticles>();
+    set_rain_look(*rain, lib);
+    return rain;
+  });
+  lib.register_scene(RainController::SCENE, [&lib]() -> std::unique_ptr<Node> {
+    auto rain = std::make_unique<RainController>();
+    set_rain_look(*rain, lib);
+    // Centred on a 1920 by 1080 screen when placed in a canvas layer.
+    rain->set_position(Vector2(960, 540));
+    return rain;
+  });
+  lib.register_scene(RainManager::SCENE, []() -> std::unique_ptr<Node> { return std::make_unique<RainManager>(); });
+  lib.register_scene(ParallaxFog::SCENE, []() -> std::unique_ptr<Node> {
+    auto fog = std::make_unique<ParallaxFog>();
+    fog->set_layer(0);
+    auto* rect = fog->create_child<ColorRect>("fog", Color(0.82f, 0.84f, 0.88f, 1));
+    rect->set_size(fog->mirror_size);
+    // The renderer knows its shaders by their last path part.
+    auto material = std::make_shared<ShaderMaterial>("fog");
+    material->set_shader_parameter("density", 0.0);
+    rect->set_material(material);
+    return fog;
+  });
+}
+
+}  // namespace game
