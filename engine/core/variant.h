@@ -82,9 +82,10 @@ class Variant {
   Variant(unsigned long long v) : v_(int64_t(v)) {}
   Variant(float v) : v_(double(v)) {}
   Variant(double v) : v_(v) {}
-  Variant(const char* v) : v_(std::string(v)) {}
+  // Texts are built in place: no string made first and then moved in.
+  Variant(const char* v) : v_(std::in_place_type<std::string>, v) {}
   Variant(std::string v) : v_(std::move(v)) {}
-  Variant(std::string_view v) : v_(std::string(v)) {}
+  Variant(std::string_view v) : v_(std::in_place_type<std::string>, v) {}
   Variant(Vector2 v) : v_(v) {}
   Variant(Vector2i v) : v_(v) {}
   Variant(Vector3i v) : v_(v) {}
@@ -172,8 +173,12 @@ class Dictionary {
   // Room for `n` entries without growing.
   void reserve(size_t n) { entries_.reserve(n); }
   // Inserts at the end a key the caller knows is not there yet (a record
-  // being built); skips the search `set` makes.
-  void append_new(Variant key, Variant value) { entries_.emplace_back(std::move(key), std::move(value)); }
+  // being built); skips the search `set` makes. The key and the value are
+  // made right in the entry from anything a Variant is made from.
+  template <class K, class V>
+  void append_new(K&& key, V&& value) {
+    entries_.emplace_back(std::forward<K>(key), std::forward<V>(value));
+  }
   Variant& operator[](const Variant& key);
   bool erase(const Variant& key);
   void clear() { entries_.clear(); }

@@ -69,23 +69,22 @@ class BroadPhase2D {
             if (seen(e.bits, masks)) visit(e.h, box, masks, fn);
   }
 
-  // Calls fn(user) for items whose box the segment may cross before the
-  // best t so far, in the order the segment reaches their grid cells; fn
-  // returns the best t found so far (1 when none) and the walk stops past it.
-  template <class F>
-  void query_segment(Vector2 from, Vector2 to, F&& fn, float best = 1.0f, Filter masks = {}) {
-    ++stamp_;
-    Rect2 seg_box(Vector2(std::min(from.x, to.x), std::min(from.y, to.y)),
-                  Vector2(std::abs(to.x - from.x), std::abs(to.y - from.y)));
-    Vector2 d = to - from;
-    // Boxes the segment misses, or meets only past the best hit, are not
-    // reported. Each box is grown by far more than the rounding of the hit
-    // tests (a thousandth of the coordinates' size), so no box holding a hit
-    // nearer than `best` is left out.
-    float scale = std::max({std::abs(from.x), std::abs(from.y), std::abs(to.x), std::abs(to.y)});
-    float pad = 1e-3f * (1.0f + scale);
-    Vector2 inv(d.x != 0 ? 1.0f / d.x : 0.0f, d.y != 0 ? 1.0f / d.y : 0.0f);
-    auto crosses = [&](const Rect2& b) {
+  // The test a segment query makes of an item's box: false when the
+  // segment misses it, or meets it only past `best`. Each box is grown by far
+  // more than the rounding of the hit tests (a thousandth of the coordinates'
+  // size), so no box holding a hit nearer than `best` is turned down.
+  struct SegmentTest {
+    Vector2 from, d, inv;
+    Rect2 seg_box;
+    float pad;
+    SegmentTest(Vector2 from, Vector2 to)
+        : from(from),
+          d(to - from),
+          inv(d.x != 0 ? 1.0f / d.x : 0.0f, d.y != 0 ? 1.0f / d.y : 0.0f),
+          seg_box(Vector2(std::min(from.x, to.x), std::min(from.y, to.y)),
+                  Vector2(std::abs(to.x - from.x), std::abs(to.y - from.y))),
+          pad(1e-3f * (1.0f + std::max({std::abs(from.x), std::abs(from.y), std::abs(to.x), std::abs(to.y)}))) {}
+    bool crosses(const Rect2& b, float best) const {
       if (!boxes_meet(b, seg_box)) return false;
       float lo = 0, hi = best;
       auto slab = [&](float o, float dd, float iv, float b0, float b1) {
@@ -102,7 +101,19 @@ class BroadPhase2D {
       };
       return slab(from.x, d.x, inv.x, b.position.x, b.position.x + b.size.x) &&
              slab(from.y, d.y, inv.y, b.position.y, b.position.y + b.size.y);
-    };
+    }
+  };
+
+  // Calls fn(user) for items whose box the segment may cross before the
+  // best t so far (SegmentTest), in the order the segment reaches their grid
+  // cells; fn returns the best t found so far (1 when none) and the walk
+  // stops past it.
+  template <class F>
+  void query_segment(Vector2 from, Vector2 to, F&& fn, float best = 1.0f, Filter masks = {}) {
+    ++stamp_;
+    const SegmentTest test(from, to);
+    const Vector2 d = test.d;
+    auto crosses = [&](const Rect2& b) { return test.crosses(b, best); };
     for (int h : large_) {
       Hot& it = hot_[size_t(h)];
       if (it.stamp == stamp_ || !seen(it.bits, masks)) continue;

@@ -33,7 +33,7 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
   };
   // Walls first: their nearest hit cuts the walk over the bodies short.
   if (q.collide_with_bodies) {
-    layer_grid_.query_segment(q.from, q.to, [&](uint32_t lp) {
+    auto walls = [&](uint32_t lp) {
       const Proxy& l = proxies_[lp];
       if (!l.colliding || !l.has_cells || !tiles_may_collide(l, q.mask) || is_excluded(q.exclude, l.id))
         return std::min(best, 1.0f);
@@ -101,7 +101,32 @@ std::optional<RayHit> PhysicsSpace2D::cast_ray(const RayQuery& q) {
         if (t_enter > 1.0) break;
       }
       return std::min(best, 1.0f);
-    }, 1.0f);
+    };
+    // Layers none of whose tiles the ray can meet change nothing: most
+    // spaces have a single one it can, and that one needs no walk over the
+    // layers' grid, only its box test. That gives what the walk would:
+    // near the origin (within NEAR, where rounding stays far below a pixel)
+    // the walk enters every cell of a box the ray crosses, and a ray that
+    // only grazes the box's pad meets no tile piece, all of which lie a
+    // tile's height inside it. Anything else takes the walk.
+    int only = -1, seen = 0;
+    for (int lp : layer_proxies_) {
+      const Proxy& l = proxies_[size_t(lp)];
+      if (l.bp < 0 || !l.colliding || !l.has_cells || !tiles_may_collide(l, q.mask) ||
+          is_excluded(q.exclude, l.id))
+        continue;
+      only = lp;
+      ++seen;
+    }
+    constexpr float NEAR = 1e5f;
+    bool near = std::max(std::max(std::abs(q.from.x), std::abs(q.from.y)),
+                         std::max(std::abs(q.to.x), std::abs(q.to.y))) <= NEAR;
+    if (seen == 1 && near && proxies_[size_t(only)].tile_size.y >= 1) {
+      const Rect2& box = layer_grid_.get_box(proxies_[size_t(only)].bp);
+      if (BroadPhase2D::SegmentTest(q.from, q.to).crosses(box, 1.0f)) walls(uint32_t(only));
+    } else if (seen > 0) {
+      layer_grid_.query_segment(q.from, q.to, walls, 1.0f);
+    }
   }
   if (q.mask & object_layers_) {
     objects_.query_segment(
@@ -139,11 +164,11 @@ Dictionary PhysicsSpace2D::intersect_ray(Vector2 from, Vector2 to, uint32_t mask
   if (auto hit = cast_ray(q)) {
     // Room in one go, and no search for keys that cannot be there yet.
     out.reserve(5);
-    out.append_new(Variant("collider"), Variant(hit->collider_id));
-    out.append_new(Variant("collider_id"), Variant(int64_t(hit->collider_id.value)));
-    out.append_new(Variant("shape"), Variant(hit->shape));
-    out.append_new(Variant("position"), Variant(hit->point));
-    out.append_new(Variant("normal"), Variant(hit->normal));
+    out.append_new("collider", hit->collider_id);
+    out.append_new("collider_id", int64_t(hit->collider_id.value));
+    out.append_new("shape", hit->shape);
+    out.append_new("position", hit->point);
+    out.append_new("normal", hit->normal);
   }
   return out;
 }
