@@ -1,5 +1,6 @@
 #include "game/zombie/position_stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,27 @@ T get(const PackedByteArray& in, size_t at) {
   T value;
   std::memcpy(&value, in.data() + at, sizeof(T));
   return value;
+}
+void put_varint(PackedByteArray& out, uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(uint8_t(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(uint8_t(value));
+}
+// A varint of at most 32 bits at `at`, which it moves past; none when cut
+// short, longer than five bytes or beyond 32 bits.
+std::optional<uint32_t> get_varint(const PackedByteArray& in, size_t& at) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < PositionStream::MAX_VARINT_BYTES && at < in.size(); ++i) {
+    uint8_t b = in[at++];
+    value |= uint64_t(b & 0x7F) << (7 * i);
+    if (!(b & 0x80)) {
+      if (value > UINT32_MAX) return std::nullopt;
+      return uint32_t(value);
+    }
+  }
+  return std::nullopt;
 }
 }  // namespace
 
@@ -47,19 +69,17 @@ void PositionStream::add(const Id& id, Vector2 position) {
 
 PackedByteArray PositionStream::take() {
   PackedByteArray out;
-  out.reserve(count_ * ENTRY_BYTES + groups_.size() * GROUP_BYTES);
+  out.reserve(count_ * (MIN_ENTRY_BYTES + 1) + groups_.size() * (MIN_GROUP_BYTES + 4));
   for (auto& [group, entries] : groups_) {
-    // A group holds at most 65535 entries; more start a new group.
-    for (size_t start = 0; start < entries.size(); start += 0xFFFF) {
-      size_t n = std::min<size_t>(0xFFFF, entries.size() - start);
-      put<uint8_t>(out, group.first);
-      put<int32_t>(out, group.second);
-      put<uint16_t>(out, uint16_t(n));
-      for (size_t i = start; i < start + n; ++i) {
-        put<uint32_t>(out, entries[i].first);
-        put<float>(out, entries[i].second.x);
-        put<float>(out, entries[i].second.y);
-      }
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    put_varint(out, uint64_t(uint32_t(group.second)) * 2 + group.first);
+    put_varint(out, entries.size());
+    uint32_t last = 0;
+    for (const auto& [counter, position] : entries) {
+      put_varint(out, counter - last);
+      last = counter;
+      put<float>(out, position.x);
+      put<float>(out, position.y);
     }
   }
   groups_.clear();
@@ -70,25 +90,29 @@ PackedByteArray PositionStream::take() {
 bool PositionStream::unpack(const PackedByteArray& bytes, std::vector<Entry>& out) {
   out.clear();
   size_t at = 0;
+  auto fail = [&] {
+    out.clear();
+    return false;
+  };
   while (at < bytes.size()) {
-    if (bytes.size() - at < GROUP_BYTES) break;
-    uint8_t kind = get<uint8_t>(bytes, at);
-    int32_t prefix = get<int32_t>(bytes, at + 1);
-    size_t n = get<uint16_t>(bytes, at + 5);
-    at += GROUP_BYTES;
-    if (kind > CHICKEN || prefix < 0 || n == 0 || (bytes.size() - at) / ENTRY_BYTES < n) break;
-    for (size_t i = 0; i < n; ++i, at += ENTRY_BYTES) {
-      Entry e{Kind(kind), prefix, get<uint32_t>(bytes, at),
-              Vector2(get<float>(bytes, at + 4), get<float>(bytes, at + 8))};
-      if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) {
-        out.clear();
-        return false;
-      }
+    auto head = get_varint(bytes, at);
+    auto n = get_varint(bytes, at);
+    // Kind in the low bit, so the prefix is a non-negative int32.
+    if (!head || !n || *n == 0 || (bytes.size() - at) / MIN_ENTRY_BYTES < *n)
+      return fail();
+    const Kind kind = Kind(*head & 1);
+    const int32_t prefix = int32_t(*head >> 1);
+    uint64_t counter = 0;
+    for (uint32_t i = 0; i < *n; ++i) {
+      auto step = get_varint(bytes, at);
+      if (!step || (counter += *step) > UINT32_MAX || bytes.size() - at < 8) return fail();
+      Entry e{kind, prefix, uint32_t(counter), Vector2(get<float>(bytes, at), get<float>(bytes, at + 4))};
+      at += 8;
+      if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) return fail();
       out.push_back(e);
     }
   }
-  if (at != bytes.size()) out.clear();
-  return at == bytes.size();
+  return true;
 }
 
 }  // namespace game

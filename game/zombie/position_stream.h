@@ -14,13 +14,18 @@ namespace game {
 
 // The positions an authority sends in one frame, packed into one message:
 // for each kind and id prefix (the peer that numbered the creatures, as in
-// zombie "3_17" or chicken "c3_17"), a group of (counter, x, y), four bytes
-// each. A position costs 12 bytes, and a group's header 7, where a call per
-// creature would carry its path.
+// zombie "3_17" or chicken "c3_17"), a group of (counter, x, y). The group's
+// header is two varints (prefix * 2 + kind, then the count); its entries go
+// in counter order, each counter a varint step from the one before, then x
+// and y as four-byte floats. Neighbouring counters cost one byte, so a
+// position takes about 9 bytes and a group 2, where a call per creature
+// would carry its path.
 class PositionStream {
  public:
-  static constexpr size_t ENTRY_BYTES = 12;
-  static constexpr size_t GROUP_BYTES = 7;
+  // The smallest entry and group header; the largest varint (a u32's).
+  static constexpr size_t MIN_ENTRY_BYTES = 9;
+  static constexpr size_t MIN_GROUP_BYTES = 2;
+  static constexpr size_t MAX_VARINT_BYTES = 5;
   enum Kind : uint8_t { ZOMBIE = 0, CHICKEN = 1 };
   struct Id {
     Kind kind = ZOMBIE;

@@ -63,10 +63,12 @@ void Zombie::_bind_members(ClassInfo& info) {
   info.bind_field("sprint_follow_distance", &Zombie::sprint_follow_distance);
   info.bind_field("chicken_chase_enabled", &Zombie::chicken_chase_enabled);
   info.bind_field("horde_mode_enabled", &Zombie::horde_mode_enabled);
+  info.bind_field("enable_debug", &Zombie::enable_debug);
   info.bind_field("current_animation", &Zombie::current_animation);
   info.bind_method("setup_zombie_type", &Zombie::setup_zombie_type);
   info.bind_method("set_zombie_id", &Zombie::set_zombie_id);
   info.bind_method("get_zombie_id", &Zombie::get_zombie_id);
+  info.bind_method("force_debug_update", &Zombie::force_debug_update);
   info.bind_method("update_target_player", &Zombie::update_target_player);
   info.bind_method("get_closest_player_distance", &Zombie::get_closest_player_distance);
   info.bind_method("_on_screen_entered", &Zombie::_on_screen_entered);

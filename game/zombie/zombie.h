@@ -11,6 +11,7 @@
 #include "engine/core/color.h"
 #include "engine/core/routine.h"
 #include "engine/core/variant.h"
+#include "engine/canvas/draw_list.h"
 #include "engine/physics/character_body_2d.h"
 #include "game/core/mortal.h"
 #include "game/zombie/zombie_look.h"
@@ -203,6 +204,7 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   int _flank_side = 0;
   double _flank_timer = 0;
   bool IA = false;
+  engine::DrawList debug_drawing_;
   // --- horde ---
   engine::Vector2 _horde_steering;
   double horde_update_timer = 0;
@@ -378,6 +380,12 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   void rpc_cancel_despawn();
   void _cancel_despawn_permanently();
   void toggle_disabled();
+  // --- the debug view (with `enable_debug`, not at LOD_2) ---
+  // Rebuilds the drawing from the zombie's state now; the per-frame step
+  // does it every frame while the view is on.
+  void force_debug_update();
+  void _draw(engine::DrawList& list) const override;
+  const engine::DrawList& debug_drawing() const { return debug_drawing_; }
 
   // --- the position stream (zombie_network.cpp) ---
   // The authority's sample, out with the target service's stream.

@@ -25,6 +25,7 @@ void Zombie::_process(double delta) {
   _poll_vision(delta);
   _update_wall_watch(delta);
   _level_timer(delta);
+  if (enable_debug) force_debug_update();
   if (is_dead) return;
   if (!is_multiplayer_authority()) {
     // A copy frightens this peer's survivor while that survivor sees it

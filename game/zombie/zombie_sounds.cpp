@@ -286,4 +286,32 @@ void Zombie::toggle_disabled() {
   disable_ray();
 }
 
+// --- debug view ---
+
+void Zombie::force_debug_update() {
+  debug_drawing_.clear();
+  if (!enable_debug || current_lod == LOD_Level::LOD_2) return;
+  const bool chasing = is_chasing();
+  debug_drawing_.add_circle(Vector2(), 20.0f, chasing ? Color(1, 0, 0, 0.3f) : Color(0, 0, 1, 0.3f));
+  debug_drawing_.add_text(Vector2(-50, -50), chasing ? "PERSEGUINDO" : "PATRULHA", 16, Color(1, 1, 1, 1));
+  if (Node2D* t = target_player.get(); t && can_see_player) {
+    bool ok = false;
+    const Vector2 at = to_local(t->get_global_position(), &ok);
+    if (ok) debug_drawing_.add_line(Vector2(), at, Color(0, 1, 0, 1), 2.0f);
+  }
+  const Vector2 v = get_velocity();
+  if (v.length_squared() > 1.0f) debug_drawing_.add_line(Vector2(), v.normalized() * 40.0f, Color(0, 1, 1, 1), 3.0f);
+  std::vector<Vector2> ring;
+  constexpr int SEGMENTS = 24;
+  for (int i = 0; i <= SEGMENTS; ++i) {
+    const double a = 2.0 * M_PI * i / SEGMENTS;
+    ring.emplace_back(float(std::cos(a) * follow_distance), float(std::sin(a) * follow_distance));
+  }
+  debug_drawing_.add_polyline(std::move(ring), Color(1, 1, 0, 0.1f), 2.0f);
+}
+
+void Zombie::_draw(DrawList& list) const {
+  if (enable_debug && current_lod != LOD_Level::LOD_2) list.append(debug_drawing_);
+}
+
 }  // namespace game

@@ -5,7 +5,8 @@
 //
 // Aims: 500 zombies under 2 ms a frame (the goal), 80 under 0.5 ms (a first
 // aim); a client's frame (peer 2, every zombie a copy) under 1 ms; at most
-// 12 bytes a position update ("bytes_per_update"). BM_ChaseSnaps reports how
+// 12 bytes a position update ("bytes_per_update", the message over the
+// positions it carries). BM_ChaseSnaps reports how
 // old the last of 500 chase-start fixes is when it leaves.
 #include <benchmark/benchmark.h>
 

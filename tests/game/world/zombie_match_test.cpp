@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/ray_cast_2d.h"
+#include "engine/tiles/tile_map_layer.h"
 #include "game/core/death_drops.h"
 #include "game/zombie/zombie.h"
 #include "game/zombie/zombie_manager.h"
 #include "game/zombie/zombie_services.h"
 #include "tests/game/world/items_match.h"
+#include "tests/support/wall_tiles.h"
 
 using namespace items_match;
 using game::Zombie;
@@ -125,21 +127,29 @@ TEST(ZombieMatch, AShotInClearSightWithinAThousandSendsTheZombieAfterTheShooter)
   Vector2 bo(2000, 2000);
   m.player(3, 3)->player_body->set_global_position(bo);
   m.cluster.frame(30);
-  // 1000 away: heard; 1001: not.
+  // 1000 away: heard; 1001: not; 600 away behind a wall: not.
   auto near = zombie_everywhere(m, "1_9", bo + Vector2(1000, 0));
   auto far = zombie_everywhere(m, "1_10", bo + Vector2(0, 1001));
+  auto walled = zombie_everywhere(m, "1_11", bo + Vector2(-600, 0));
+  auto* walls = m.world[1]->create_child<engine::TileMapLayer>("walls");
+  walls->set_tile_set(engine::test::wall_tiles());
+  // On the ray from the zombie's feet to the shot.
+  walls->set_cell(walls->local_to_map(bo + Vector2(-300, 11)), 0, {0, 0});
   m.cluster.frame(5);
-  for (auto* z : {near[1], far[1]}) {
+  for (auto* z : {near[1], far[1], walled[1]}) {
     z->random_move_speed = 0;
     z->follow_distance = z->sprint_follow_distance = 1;
   }
   near[1]->set_global_position(bo + Vector2(1000, 0));
   far[1]->set_global_position(bo + Vector2(0, 1001));
-  for (Zombie* z : {near[1], far[1]}) z->rpc("alert_to_gunshot", std::string("3"), bo);
+  walled[1]->set_global_position(bo + Vector2(-600, 0));
+  for (Zombie* z : {near[1], far[1], walled[1]}) z->rpc("alert_to_gunshot", std::string("3"), bo);
   m.cluster.frame(3);
   EXPECT_TRUE(near[1]->is_chasing());
   EXPECT_EQ(near[1]->target_player.get(), m.player(1, 3)->player_body);
   EXPECT_FALSE(far[1]->is_chasing());
+  EXPECT_FALSE(walled[1]->is_chasing());
+  EXPECT_FALSE(walled[1]->_gunshot_target_override);
   // The override holds the shooter for 15 s.
   EXPECT_NEAR(near[1]->_gunshot_override_timer, Zombie::GUNSHOT_OVERRIDE_DURATION, 0.2);
 }

@@ -76,7 +76,7 @@ TEST(ZombieLod, FarZombiesSendLessAndAPushSkipsTheEvaluation) {
   EXPECT_EQ(z->current_lod, LOD::LOD_1);
 }
 
-TEST(ZombieStream, PacksTwelveBytesAPositionAndDropsBadMessages) {
+TEST(ZombieStream, PacksAPositionInNineBytesAndDropsBadMessages) {
   auto id = PositionStream::parse_id("3_17");
   ASSERT_TRUE(id);
   EXPECT_EQ(id->kind, PositionStream::ZOMBIE);
@@ -89,11 +89,13 @@ TEST(ZombieStream, PacksTwelveBytesAPositionAndDropsBadMessages) {
   for (const char* bad : {"", "3", "_1", "3_", "a_1", "3_1x", "3_-1", "-3_1", "cc3_1", "c_1", "1_2/../../World"})
     EXPECT_FALSE(PositionStream::parse_id(bad)) << bad;
   PositionStream s;
-  for (uint32_t i = 0; i < 80; ++i) s.add({PositionStream::ZOMBIE, 1, i}, {float(i), -float(i)});
+  // Added out of order: they leave in counter order.
+  for (uint32_t i = 80; i-- > 0;) s.add({PositionStream::ZOMBIE, 1, i}, {float(i), -float(i)});
   s.add({PositionStream::CHICKEN, 7, 2}, {5, 6});
   PackedByteArray bytes = s.take();
   EXPECT_TRUE(s.empty());
-  EXPECT_EQ(bytes.size(), 81 * PositionStream::ENTRY_BYTES + 2 * PositionStream::GROUP_BYTES);
+  // Two 2-byte group headers and 9 bytes a position (a one-byte counter step).
+  EXPECT_EQ(bytes.size(), 81u * 9u + 2u * 2u);
   std::vector<PositionStream::Entry> out;
   ASSERT_TRUE(PositionStream::unpack(bytes, out));
   ASSERT_EQ(out.size(), 81u);
@@ -101,15 +103,40 @@ TEST(ZombieStream, PacksTwelveBytesAPositionAndDropsBadMessages) {
   EXPECT_EQ(out[79].position, Vector2(79, -79));
   EXPECT_EQ(out[80].prefix, 7);
   EXPECT_EQ(out[80].kind, PositionStream::CHICKEN);
-  // Cut short, padded, or a position that is not a number: nothing at all.
+  EXPECT_EQ(out[80].counter, 2u);
+  // Wide counters and prefixes, and the same creature twice, come back whole.
+  s.add({PositionStream::ZOMBIE, INT32_MAX, UINT32_MAX}, {1, 2});
+  s.add({PositionStream::ZOMBIE, INT32_MAX, 0}, {3, 4});
+  s.add({PositionStream::ZOMBIE, INT32_MAX, 0}, {5, 6});
+  ASSERT_TRUE(PositionStream::unpack(s.take(), out));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].prefix, INT32_MAX);
+  EXPECT_EQ(out[1].position, Vector2(5, 6));  // added last, still last
+  EXPECT_EQ(out[2].counter, UINT32_MAX);
+  // Cut short, padded, a position that is not a number, an empty group, a
+  // count beyond the bytes, a counter past 32 bits or an overlong varint:
+  // nothing at all.
   PackedByteArray cut(bytes.begin(), bytes.end() - 3), padded = bytes, nan_pos = bytes;
   padded.push_back(0);
   float nan = std::nanf("");
-  std::memcpy(nan_pos.data() + PositionStream::GROUP_BYTES + 4, &nan, 4);
-  for (const PackedByteArray* b : {&cut, &padded, &nan_pos}) {
-    EXPECT_FALSE(PositionStream::unpack(*b, out));
+  std::memcpy(nan_pos.data() + 2 + 1, &nan, 4);
+  auto one = [](std::initializer_list<uint8_t> head) {
+    PackedByteArray b(head);
+    b.insert(b.end(), 8, 0);
+    return b;
+  };
+  const PackedByteArray empty_group = {0x02, 0x00}, too_many = one({0x02, 0x02, 0x00}),
+                        past_32 = one({0x02, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}),
+                        overlong = one({0x02, 0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00});
+  const PackedByteArray* bad[] = {&cut, &padded, &nan_pos, &empty_group, &too_many, &past_32, &overlong};
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    EXPECT_FALSE(PositionStream::unpack(*bad[i], out)) << i;
     EXPECT_TRUE(out.empty());
   }
+  // Two steps that pass 32 bits together.
+  PackedByteArray sum = one({0x02, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
+  sum.insert(sum.end(), {0x01, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_FALSE(PositionStream::unpack(sum, out));
 }
 
 TEST(ZombieStream, SamplesPlaceJumpAndSnapsKeepTheirOrder) {

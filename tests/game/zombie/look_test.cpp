@@ -168,3 +168,56 @@ TEST(ZombieLook, TheChaseScaleStaysFinite) {
   z->speed = 95;
   EXPECT_NEAR(z->_get_chase_scale(), 1.4, 1e-9);
 }
+
+// The debug view: state, sight line and heading from the zombie's own state,
+// and nothing when it is off or far.
+TEST(ZombieLook, TheDebugViewShowsTheStateTheSightLineAndTheHeading) {
+  using Kind = DrawCommand::Kind;
+  auto text_of = [](const DrawList& l) {
+    for (const DrawCommand& c : l.commands())
+      if (c.kind == Kind::TEXT) return c.text;
+    return std::string();
+  };
+  auto lines_of = [](const DrawList& l, Color color) {
+    std::vector<const DrawCommand*> out;
+    for (const DrawCommand& c : l.commands())
+      if (c.kind == Kind::LINE && c.color == color) out.push_back(&c);
+    return out;
+  };
+  zombie_test::OfflineTown t;
+  Zombie* z = t.still_zombie({0, 0});
+  z->force_debug_update();
+  EXPECT_TRUE(z->debug_drawing().empty());  // off by default
+  z->enable_debug = true;
+  t.run(0.2);
+  EXPECT_EQ(text_of(z->debug_drawing()), "PATRULHA");
+  EXPECT_TRUE(lines_of(z->debug_drawing(), Color(0, 1, 0, 1)).empty());
+  // The ring of the chase distance: 25 points at follow_distance.
+  const DrawCommand* ring = lines_of(z->debug_drawing(), Color(1, 1, 0, 0.1f)).at(0);
+  ASSERT_EQ(ring->points.size(), 25u);
+  EXPECT_NEAR(ring->points[6].length(), z->follow_distance, 1e-3);
+
+  auto* s = t.survivor("1", {100, 0});
+  t.run(1.5);
+  ASSERT_TRUE(z->is_chasing());
+  ASSERT_TRUE(z->can_see_player);
+  z->force_debug_update();
+  EXPECT_EQ(text_of(z->debug_drawing()), "PERSEGUINDO");
+  auto sight = lines_of(z->debug_drawing(), Color(0, 1, 0, 1));
+  ASSERT_EQ(sight.size(), 1u);
+  EXPECT_TRUE(sight[0]->points.back().is_equal_approx(z->to_local(s->body->get_global_position())));
+  z->set_velocity({0, 30});
+  z->force_debug_update();
+  auto heading = lines_of(z->debug_drawing(), Color(0, 1, 1, 1));
+  ASSERT_EQ(heading.size(), 1u);
+  EXPECT_TRUE(heading[0]->points.back().is_equal_approx({0, 40}));
+  DrawList drawn;
+  z->_draw(drawn);
+  EXPECT_EQ(drawn.commands().size(), z->debug_drawing().commands().size());
+
+  z->current_lod = Zombie::LOD_Level::LOD_2;
+  z->force_debug_update();
+  drawn.clear();
+  z->_draw(drawn);
+  EXPECT_TRUE(drawn.empty());
+}
