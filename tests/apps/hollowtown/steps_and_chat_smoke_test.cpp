@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 
-#include "tests/apps/hollowtown/match_processes.h"
+#include "tests/apps/hollowtown/official_match.h"
 
 using namespace hollowtown_test;
-using Harness = game::lobby_server::testing::LobbyServerHarness;
-namespace fs = std::filesystem;
 
 namespace {
 // "road=2 grass=1 house=0" -> kind -> count; a missing kind reads as -1.
@@ -31,21 +25,11 @@ int step_total(const std::string& steps) {
 // seconds and then says something. Bo hears her steps, of the same floor
 // kinds her own game played, and sees her line over her head.
 TEST(StepsAndChatSmoke, BoHearsAnasStepsAndSeesHerLine) {
-  Harness lobby_server;
-  ASSERT_TRUE(lobby_server.ok());
-  fs::path dir = fs::path(::testing::TempDir()) / ("ht_steps_smoke_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  ChildProcess server(HT_GAME_BINARY, {"--server"}, lobby_env(lobby_server, dir / "server", true),
-                      dir / "server.log");
-  auto client = [&](const char* name, std::vector<std::string> extra) {
-    std::vector<std::string> args{"--join-official", "--name", name, "--seconds", "60", "--await-players", "2"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return std::make_unique<ChildProcess>(HT_TEST_CLIENT_BINARY, args, lobby_env(lobby_server, dir / name),
-                                          dir / (std::string(name) + ".log"));
-  };
+  OfficialMatch m("steps_smoke");
+  ASSERT_TRUE(m.ok());
   const std::string line = "Anyone near the church?";
-  auto ana = client("Ana", {"--walk", "3", "--say-local", line});
-  auto bo = client("Bo", {});
+  auto ana = m.client("Ana", {"--walk", "3", "--say-local", line, "--await-players", "2"});
+  auto bo = m.client("Bo", {"--await-players", "2"});
 
   ClientReport a, b;
   auto reached = [&] {
@@ -56,16 +40,12 @@ TEST(StepsAndChatSmoke, BoHearsAnasStepsAndSeesHerLine) {
     return !a.id.empty() && a.steps.count(a.id) && b.steps.count(a.id) && b.bubbles.count(a.id) &&
            step_total(b.steps[a.id]) >= 3;
   };
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(45);
-  bool ok = false;
-  while (!(ok = reached()) && std::chrono::steady_clock::now() < end && server.running() && ana->running() &&
-         bo->running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(ok) << "Ana (" << a.id << ") steps " << (a.steps.count(a.id) ? a.steps[a.id] : "-") << "\nBo hears "
-                  << (b.steps.count(a.id) ? b.steps[a.id] : "-") << "\nserver:\n"
-                  << server.tail() << "\nAna:\n"
-                  << ana->tail() << "\nBo:\n"
-                  << bo->tail();
+  ASSERT_TRUE(m.wait_for(reached, std::chrono::seconds(45), {ana.get(), bo.get()}))
+      << "Ana (" << a.id << ") steps " << (a.steps.count(a.id) ? a.steps[a.id] : "-") << "\nBo hears "
+      << (b.steps.count(a.id) ? b.steps[a.id] : "-") << "\nserver:\n"
+      << m.server->tail() << "\nAna:\n"
+      << ana->tail() << "\nBo:\n"
+      << bo->tail();
   // Three seconds of walking at 60 units a second: four steps of 40 units.
   // Under load Bo's game may make Ana's survivor a moment after she set off,
   // and a step that reaches Bo before her survivor exists there has nobody
@@ -82,7 +62,7 @@ TEST(StepsAndChatSmoke, BoHearsAnasStepsAndSeesHerLine) {
   EXPECT_EQ(b.bubbles[a.id], std::vector<std::string>{line});
   // Nobody speaks for Bo, and Ana sees no bubble over anyone else.
   EXPECT_TRUE(a.bubbles.empty());
-  EXPECT_EQ(server.stop(SIGINT, 10), 0);
+  EXPECT_EQ(m.server->stop(SIGINT, 10), 0);
   EXPECT_EQ(ana->stop(SIGINT, 10), 0);
   EXPECT_EQ(bo->stop(SIGINT, 10), 0);
 }
