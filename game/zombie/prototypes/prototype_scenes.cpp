@@ -14,9 +14,41 @@
 #include "game/zombie/prototypes/pallet_zombie.h"
 #include "game/zombie/prototypes/prototype_walker.h"
 #include "game/zombie/prototypes/proximity_spawner.h"
+#include "game/zombie/zombie.h"
 
 namespace game {
 using namespace engine;
+
+// The spawners' playground: a ground grid to see the walk by, and the
+// zombies shown at once (in a match the survivor's sight fades them in).
+class ZombiePlayground : public Node2D {
+  HT_OBJECT(ZombiePlayground, Node2D)
+ public:
+  static constexpr float GRID = 128, REACH = 4096;
+  explicit ZombiePlayground(std::string name) : Node2D(std::move(name)) {}
+  void _process(double) override {
+    for (Node* c : get_children()) {
+      reveal(c);
+      if (c->get_name() == "zombies")
+        for (Node* z : c->get_children()) reveal(z);
+    }
+  }
+  void _draw(DrawList& list) const override {
+    const Color line(0.16f, 0.18f, 0.16f, 1.0f);
+    for (float v = -REACH; v <= REACH; v += GRID) {
+      list.add_line(Vector2(v, -REACH), Vector2(v, REACH), line);
+      list.add_line(Vector2(-REACH, v), Vector2(REACH, v), line);
+    }
+  }
+
+ private:
+  static void reveal(Node* n) {
+    auto* z = dynamic_cast<Zombie*>(n);
+    if (!z) return;
+    const Color m = z->get_modulate();
+    if (m.a < 1) z->set_modulate(Color(m.r, m.g, m.b, 1));
+  }
+};
 
 // The navigation playground's view and steering: the blocked cells, the
 // shared path, and the marker walking it.
@@ -39,6 +71,13 @@ class NavigationPlayground : public Node2D {
     auto* floor = get_node<TileMapLayer>("floor");
     if (floor) {
       const CellRect r = floor->get_used_rect();
+      // The floor's outline, then the cells it lacks (the wall).
+      const Vector2i last = r.position + r.size - Vector2i(1, 1);
+      list.add_polygon({floor->map_to_local(r.position) + Vector2(0, -8),
+                        floor->map_to_local({last.x, r.position.y}) + Vector2(16, 0),
+                        floor->map_to_local(last) + Vector2(0, 8),
+                        floor->map_to_local({r.position.x, last.y}) + Vector2(-16, 0)},
+                       Color(0.12f, 0.16f, 0.12f, 1.0f));
       for (int j = r.position.y; j < r.position.y + r.size.y; ++j)
         for (int i = r.position.x; i < r.position.x + r.size.x; ++i) {
           if (floor->has_cell({i, j})) continue;
@@ -55,7 +94,7 @@ class NavigationPlayground : public Node2D {
 namespace {
 
 std::unique_ptr<Node> build_proximity_playground() {
-  auto root = std::make_unique<Node2D>("spawn_zombie");
+  auto root = std::make_unique<ZombiePlayground>("spawn_zombie");
   // The survivor walks a square round the spawner's origin.
   root->add_child(std::make_unique<PrototypeWalker>(
       std::vector<Vector2>{{-150, -100}, {150, -100}, {150, 100}, {-150, 100}}, 50.0));
@@ -66,7 +105,7 @@ std::unique_ptr<Node> build_proximity_playground() {
 }
 
 std::unique_ptr<Node> build_chunk_playground() {
-  auto root = std::make_unique<Node2D>("chunk_spawner");
+  auto root = std::make_unique<ZombiePlayground>("chunk_spawner");
   auto* zombies = root->create_child<Node2D>("zombies");
   auto* spawner = root->create_child<ChunkZombieSpawner>();
   spawner->set_name("ChunkSpawner");
