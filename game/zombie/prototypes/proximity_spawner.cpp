@@ -303,15 +303,24 @@ bool ProximitySpawner::queue_raycast(Vector2 from, Vector2 to, Object* owner, Ra
   return true;
 }
 
+Dictionary ProximitySpawner::cast_pooled(PhysicsSpace2D& s, Vector2 from, Vector2 to,
+                                          const std::vector<ObjectID>& exclude) {
+  RayQuery q = raycast_pool_.back();
+  raycast_pool_.pop_back();
+  q.from = from;
+  q.to = to;
+  q.mask = RAY_MASK;
+  q.collide_with_bodies = q.collide_with_areas = true;
+  Dictionary hit = s.intersect_ray(q.from, q.to, q.mask, exclude, q.collide_with_bodies, q.collide_with_areas);
+  // Back to the pool, reset, unless it is full.
+  if (raycast_pool_.size() < RAYCAST_POOL_SIZE) raycast_pool_.push_back(RayQuery{});
+  return hit;
+}
+
 Dictionary ProximitySpawner::immediate_raycast(Vector2 from, Vector2 to, const std::vector<ObjectID>& exclude) {
   PhysicsSpace2D* s = space();
   if (!s || raycast_pool_.empty()) return {};
-  RayQuery q = raycast_pool_.back();
-  raycast_pool_.pop_back();
-  Dictionary hit = s->intersect_ray(from, to, RAY_MASK, exclude, true, true);
-  if (raycast_pool_.size() < RAYCAST_POOL_SIZE) raycast_pool_.push_back(RayQuery{});
-  (void)q;
-  return hit;
+  return cast_pooled(*s, from, to, exclude);
 }
 
 void ProximitySpawner::_process_raycasts() {
@@ -323,9 +332,7 @@ void ProximitySpawner::_process_raycasts() {
     if (r.owned && !r.owner) continue;
     PhysicsSpace2D* s = space();
     if (!s || raycast_pool_.empty()) continue;
-    raycast_pool_.pop_back();
-    Dictionary hit = s->intersect_ray(r.from, r.to, RAY_MASK, r.exclude, true, true);
-    if (raycast_pool_.size() < RAYCAST_POOL_SIZE) raycast_pool_.push_back(RayQuery{});
+    Dictionary hit = cast_pooled(*s, r.from, r.to, r.exclude);
     ++current_raycasts_this_frame;
     if (r.callback && (!r.owned || r.owner)) r.callback(hit);
   }

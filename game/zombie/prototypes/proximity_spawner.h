@@ -107,6 +107,9 @@ class ProximitySpawner : public engine::Node2D {
   void forget(engine::Node2D* zombie);
   static void set_zombie_processing(engine::Node2D* zombie, bool on);
   engine::PhysicsSpace2D* space();
+  // One ray with a query taken from the pool (there must be one).
+  engine::Dictionary cast_pooled(engine::PhysicsSpace2D& s, engine::Vector2 from, engine::Vector2 to,
+                                 const std::vector<engine::ObjectID>& exclude);
   bool being_deleted() const;
 
   std::deque<RayRequest> raycast_queries_;
