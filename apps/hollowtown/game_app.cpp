@@ -30,6 +30,7 @@
 #include "game/tools/fps_counter.h"
 #include "game/world/world.h"
 #include "game/world/world_scene.h"
+#include "game/zombie/prototypes/prototype_scenes.h"
 #include "game/zombie/zombie_services.h"
 
 namespace hollowtown {
@@ -45,6 +46,7 @@ bool set_up_game(SceneTree& tree, const std::string& start_scene) {
   game::World::register_scene();
   game::register_item_scenes();
   game::register_zombie_scenes();
+  game::register_zombie_prototype_scenes();
   game::register_animal_scenes();
   game::LootScenes::register_scenes();
   game::MenuBackground::register_scenes(lib);

@@ -243,6 +243,10 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   std::map<std::string, int> sounds_heard;
 
   engine::Signal<> died;
+  // A zombie whose spawner hears its `died` leaves through it: the death
+  // (on every peer, once it has played) and the despawn (on the authority)
+  // raise `died` instead of going to the "zombie_container".
+  virtual bool leaves_by_signal() const { return false; }
 
   // --- data, kinds, clothes (zombie.cpp) ---
   void setup_zombie_type(const std::string& kind);

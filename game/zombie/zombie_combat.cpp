@@ -304,6 +304,10 @@ Routine<> Zombie::finish_death() {
     co_await get_tree()->wait(1.0);
   co_await get_tree()->wait(3.0);
   _set_parts_visible(false);
+  if (leaves_by_signal()) {
+    died.emit();
+    co_return;
+  }
   if (!is_multiplayer_authority()) co_return;
   if (auto* container = dynamic_cast<ZombieContainer*>(get_tree()->get_first_node_in_group("zombie_container")))
     container->zombie_died(this, chunk_key, zombie_id);

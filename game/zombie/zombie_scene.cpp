@@ -48,8 +48,10 @@ std::vector<std::string> sound_names() {
   return names;
 }
 
-std::unique_ptr<Node> build_zombie() {
-  auto z = std::make_unique<Zombie>();
+}  // namespace
+
+std::unique_ptr<Node> build_zombie_scene(std::unique_ptr<Zombie> body) {
+  std::unique_ptr<Zombie> z = std::move(body);
   z->add_to_group("enemies");
   // Zombies on layer 2; solid tiles (layer 8) stop them, other bodies do not.
   z->set_collision_layer(layer_bit(2));
@@ -111,10 +113,9 @@ std::unique_ptr<Node> build_zombie() {
   notifier->screen_exited.connect(self, &Zombie::_on_screen_exited);
   return z;
 }
-}  // namespace
 
 void register_zombie_scenes() {
-  content().register_scene(Zombie::SCENE, build_zombie);
+  content().register_scene(Zombie::SCENE, [] { return build_zombie_scene(std::make_unique<Zombie>()); });
   BloodSplash::register_scene();
 }
 

@@ -264,6 +264,10 @@ void Zombie::ensure_colors_initialized() {
 
 void Zombie::_on_despawn_check_timeout() {
   if (!is_multiplayer_authority() || is_dead || _despawn_prevented) return;
+  if (leaves_by_signal()) {
+    died.emit();
+    return;
+  }
   if (auto* container = dynamic_cast<ZombieContainer*>(get_tree()->get_first_node_in_group("zombie_container"))) {
     container->zombie_died(this, chunk_key, zombie_id);
     return;
