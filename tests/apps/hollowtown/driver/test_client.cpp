@@ -50,7 +50,7 @@
 //                        beside the zombie spawn chunk (-2, 0), so the host's spawn manager
 //                        fills that chunk (a stand-in for walking there); once this peer holds
 //                        the horde, put it again 300 units from the zombie nearest that spot,
-//                        where no wall hides it
+//                        where no wall hides it, and walk toward it for 0.3 s (facing it)
 //   --hit-zombie         with --zombie, 1 s after it is placed strike it once with 30 (a kill;
 //                        every peer applies the blow); with --horde, the same 1 s after the
 //                        survivor stands by the horde, at the nearest of the manager's zombies

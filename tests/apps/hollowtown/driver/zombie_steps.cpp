@@ -4,9 +4,11 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/physics_space_2d.h"
 #include "game/animals/chicken.h"
@@ -92,7 +94,13 @@ void ZombieSteps::strike(World* world) {
 }
 
 void ZombieSteps::go_to_horde(World* world) {
-  if (horde_step_ >= 2) return;
+  if (horde_step_ >= 2) {
+    if (!face_keys_.empty() && tree_.get_time() >= face_until_) {
+      for (const std::string& k : face_keys_) Input::of(&tree_)->action_release(k);
+      face_keys_.clear();
+    }
+    return;
+  }
   auto* player = dynamic_cast<Player*>(world->get_local_player());
   PlayerBody* body = player ? player->player_body : nullptr;
   ZombieSpawnManager* m = spawn_manager(tree_);
@@ -113,6 +121,16 @@ void ZombieSteps::go_to_horde(World* world) {
   const Vector2 eye = z->get_global_position() + FEET;
   body->set_global_position(clear_spot(tree_, z->get_global_position(), eye, 300.0f));
   horde_step_ = 2;
+  // A few steps toward it, as a player would walk up: the survivor faces it.
+  Vector2 w = z->get_global_position() - body->get_global_position();
+  float x = (w.x + 2 * w.y) / 2, y = (2 * w.y - w.x) / 2, big = std::max(std::abs(x), std::abs(y));
+  face_keys_.clear();
+  if (x > 0.4f * big) face_keys_.push_back("move_right");
+  if (x < -0.4f * big) face_keys_.push_back("move_left");
+  if (y > 0.4f * big) face_keys_.push_back("move_down");
+  if (y < -0.4f * big) face_keys_.push_back("move_up");
+  for (const std::string& k : face_keys_) Input::of(&tree_)->action_press(k);
+  face_until_ = tree_.get_time() + 0.3;
   if (!placed_) {
     placed_ = true;
     placed_at_ = tree_.get_time();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class SceneTree;
@@ -54,6 +55,9 @@ class ZombieSteps {
   int horde_step_ = 0;
   double horde_seen_at_ = -1;
   int64_t last_horde_second_ = -1;
+  // The move keys held a moment to face the horde.
+  std::vector<std::string> face_keys_;
+  double face_until_ = 0;
   double placed_at_ = -1;
   int last_dead_ = -1;
   double next_chicken_report_ = 0;
