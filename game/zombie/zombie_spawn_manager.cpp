@@ -504,7 +504,8 @@ void ZombieSpawnManager::_host_despawn_chunk(Vector2i c, const std::string& key)
   }
   // Refill the active chunks that lost zombies meanwhile, without groups.
   for (const auto& [k, coords] : _active_chunks) {
-    if (k == key || _player_is_in_chunk(coords)) continue;
+    // The chunk going now and any other no one is near any more get nothing.
+    if (k == key || _count_nearby_players(coords) == 0 || _player_is_in_chunk(coords)) continue;
     const int64_t have = registered(spawned_zombies, k) + queued_zombies(k), budget = _get_budget_for_chunk(k);
     if (have >= budget) continue;
     const int64_t available = _get_global_player_limit() - global_zombie_count;

@@ -16,6 +16,7 @@ namespace game {
 using namespace engine;
 
 namespace {
+constexpr int64_t MAX_COUNT = 1 << 20;
 // Announcements, counts, lists and the sync come from the host alone.
 constexpr RpcConfig HOST_ALL{RpcCaller::HOST, true, RpcTransfer::RELIABLE};
 constexpr RpcConfig HOST_ONE{RpcCaller::HOST, false, RpcTransfer::RELIABLE};
@@ -151,8 +152,8 @@ void ZombieSpawnManager::_sync_spawn_zombie_typed(Vector2 pos, int64_t authority
 
 void ZombieSpawnManager::_sync_spawn_zombie(Vector2 pos, int64_t authority, const std::string& key,
                                             const std::string& id) {
-  if (!valid_key(key)) return;
-  _sync_spawn_zombie_typed(pos, authority, key, id, _get_zombie_type_for_chunk(key));
+  // The typed call checks the key, and refuses it with its line.
+  _sync_spawn_zombie_typed(pos, authority, key, id, valid_key(key) ? _get_zombie_type_for_chunk(key) : "civil");
 }
 
 void ZombieSpawnManager::_sync_spawn_chicken(Vector2 pos, int64_t authority, const std::string& key,
@@ -297,10 +298,20 @@ void ZombieSpawnManager::_report_chicken_death(const std::string& id, const std:
 
 // --- counts and lists ---
 
-void ZombieSpawnManager::_sync_global_count(int64_t n) { global_zombie_count = std::clamp<int64_t>(n, 0, 1 << 20); }
-void ZombieSpawnManager::_sync_global_chicken_count(int64_t n) {
-  global_chicken_count = std::clamp<int64_t>(n, 0, 1 << 20);
+namespace {
+// A count no host can have is refused, the old one kept.
+bool take_count(int64_t n, int64_t& into, const char* what) {
+  if (n < 0 || n > MAX_COUNT) {
+    print_warning("[ZombieManager] contagem de {} recusada: {}", what, n);
+    return false;
+  }
+  into = n;
+  return true;
 }
+}  // namespace
+
+void ZombieSpawnManager::_sync_global_count(int64_t n) { take_count(n, global_zombie_count, "zumbis"); }
+void ZombieSpawnManager::_sync_global_chicken_count(int64_t n) { take_count(n, global_chicken_count, "galinhas"); }
 
 void ZombieSpawnManager::_sync_constant_spawn_chunks(const Array& list) {
   if (list.size() > MAX_CHUNK_LIST) print_warning("[ZombieManager] lista de chunks longa demais, cortada em {}", MAX_CHUNK_LIST);
@@ -398,11 +409,11 @@ void ZombieSpawnManager::_print_zombie_count() {
     _verify_global_chicken_count();
   }
   const size_t bodies = get_tree()->get_node_count_in_group("player_body");
-  print("=== Jogadores: {} | Zumbis: {}/{} | Galinhas: {}/{} | Reserva/jogador: {} ===", bodies,
+  print("[ZombieManager] === Jogadores: {} | Zumbis: {}/{} | Galinhas: {}/{} | Reserva/jogador: {} ===", bodies,
              global_zombie_count, max_zombies_global, global_chicken_count, max_chickens_global, zombies_per_player);
   if (debug_enabled)
     for (const auto& [key, list] : spawned_zombies)
-      print("  chunk {} → {} zumbis  [densidade {:.1f}×]", key, list.size(), _get_density_for_chunk(key));
+      print("[ZombieManager]   chunk {} → {} zumbis  [densidade {:.1f}×]", key, list.size(), _get_density_for_chunk(key));
 }
 
 void ZombieSpawnManager::clear_all_zombies() {
@@ -510,7 +521,11 @@ void ZombieSpawnManager::_begin_sync() {
 
 void ZombieSpawnManager::_sync_existing_zombie_typed(Vector2 pos, int64_t authority, const std::string& key,
                                                      const std::string& id, const std::string& kind) {
-  if (!records_allowed() || _zombie_id_to_chunk.count(id)) return;
+  if (!records_allowed()) {
+    print_warning("[ZombieManager] registro de zumbi fora de um sync recusado");
+    return;
+  }
+  if (_zombie_id_to_chunk.count(id)) return;
   if (!valid_zombie_id(id) || !valid_key(key) || !valid_kind(kind) || !pos.is_finite() || authority <= 0) {
     print_warning("[ZombieManager] registro de zumbi malformado recusado");
     return;
@@ -520,13 +535,16 @@ void ZombieSpawnManager::_sync_existing_zombie_typed(Vector2 pos, int64_t author
 
 void ZombieSpawnManager::_sync_existing_zombie(Vector2 pos, int64_t authority, const std::string& key,
                                                const std::string& id) {
-  if (!valid_key(key)) return;
-  _sync_existing_zombie_typed(pos, authority, key, id, _get_zombie_type_for_chunk(key));
+  _sync_existing_zombie_typed(pos, authority, key, id, valid_key(key) ? _get_zombie_type_for_chunk(key) : "civil");
 }
 
 void ZombieSpawnManager::_sync_existing_chicken(Vector2 pos, int64_t authority, const std::string& key,
                                                 const std::string& id) {
-  if (!records_allowed() || _chicken_id_to_chunk.count(id)) return;
+  if (!records_allowed()) {
+    print_warning("[ZombieManager] registro de galinha fora de um sync recusado");
+    return;
+  }
+  if (_chicken_id_to_chunk.count(id)) return;
   if (!valid_chicken_id(id) || !valid_key(key) || !pos.is_finite() || authority <= 0) {
     print_warning("[ZombieManager] registro de galinha malformado recusado");
     return;

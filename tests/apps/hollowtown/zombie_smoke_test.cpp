@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "tests/apps/hollowtown/match_processes.h"
+#include "tests/apps/hollowtown/official_match.h"
 
 using namespace hollowtown_test;
 namespace fs = std::filesystem;
@@ -121,10 +123,11 @@ TEST(SpawnSmoke, BothGamesHoldTheHostsChickens) {
   m.stop();
 }
 
-// Bo strikes the zombie on his game: the blow reaches Ana's game too, and
-// the zombie is dead on both.
+// Both stand by the horde Ana's spawn manager made; Bo strikes the nearest
+// of it on his game: the blow reaches Ana's game too, and the zombie is
+// dead on both.
 TEST(ZombieSmoke, BosBlowKillsTheZombieOnBothGames) {
-  HostedMatch m("zombie_hit_smoke", "--zombie", {"--hit-zombie"});
+  HostedMatch m("zombie_hit_smoke", "--horde", {"--hit-zombie"});
   ASSERT_TRUE(m.ok());
   ClientReport a, b;
   bool ok = m.until(
@@ -136,4 +139,74 @@ TEST(ZombieSmoke, BosBlowKillsTheZombieOnBothGames) {
       70);
   EXPECT_TRUE(ok) << "Ana: " << a.zombies_dead << "\nBo: " << b.zombies_dead << "\n" << m.tails();
   m.stop();
+}
+
+namespace {
+// Each "horde S ID@X,Y;..." report of a client: the manager's zombies at
+// whole second S.
+using Horde = std::map<std::string, std::pair<float, float>>;
+std::map<int64_t, Horde> hordes(const ChildProcess& p) {
+  std::map<int64_t, Horde> out;
+  const std::string tag = "[TEST CLIENT] horde ";
+  for (const std::string& line : p.lines()) {
+    if (line.rfind(tag, 0) != 0) continue;
+    std::string rest = line.substr(tag.size());
+    size_t space = rest.find(' ');
+    if (space == std::string::npos) continue;
+    Horde& h = out[std::stoll(rest.substr(0, space))];
+    for (size_t at = space + 1; at < rest.size();) {
+      size_t end = rest.find(';', at);
+      if (end == std::string::npos) end = rest.size();
+      std::string item = rest.substr(at, end - at);
+      size_t a = item.find('@'), c = item.find(',');
+      if (a != std::string::npos && c != std::string::npos)
+        h[item.substr(0, a)] = {std::stof(item.substr(a + 1)), std::stof(item.substr(c + 1))};
+      at = end + 1;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+// A dedicated server hosts; two players stand by the zombie spawn chunk
+// next to the town. The server's spawn manager fills it, and at one and the
+// same second both games hold the same zombies, named by the server's id,
+// where the server's stream put them.
+TEST(SpawnSmoke, TwoPlayersOfADedicatedServerSeeTheSameHorde) {
+  OfficialMatch m("horde_smoke");
+  ASSERT_TRUE(m.ok());
+  auto ana = m.client("Ana", {"--horde", "--await-players", "2"}, 90);
+  auto bo = m.client("Bo", {"--horde", "--await-players", "2"}, 90);
+  std::string why = "no horde yet";
+  bool same = m.wait_for(
+      [&] {
+        ClientReport a = read_client(*ana), b = read_client(*bo);
+        if (a.host.empty() || a.host == a.id || b.host != a.host) return false;
+        const auto ha = hordes(*ana), hb = hordes(*bo);
+        for (const auto& [second, horde] : ha) {
+          auto other = hb.find(second);
+          if (other == hb.end() || horde.size() < 5) continue;
+          if (horde.size() != other->second.size()) {
+            why = std::to_string(second) + ": " + std::to_string(horde.size()) + " and " +
+                  std::to_string(other->second.size()) + " zombies";
+            continue;
+          }
+          bool all = true;
+          for (const auto& [id, at] : horde) {
+            auto o = other->second.find(id);
+            if (id.rfind(a.host + "_", 0) != 0 || o == other->second.end() || apart(at, o->second) > 64) {
+              why = std::to_string(second) + ": " + id + (o == other->second.end() ? " missing" : " apart");
+              all = false;
+              break;
+            }
+          }
+          if (all) return true;
+        }
+        return false;
+      },
+      std::chrono::seconds(80), {ana.get(), bo.get()});
+  EXPECT_TRUE(same) << why << "\nAna:\n" << ana->tail() << "\nBo:\n" << bo->tail() << "\nServer:\n" << m.server->tail();
+  EXPECT_EQ(m.server->stop(SIGINT, 10), 0);
+  EXPECT_EQ(ana->stop(SIGINT, 10), 0);
+  EXPECT_EQ(bo->stop(SIGINT, 10), 0);
 }

@@ -46,8 +46,14 @@
 //                        host its authority), put one zombie 120 units from the host's
 //                        survivor where no wall hides it (driver/zombie_steps.cpp)
 //   --chicken            the same with one chicken, 60 units from the host's survivor
+//   --horde              then put the local survivor at the middle of the map's chunk (-1, 0),
+//                        beside the zombie spawn chunk (-2, 0), so the host's spawn manager
+//                        fills that chunk (a stand-in for walking there); once this peer holds
+//                        the horde, put it again 300 units from the zombie nearest that spot,
+//                        where no wall hides it, and walk toward it for 0.3 s (facing it)
 //   --hit-zombie         with --zombie, 1 s after it is placed strike it once with 30 (a kill;
-//                        every peer applies the blow)
+//                        every peer applies the blow); with --horde, the same 1 s after the
+//                        survivor stands by the horde, at the nearest of the manager's zombies
 //   --hurt N             once the survivors are in (--await-players), one blow of N to the
 //                        local survivor (driver/life_steps.cpp)
 //   --respawn            once dead, press the death screen's button as soon as it can be
@@ -71,6 +77,9 @@
 //   chicken X,Y                    where the --chicken chicken stands on this peer, at most
 //                                  twice a second while it moves
 //   zombies dead N                 the dead zombies on this peer, whenever the count changes
+//   horde S ID@X,Y;...              the spawn manager's zombies on this peer (by id, positions
+//                                  rounded), at each whole second S of CLOCK_MONOTONIC while it
+//                                  holds any, so the reports of two peers are taken together
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -196,6 +205,7 @@ class Driver {
     bool zombie = false;
     bool chicken = false;
     bool hit_zombie = false;
+    bool horde = false;
     std::string say;
     double talk = 0;
     double hurt = 0;
@@ -209,7 +219,7 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
-        zombies_(tree, report, inventory_.zombie, inventory_.chicken, inventory_.hit_zombie),
+        zombies_(tree, report, inventory_.zombie, inventory_.chicken, inventory_.hit_zombie, inventory_.horde),
         looks_(report),
         life_(report, inventory_.hurt, inventory_.respawn),
         approach_(approach),
@@ -779,6 +789,7 @@ int main(int argc, char** argv) {
   inventory.zombie = os::has_arg("--zombie");
   inventory.chicken = os::has_arg("--chicken");
   inventory.hit_zombie = os::has_arg("--hit-zombie");
+  inventory.horde = os::has_arg("--horde");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");

@@ -1,10 +1,14 @@
 #include "tests/apps/hollowtown/driver/zombie_steps.h"
 
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/physics_space_2d.h"
 #include "game/animals/chicken.h"
@@ -34,23 +38,122 @@ void ZombieSteps::after_frame(World* world, bool ready) {
   if (ready && ready_at_ < 0) ready_at_ = tree_.get_time();
   if ((zombie_ || chicken_) && !placed_ && ready_at_ >= 0 && tree_.get_time() >= ready_at_ + SETTLE_SECONDS)
     place(world);
+  if (horde_ && ready_at_ >= 0 && tree_.get_time() >= ready_at_ + SETTLE_SECONDS) go_to_horde(world);
   if (hit_ && placed_ && !struck_ && tree_.get_time() >= placed_at_ + 1.0) strike(world);
   report_near(world);
+  report_horde();
   report_chicken(world);
   report_spawned();
   report_dead();
 }
 
+namespace {
+ZombieSpawnManager* spawn_manager(SceneTree& tree) {
+  return dynamic_cast<ZombieSpawnManager*>(tree.get_first_node_in_group("zombie_spawn"));
+}
+
+// The manager's living zombie nearest `at`.
+Zombie* nearest_spawned(SceneTree& tree, Vector2 at) {
+  ZombieSpawnManager* m = spawn_manager(tree);
+  if (!m) return nullptr;
+  Zombie* best = nullptr;
+  for (const auto& [key, list] : m->spawned_zombies)
+    for (const auto& e : list)
+      if (auto* z = dynamic_cast<Zombie*>(e.node.get()); z && !z->is_dead)
+        if (!best || z->get_global_position().distance_to(at) < best->get_global_position().distance_to(at)) best = z;
+  return best;
+}
+
+// A spot `distance` from `at` from which a ray reaches `eye` past the walls.
+Vector2 clear_spot(SceneTree& tree, Vector2 at, Vector2 eye, float distance) {
+  PhysicsSpace2D* space = PhysicsSpace2D::get(&tree);
+  for (int i = 0; i < 8; ++i) {
+    double a = std::numbers::pi / 4 * i;
+    Vector2 candidate = at + Vector2(float(std::cos(a)), float(std::sin(a))) * distance;
+    if (space && space->intersect_ray(candidate + FEET, eye, layer_bit(8)).empty()) return candidate;
+  }
+  return at + Vector2(distance, 0);
+}
+}  // namespace
+
 void ZombieSteps::strike(World* world) {
   Node* zombies = world->get_node_or_null("zombies");
   auto* player = dynamic_cast<Player*>(world->get_local_player());
-  if (!zombies || !player) return;
-  for (Node* n : zombies->get_children())
-    if (auto* z = dynamic_cast<Zombie*>(n); z && !z->is_dead) {
-      struck_ = true;
-      z->rpc("receive_damage", player->get_name(), 30.0, Vector2(1, 0), false);
-      return;
+  if (!player) return;
+  Zombie* target = nullptr;
+  if (zombies)
+    for (Node* n : zombies->get_children())
+      if (auto* z = dynamic_cast<Zombie*>(n); z && !z->is_dead) {
+        target = z;
+        break;
+      }
+  if (!target && horde_ && player->player_body) target = nearest_spawned(tree_, player->player_body->get_global_position());
+  if (!target) return;
+  struck_ = true;
+  target->rpc("receive_damage", player->get_name(), 30.0, Vector2(1, 0), false);
+}
+
+void ZombieSteps::go_to_horde(World* world) {
+  if (horde_step_ >= 2) {
+    if (!face_keys_.empty() && tree_.get_time() >= face_until_) {
+      for (const std::string& k : face_keys_) Input::of(&tree_)->action_release(k);
+      face_keys_.clear();
     }
+    return;
+  }
+  auto* player = dynamic_cast<Player*>(world->get_local_player());
+  PlayerBody* body = player ? player->player_body : nullptr;
+  ZombieSpawnManager* m = spawn_manager(tree_);
+  if (!body || !m) return;
+  const Vector2 side = m->map_to_world(-0.5 * m->chunk_size.x, 0.5 * m->chunk_size.y);
+  if (horde_step_ == 0) {
+    body->set_global_position(side);
+    horde_step_ = 1;
+    return;
+  }
+  // The chunk fills in about half a second; let it, then stand where the
+  // nearest of it sees the survivor.
+  if (m->_count_all_zombies() == 0) return;
+  if (horde_seen_at_ < 0) horde_seen_at_ = tree_.get_time();
+  if (tree_.get_time() < horde_seen_at_ + 1.0) return;
+  Zombie* z = nearest_spawned(tree_, side);
+  if (!z) return;
+  const Vector2 eye = z->get_global_position() + FEET;
+  body->set_global_position(clear_spot(tree_, z->get_global_position(), eye, 300.0f));
+  horde_step_ = 2;
+  // A few steps toward it, as a player would walk up: the survivor faces it.
+  Vector2 w = z->get_global_position() - body->get_global_position();
+  float x = (w.x + 2 * w.y) / 2, y = (2 * w.y - w.x) / 2, big = std::max(std::abs(x), std::abs(y));
+  face_keys_.clear();
+  if (x > 0.4f * big) face_keys_.push_back("move_right");
+  if (x < -0.4f * big) face_keys_.push_back("move_left");
+  if (y > 0.4f * big) face_keys_.push_back("move_down");
+  if (y < -0.4f * big) face_keys_.push_back("move_up");
+  for (const std::string& k : face_keys_) Input::of(&tree_)->action_press(k);
+  face_until_ = tree_.get_time() + 0.3;
+  if (!placed_) {
+    placed_ = true;
+    placed_at_ = tree_.get_time();
+  }
+}
+
+void ZombieSteps::report_horde() {
+  const int64_t second =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (second == last_horde_second_) return;
+  last_horde_second_ = second;
+  ZombieSpawnManager* m = spawn_manager(tree_);
+  if (!m || m->_zombie_id_to_chunk.empty()) return;
+  std::map<std::string, Vector2> by_id;
+  for (const auto& [key, list] : m->spawned_zombies)
+    for (const auto& e : list)
+      if (Node2D* n = e.node.get()) by_id[e.id] = n->get_global_position();
+  std::string line = "horde " + std::to_string(second) + " ";
+  for (const auto& [id, p] : by_id) {
+    if (line.back() != ' ') line += ";";
+    line += id + "@" + std::to_string(std::lround(p.x)) + "," + std::to_string(std::lround(p.y));
+  }
+  report_(line);
 }
 
 void ZombieSteps::report_dead() {
@@ -74,27 +177,18 @@ void ZombieSteps::place(World* world) {
   // Where a ray would look at the survivor: the middle of the body's shape.
   Vector2 at = body->get_global_position();
   Vector2 eye = body->get_shape_count() > 0 ? body->get_shapes().front()->get_global_position() : at;
-  PhysicsSpace2D* space = PhysicsSpace2D::get(&tree_);
-  auto clear_spot = [&](float distance) {
-    for (int i = 0; i < 8; ++i) {
-      double a = std::numbers::pi / 4 * i;
-      Vector2 candidate = at + Vector2(float(std::cos(a)), float(std::sin(a))) * distance;
-      if (space && space->intersect_ray(candidate + FEET, eye, layer_bit(8)).empty()) return candidate;
-    }
-    return at + Vector2(distance, 0);
-  };
   std::string id = std::to_string(host) + "_1";
   if (zombie_) {
     Node* zombies = world->get_node_or_null("zombies");
     if (!zombies) zombies = world->create_child<Node2D>("zombies");
-    if (!Zombie::spawn(zombies, id, "civil", clear_spot(ZOMBIE_DISTANCE), int(host)))
+    if (!Zombie::spawn(zombies, id, "civil", clear_spot(tree_, at, eye, ZOMBIE_DISTANCE), int(host)))
       print_error("--zombie: o zumbi não foi criado");
   }
   if (chicken_) {
     Node* chickens = world->get_node_or_null("chickens");
     if (!chickens) chickens = world->create_child<Node2D>("chickens");
     bool mine = lobby->is_local_player_host();
-    if (!Chicken::spawn(chickens, id, "", clear_spot(CHICKEN_DISTANCE), int(host), mine))
+    if (!Chicken::spawn(chickens, id, "", clear_spot(tree_, at, eye, CHICKEN_DISTANCE), int(host), mine))
       print_error("--chicken: a galinha não foi criada");
   }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class SceneTree;
@@ -19,12 +20,16 @@ class World;
 // ..." lines) and where the chicken stands ("chicken X,Y"; see
 // test_client.cpp). With --hit-zombie, 1 s after the zombie is placed this
 // peer's survivor strikes it once with 30 (every peer applies the blow);
-// every peer reports its dead zombies ("zombies dead N").
+// every peer reports its dead zombies ("zombies dead N"). With --horde the
+// local survivor is put beside the zombie spawn chunk (-2, 0), then beside
+// the horde the host's spawn manager made there, and --hit-zombie strikes
+// the nearest of those; every peer reports the manager's zombies, ids and
+// positions, at each whole second ("horde S ...").
 class ZombieSteps {
  public:
   using Report = std::function<void(const std::string&)>;
-  ZombieSteps(engine::SceneTree& tree, Report report, bool zombie, bool chicken, bool hit)
-      : tree_(tree), report_(std::move(report)), zombie_(zombie), chicken_(chicken), hit_(hit) {}
+  ZombieSteps(engine::SceneTree& tree, Report report, bool zombie, bool chicken, bool hit, bool horde)
+      : tree_(tree), report_(std::move(report)), zombie_(zombie), chicken_(chicken), hit_(hit), horde_(horde) {}
 
   // Each frame; `ready` once the survivors the steps wait for are in.
   void after_frame(game::World* world, bool ready);
@@ -36,12 +41,23 @@ class ZombieSteps {
   void report_spawned();
   void strike(game::World* world);
   void report_dead();
+  // --horde: to the spawn chunk's side, then beside its horde.
+  void go_to_horde(game::World* world);
+  void report_horde();
 
   engine::SceneTree& tree_;
   Report report_;
   bool zombie_ = false, chicken_ = false;
   bool hit_ = false, struck_ = false;
   bool placed_ = false;
+  bool horde_ = false;
+  // 0: not yet, 1: beside the spawn chunk, 2: beside the horde.
+  int horde_step_ = 0;
+  double horde_seen_at_ = -1;
+  int64_t last_horde_second_ = -1;
+  // The move keys held a moment to face the horde.
+  std::vector<std::string> face_keys_;
+  double face_until_ = 0;
   double placed_at_ = -1;
   int last_dead_ = -1;
   double next_chicken_report_ = 0;
