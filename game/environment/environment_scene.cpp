@@ -11,6 +11,7 @@
 #include "engine/io/content.h"
 #include "engine/io/json.h"
 #include "engine/ui/color_rect.h"
+#include "game/environment/environment_audio.h"
 #include "game/environment/music_manager.h"
 #include "game/environment/parallax_fog.h"
 #include "game/environment/rain_controller.h"
@@ -114,6 +115,22 @@ void EnvironmentScene::register_scenes(ContentLibrary& lib) {
     // Centred on a 1920 by 1080 screen when placed in a canvas layer.
     rain->set_position(Vector2(960, 540));
     return rain;
+  });
+  // The older ambient node on its own, with the match's ambient sounds and a
+  // timer for its varied sounds.
+  lib.register_scene(EnvironmentAudio::SCENE, [&lib]() -> std::unique_ptr<Node> {
+    SoundIndex ix(lib);
+    const std::string amb = "audio/ambience/";
+    auto node = std::make_unique<EnvironmentAudio>();
+    for (const char* name : {"Cricket", "Wind", "Bird", "Rain", "Thunder"})
+      add_player<AudioStreamPlayer>(node.get(), name, ix, lib, amb + name + ".wav", -12);
+    for (const char* name : {"DogAway", "Owl"})
+      add_player<AudioStreamPlayer2D>(node.get(), name, ix, lib, amb + name + ".wav", -16);
+    auto* timer = node->create_child<Timer>(VARIED_SONG_SECONDS, false, true);
+    timer->set_name("varied_song_timer");
+    EnvironmentAudio* audio = node.get();
+    timer->timeout.connect(audio, [audio] { audio->_on_varied_song_timer_timeout(); });
+    return node;
   });
   lib.register_scene(RainManager::SCENE, []() -> std::unique_ptr<Node> { return std::make_unique<RainManager>(); });
   lib.register_scene(ParallaxFog::SCENE, []() -> std::unique_ptr<Node> {

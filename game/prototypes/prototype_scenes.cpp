@@ -1,0 +1,91 @@
+#include "game/prototypes/prototype_scenes.h"
+
+#include <memory>
+
+#include "engine/canvas/camera_2d.h"
+#include "engine/canvas/sprite_2d.h"
+#include "engine/io/content.h"
+#include "engine/physics/area_2d.h"
+#include "engine/physics/circle_shape_2d.h"
+#include "engine/physics/collision_object_2d.h"
+#include "engine/physics/rectangle_shape_2d.h"
+#include "game/prototypes/car.h"
+#include "game/prototypes/car_camera.h"
+#include "game/prototypes/item_rpc_test.h"
+#include "game/prototypes/prototype_ground.h"
+
+namespace game {
+using namespace engine;
+
+namespace {
+
+std::unique_ptr<Node> build_item_rpc_test() {
+  ContentLibrary& lib = content();
+  auto root = std::make_unique<Node2D>("ItemRPCteste");
+  root->add_child(std::make_unique<PrototypeGround>());
+  auto* moving = root->create_child<RpcMovingObject>();
+  moving->set_position(Vector2(0, 0));
+  auto* look = moving->create_child<Sprite2D>("Sprite2D");
+  if (lib.exists("map/loot/containers/sprites/crate.png")) look->set_texture(lib.load_texture("map/loot/containers/sprites/crate.png"));
+
+  auto* item = root->create_child<RpcItemTest>();
+  item->item_id = "item_test";
+  item->set_position(Vector2(160, 60));
+  auto* icon = item->create_child<Sprite2D>("Sprite2D");
+  if (lib.exists("itens/textures/food/apple.png")) icon->set_texture(lib.load_texture("itens/textures/food/apple.png"));
+  auto* area = item->create_child<Area2D>("Area2D");
+  area->set_collision_mask(layer_bit(1));
+  area->add_shape(std::make_shared<CircleShape2D>(16.0f));
+  area->body_entered.connect(item, [item](Node* body) { item->_on_area_2d_body_entered(body); });
+
+  root->create_child<RpcTestSpawner>();
+  root->create_child<Node2D>("Marker2D")->set_position(Vector2(-160, 80));
+  auto* camera = root->create_child<Camera2D>("Camera2D");
+  camera->set_zoom(Vector2(2, 2));
+  return root;
+}
+
+std::unique_ptr<Node> build_car_scene() {
+  ContentLibrary& lib = content();
+  auto root = std::make_unique<Node2D>("car_scene");
+  root->add_child(std::make_unique<PrototypeGround>());
+  if (auto player = lib.instantiate("player/player")) {
+    player->set_name("player");
+    root->add_child_node(std::move(player));
+  }
+  auto* wip = root->create_child<Node2D>("wip");
+  auto* car = wip->create_child<Car>();
+  car->set_position(Vector2(120, 0));
+  // The car stands on layer 5 and is stopped by walls (layer 2); survivors
+  // (layer 1) walk through it, as the hidden driver's body must.
+  car->set_collision_layer(layer_bit(5));
+  car->set_collision_mask(layer_bit(2));
+  car->add_shape(std::make_shared<CircleShape2D>(22.0f));
+  auto* model = car->create_child<CarModel>();
+  if (auto sheet = lib.load_sprite_frames(CarModel::SHEET)) {
+    model->set_sprite_frames(sheet);
+    model->set_animation(CarModel::ANIMATION);
+  }
+  model->set_yaw(0.0);
+  auto* area = car->create_child<Area2D>("Area2D");
+  area->set_collision_mask(layer_bit(1));
+  area->add_shape(std::make_shared<CircleShape2D>(60.0f));
+  auto* light = car->create_child<LightPulse>();
+  light->set_texture(lib.load_texture("ui/lights/radial.png"));
+  light->set_scale(Vector2(0.5f, 0.5f));
+  light->set_modulate(Color(1.0f, 0.92f, 0.6f, 0.55f));
+  light->set_position(Vector2(0, -30));
+  auto* camera = wip->create_child<CarCamera>();
+  camera->set_position(car->get_position());
+  return root;
+}
+
+}  // namespace
+
+void register_prototype_scenes() {
+  ContentLibrary& lib = content();
+  lib.register_scene("ItemRPCteste", build_item_rpc_test);
+  lib.register_scene("wip/car/car", build_car_scene);
+}
+
+}  // namespace game
