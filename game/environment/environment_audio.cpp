@@ -210,7 +210,7 @@ void EnvironmentAudio::on_house_change(bool entered) {
   // Indoors while any house area holds the survivor, so leaving one of two
   // overlapping houses keeps the indoor levels.
   player_inside_house = houses_.inside();
-  print(entered ? "🏠 Jogador entrou na casa" : "🏠 Jogador saiu da casa");
+  print("{}", entered ? "🏠 Jogador entrou na casa" : "🏠 Jogador saiu da casa");
   reevaluate();
   for (Sound s : {BIRD, DOG_AWAY, OWL, RAIN, THUNDER})
     if (AudioNode::playing(sound(s))) level_change(s, target_db(s));

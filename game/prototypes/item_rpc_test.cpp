@@ -73,7 +73,6 @@ void RpcMovingObject::_update_position(Vector2 position) {
 
 void RpcItemTest::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_remove_item", &RpcItemTest::rpc_remove_item, {RpcCaller::AUTHORITY, true, RpcTransfer::RELIABLE});
-  info.bind_method("_on_area_2d_body_entered", &RpcItemTest::_on_area_2d_body_entered);
   info.bind_field("item_id", &RpcItemTest::item_id);
 }
 

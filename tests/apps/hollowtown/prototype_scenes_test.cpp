@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/hollowtown/game_app.h"
+#include "engine/canvas/camera_2d.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
