@@ -70,6 +70,10 @@ void ClockDisplay::set_daytime(int64_t day, int64_t hour, int64_t minute) {
 }
 
 void ClockDisplay::_ready() {
+  if (!follow_clock_areas) {
+    set_process(false);
+    return;
+  }
   Color m = get_modulate();
   m.a = 0;
   set_modulate(m);

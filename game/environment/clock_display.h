@@ -47,6 +47,10 @@ class ClockDisplay : public engine::Control {
 
   // Seconds of the fade in and out.
   double fade_time = 0.4;
+  // Off: the display neither watches the clock areas nor fades by itself; a
+  // scene that shows it its own way (a backdrop, a scene root that keeps
+  // its own list) decides. Set before the display starts.
+  bool follow_clock_areas = true;
 
   // Connects one clock area (once); true when it offers both signals.
   bool connect_clock_area(engine::Area2D* area);

@@ -6,11 +6,15 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/audio/audio_stream_player_2d.h"
 #include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/draw_list.h"
 #include "engine/canvas/shader_material.h"
+#include "engine/canvas/sprite_2d.h"
 #include "engine/core/timer.h"
 #include "engine/io/content.h"
 #include "engine/io/json.h"
 #include "engine/ui/color_rect.h"
+#include "game/environment/day_night_modulate.h"
+#include "game/environment/day_night_scene.h"
 #include "game/environment/environment_audio.h"
 #include "game/environment/music_manager.h"
 #include "game/environment/parallax_fog.h"
@@ -89,6 +93,47 @@ void EnvironmentScene::populate(Node* world, ContentLibrary& lib) {
 }
 
 namespace {
+// The stand-alone day-night scene's ground: a lawn with a path, for the
+// tint to colour.
+class Lawn : public Node2D {
+ public:
+  Lawn() : Node2D("lawn") { set_z_index(-10); }
+  void _draw(DrawList& list) const override {
+    list.add_rect(Rect2(-1400, -900, 2800, 1800), Color(0.36f, 0.55f, 0.30f, 1));
+    list.add_rect(Rect2(-1400, -40, 2800, 80), Color(0.55f, 0.50f, 0.42f, 1));
+  }
+};
+
+std::unique_ptr<Node> build_day_night(ContentLibrary& lib) {
+  auto root = std::make_unique<DayNightScene>();
+  root->add_child(std::make_unique<Lawn>());
+  root->create_child<DayNightModulate>();
+  const char* trees[] = {"map/vegetation/trees/trees_scene/tree.png", "map/vegetation/trees/trees_scene/tree_2.png"};
+  for (int i = 0; i < 6; ++i) {
+    auto* tree = root->create_child<Sprite2D>("tree_" + std::to_string(i));
+    if (lib.exists(trees[i % 2])) tree->set_texture(lib.load_texture(trees[i % 2]));
+    tree->set_position(Vector2(-300 + i * 120.0f, i % 2 ? -120.0f : 110.0f));
+  }
+  // Street lamps: a glow that the tint switches on at dusk.
+  for (int i = 0; i < 3; ++i) {
+    auto* glow = root->create_child<Sprite2D>("lamp_" + std::to_string(i));
+    if (lib.exists("ui/lights/radial.png")) glow->set_texture(lib.load_texture("ui/lights/radial.png"));
+    glow->set_scale(Vector2(0.4f, 0.4f));
+    glow->set_modulate(Color(1, 0.85f, 0.5f, 0.8f));
+    glow->set_position(Vector2(-240 + i * 240.0f, -50));
+    glow->set_visible(false);
+    glow->add_to_group("light");
+  }
+  auto* layer = root->create_child<CanvasLayer>("CanvasLayer");
+  layer->set_layer(2);
+  layer->set_visible(false);
+  auto display = ClockDisplay::build();
+  display->follow_clock_areas = false;
+  layer->add_child(std::move(display));
+  root->create_child<CirclingCamera>()->set_zoom(Vector2(2, 2));
+  return root;
+}
+
 // Screen-wide streaks: the look both kinds of rain share.
 void set_rain_look(CPUParticles2D& rain, ContentLibrary& lib) {
   rain.set_amount(600);
@@ -115,6 +160,17 @@ void EnvironmentScene::register_scenes(ContentLibrary& lib) {
     // Centred on a 1920 by 1080 screen when placed in a canvas layer.
     rain->set_position(Vector2(960, 540));
     return rain;
+  });
+  lib.register_scene(DayNightScene::SCENE, [&lib]() -> std::unique_ptr<Node> { return build_day_night(lib); });
+  lib.register_scene(DayNightUi::SCENE, []() -> std::unique_ptr<Node> {
+    auto ui = std::make_unique<DayNightUi>();
+    auto built = ClockDisplay::build();
+    // The labels and layout of the match's display.
+    ui->set_anchors_preset(Control::PRESET_CENTER_TOP);
+    ui->set_position(built->get_position());
+    ui->set_size(built->get_size());
+    for (Node* label : built->get_children()) ui->add_child_node(built->remove_child(label));
+    return ui;
   });
   // The older ambient node on its own, with the match's ambient sounds and a
   // timer for its varied sounds.

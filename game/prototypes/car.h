@@ -21,7 +21,7 @@ class Player;
 class CarModel : public engine::AnimatedSprite2D {
   HT_OBJECT(CarModel, engine::AnimatedSprite2D)
  public:
-  static constexpr const char* SHEET = "wip/car/car";
+  static constexpr const char* SHEET = "wip/car/car.sprites.json";
   static constexpr const char* ANIMATION = "yaw";
   static constexpr int ANGLES = 32;
   explicit CarModel(std::string name = "Car") : AnimatedSprite2D(std::move(name)) {}

@@ -3,14 +3,20 @@
 #include <memory>
 
 #include "engine/canvas/camera_2d.h"
+#include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/sprite_2d.h"
 #include "engine/io/content.h"
 #include "engine/physics/area_2d.h"
 #include "engine/physics/circle_shape_2d.h"
 #include "engine/physics/collision_object_2d.h"
 #include "engine/physics/rectangle_shape_2d.h"
+#include "engine/ui/color_rect.h"
+#include "engine/ui/text_label.h"
+#include "game/environment/clock_display.h"
+#include "game/environment/day_night_modulate.h"
 #include "game/prototypes/car.h"
 #include "game/prototypes/car_camera.h"
+#include "game/prototypes/death_screen.h"
 #include "game/prototypes/item_rpc_test.h"
 #include "game/prototypes/prototype_ground.h"
 
@@ -80,12 +86,56 @@ std::unique_ptr<Node> build_car_scene() {
   return root;
 }
 
+// The backdrop: the town's ground under its own dusk, the clock at the top
+// and the survival time in the middle of the screen.
+std::unique_ptr<Node> build_death_screen() {
+  ContentLibrary& lib = content();
+  auto root = std::make_unique<DeathScreenScene>();
+  root->add_child(std::make_unique<PrototypeGround>());
+  for (int i = 0; i < 4; ++i) {
+    auto* tree = root->create_child<Sprite2D>("tree_" + std::to_string(i));
+    const char* path = "map/vegetation/trees/trees_scene/tree.png";
+    if (lib.exists(path)) tree->set_texture(lib.load_texture(path));
+    tree->set_position(Vector2(-180 + i * 120.0f, i % 2 ? -40.0f : 30.0f));
+  }
+  auto* tint = root->create_child<DayNightModulate>();
+  tint->INITIAL_HOUR = 19.5;
+  auto* layer = root->create_child<CanvasLayer>("CanvasLayer");
+  layer->set_layer(2);
+  layer->set_visible(false);
+  auto clock = ClockDisplay::build();
+  clock->set_name("death_screen");
+  clock->follow_clock_areas = false;
+  layer->add_child(std::move(clock));
+  auto* title = layer->create_child<TextLabel>("title");
+  title->set_anchors_preset(Control::PRESET_CENTER);
+  title->set_position(Vector2(-300, -90));
+  title->set_size(Vector2(600, 60));
+  title->set_horizontal_alignment(HAlign::CENTER);
+  title->set_font_size(54);
+  title->set_font_color(Color(0.78f, 0.12f, 0.12f, 1));
+  title->set_text("YOU DIED");
+  auto* survival = layer->create_child<DeathScreenLabel>();
+  survival->set_anchors_preset(Control::PRESET_CENTER);
+  survival->set_position(Vector2(-300, -10));
+  survival->set_size(Vector2(600, 40));
+  auto* text = survival->create_child<TextLabel>("death_screen");
+  text->set_size(Vector2(600, 40));
+  text->set_horizontal_alignment(HAlign::CENTER);
+  text->set_font_size(28);
+  text->set_visible(false);
+  auto* camera = root->create_child<Camera2D>("Camera2D");
+  camera->set_zoom(Vector2(2, 2));
+  return root;
+}
+
 }  // namespace
 
 void register_prototype_scenes() {
   ContentLibrary& lib = content();
   lib.register_scene("ItemRPCteste", build_item_rpc_test);
   lib.register_scene("wip/car/car", build_car_scene);
+  lib.register_scene(DeathScreenScene::SCENE, build_death_screen);
 }
 
 }  // namespace game

@@ -25,6 +25,9 @@ const char* const MY_SCENES[] = {
     "ItemRPCteste",
     "wip/car/car",
     "audio/environment_audio/environment_audio",
+    "player/death_screen",
+    "environment/day_night/day_night",
+    "environment/day_night/day_night_ui",
 };
 
 std::string run_program(const std::string& args) {
@@ -39,8 +42,10 @@ std::string run_program(const std::string& args) {
 }
 }  // namespace
 
+// Without a window, as a player's game (a dedicated server would also try
+// to open the official lobby, which is no part of these scenes).
 TEST(PrototypeScenes, EachRunsThreeHundredHeadlessFramesWithoutAnErrorLine) {
-  os::set_display_server_name("headless");
+  os::set_display_server_name("x11");
   for (const char* path : MY_SCENES) {
     SCOPED_TRACE(path);
     LogCapture log;

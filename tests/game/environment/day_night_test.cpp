@@ -48,13 +48,15 @@ TEST_F(Tint, NightTurnsOnceOverAStallAndWholeMinutesStayWhole) {
   tree.iteration(11 * 60 / 2.0);  // eleven in-game hours in one frame
   EXPECT_EQ(nights, 1);
   EXPECT_TRUE(tint->is_night);
-  EXPECT_EQ(ticks.back()[1], 20);
-  tree.advance_frames(3);
+  EXPECT_EQ(tint->get_total_minutes() / 60, 20);
+  tree.advance(1.0);
   EXPECT_EQ(nights, 1);
+  EXPECT_EQ(ticks.back(), (std::array<int64_t, 3>{0, 20, 2}));
   tint->set_initial_hour(1.0);
   EXPECT_EQ(tint->get_total_minutes(), 60);
-  tree.advance_frames(1);
-  EXPECT_EQ(ticks.back(), (std::array<int64_t, 3>{0, 1, 0}));
+  tree.advance(0.5);
+  EXPECT_EQ(ticks.back(), (std::array<int64_t, 3>{0, 1, 1}));
+  EXPECT_EQ(days, 0);  // 1:00 is still night
 }
 
 // Lamp sprites change only when the lamps turn: one added in between keeps
