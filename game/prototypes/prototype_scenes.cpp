@@ -61,7 +61,7 @@ std::unique_ptr<Node> build_car_scene() {
   }
   auto* wip = root->create_child<Node2D>("wip");
   auto* car = wip->create_child<Car>();
-  car->set_position(Vector2(120, 0));
+  car->set_position(Vector2(70, 0));
   // The car stands on layer 5 and is stopped by walls (layer 2); survivors
   // (layer 1) walk through it, as the hidden driver's body must.
   car->set_collision_layer(layer_bit(5));

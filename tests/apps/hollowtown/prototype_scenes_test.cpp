@@ -109,6 +109,11 @@ TEST(PrototypeScenes, ListScenesPrintsEveryPrototypeAndEachOpensWithScene) {
   std::string listed = run_program("--list-scenes");
   for (const char* path : MY_SCENES) EXPECT_NE(listed.find(std::string(path) + "\n"), std::string::npos) << path;
   EXPECT_NE(listed.find("menu/main_menu\n"), std::string::npos);
+  for (const char* path : MY_SCENES) {
+    std::string out = run_program(std::string("--headless --scene ") + path + " --frames 30 --data-dir " +
+                                  testing::TempDir() + "ht_proto");
+    EXPECT_NE(out.find("hollowtown stopped"), std::string::npos) << path << "\n" << out;
+  }
   std::string missing = run_program("--headless --scene no/such/scene --frames 2 --data-dir " + testing::TempDir() +
                                     "ht_proto");
   EXPECT_NE(missing.find("no scene \"no/such/scene\""), std::string::npos);
