@@ -225,7 +225,7 @@ Image car_frame(double yaw, int w, int h, double ox, double oy) {
     V3 normal;
     double depth;
   };
-  const double S = 15.0;
+  const double S = 34.0;
   const double r = yaw + 3.14159265358979323846 / 4;
   const V3 fwd{std::sin(r), -std::cos(r), 0}, side{std::cos(r), std::sin(r), 0};
   auto at = [&](double a, double b, double z) {
@@ -279,7 +279,8 @@ Image car_frame(double yaw, int w, int h, double ox, double oy) {
 }
 
 void car_sheet(Output& out) {
-  const int w = 96, h = 72, ox = 48, oy = 44;
+  // About two and a half survivors long.
+  const int w = 200, h = 150, ox = 100, oy = 92;
   Anim yaw{"yaw", {}, 0, false};
   for (int k = 0; k < 32; ++k) yaw.frames.push_back(car_frame(k * 2 * 3.14159265358979323846 / 32, w, h, ox, oy));
   write_sprite_set(out, "wip/car/car", w, h, ox, oy, {yaw});

@@ -93,6 +93,17 @@ void EnvironmentScene::populate(Node* world, ContentLibrary& lib) {
 }
 
 namespace {
+// Hangs a control from an anchor point of the screen: its box at `offset`
+// from that point, `size` big, whatever the window's size.
+void hang(Control* c, float ax, float ay, Vector2 offset, Vector2 size) {
+  for (Side s : {SIDE_LEFT, SIDE_RIGHT}) c->set_anchor(s, ax, true);
+  for (Side s : {SIDE_TOP, SIDE_BOTTOM}) c->set_anchor(s, ay, true);
+  c->set_offset(SIDE_LEFT, offset.x);
+  c->set_offset(SIDE_TOP, offset.y);
+  c->set_offset(SIDE_RIGHT, offset.x + size.x);
+  c->set_offset(SIDE_BOTTOM, offset.y + size.y);
+}
+
 // The stand-alone day-night scene's ground: a lawn with a path, for the
 // tint to colour.
 class Lawn : public Node2D {
@@ -129,6 +140,7 @@ std::unique_ptr<Node> build_day_night(ContentLibrary& lib) {
   layer->set_visible(false);
   auto display = ClockDisplay::build();
   display->follow_clock_areas = false;
+  hang(display.get(), 0.5f, 0.0f, Vector2(-160, 24), Vector2(320, 84));
   layer->add_child(std::move(display));
   root->create_child<CirclingCamera>()->set_zoom(Vector2(2, 2));
   return root;
@@ -166,9 +178,7 @@ void EnvironmentScene::register_scenes(ContentLibrary& lib) {
     auto ui = std::make_unique<DayNightUi>();
     auto built = ClockDisplay::build();
     // The labels and layout of the match's display.
-    ui->set_anchors_preset(Control::PRESET_CENTER_TOP);
-    ui->set_position(built->get_position());
-    ui->set_size(built->get_size());
+    hang(ui.get(), 0.5f, 0.0f, Vector2(-160, 24), Vector2(320, 84));
     for (Node* label : built->get_children()) ui->add_child_node(built->remove_child(label));
     return ui;
   });

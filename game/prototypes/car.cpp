@@ -82,6 +82,7 @@ void Car::_ready() {
   direcao_x = std::sin(rotacao);
   direcao_z = -std::cos(rotacao);
   if (Camera2D* cam = car_camera()) cam->set_enabled(false);
+  place_light();
 }
 
 void Car::_physics_process(double delta) {
@@ -157,6 +158,14 @@ void Car::drive(double delta, Vector2 input) {
   direcao_x = lerp(direcao_x, std::sin(rotacao), w);
   direcao_z = lerp(direcao_z, -std::cos(rotacao), w);
   if (m && (direcao_x != 0 || direcao_z != 0)) m->set_yaw(std::atan2(direcao_x, -direcao_z) - ajuste_isometrico);
+  place_light();
+}
+
+void Car::place_light() {
+  auto* light = get_node<Node2D>("light");
+  Vector2 ahead(float(direcao_x + direcao_z), float((direcao_x - direcao_z) * 0.55));
+  // The lamp's glow lies on the road in front of the nose.
+  if (light && ahead.length() > 1e-3f) light->set_position(ahead.normalized() * 70.0f);
 }
 
 void Car::step_shake(double delta) {

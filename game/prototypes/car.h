@@ -94,6 +94,7 @@ class Car : public engine::CharacterBody2D {
 
  private:
   void shift(int gear, const char* what);
+  void place_light();
   void step_shake(double delta);
   engine::Connection joystick_moved_, joystick_let_go_;
 };

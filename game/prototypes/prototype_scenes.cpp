@@ -14,6 +14,7 @@
 #include "engine/ui/text_label.h"
 #include "game/environment/clock_display.h"
 #include "game/environment/day_night_modulate.h"
+#include "game/environment/time_manager.h"
 #include "game/prototypes/car.h"
 #include "game/prototypes/car_camera.h"
 #include "game/prototypes/death_screen.h"
@@ -24,6 +25,17 @@ namespace game {
 using namespace engine;
 
 namespace {
+
+// Hangs a control from an anchor point of the screen: its box at `offset`
+// from that point, `size` big, whatever the window's size.
+void hang(Control* c, float ax, float ay, Vector2 offset, Vector2 size) {
+  for (Side s : {SIDE_LEFT, SIDE_RIGHT}) c->set_anchor(s, ax, true);
+  for (Side s : {SIDE_TOP, SIDE_BOTTOM}) c->set_anchor(s, ay, true);
+  c->set_offset(SIDE_LEFT, offset.x);
+  c->set_offset(SIDE_TOP, offset.y);
+  c->set_offset(SIDE_RIGHT, offset.x + size.x);
+  c->set_offset(SIDE_BOTTOM, offset.y + size.y);
+}
 
 std::unique_ptr<Node> build_item_rpc_test() {
   ContentLibrary& lib = content();
@@ -54,19 +66,20 @@ std::unique_ptr<Node> build_item_rpc_test() {
 std::unique_ptr<Node> build_car_scene() {
   ContentLibrary& lib = content();
   auto root = std::make_unique<Node2D>("car_scene");
-  root->add_child(std::make_unique<PrototypeGround>());
+  // Wide enough for the car camera's widest view.
+  root->add_child(std::make_unique<PrototypeGround>(48));
   if (auto player = lib.instantiate("player/player")) {
     player->set_name("player");
     root->add_child_node(std::move(player));
   }
   auto* wip = root->create_child<Node2D>("wip");
   auto* car = wip->create_child<Car>();
-  car->set_position(Vector2(70, 0));
+  car->set_position(Vector2(110, 0));
   // The car stands on layer 5 and is stopped by walls (layer 2); survivors
   // (layer 1) walk through it, as the hidden driver's body must.
   car->set_collision_layer(layer_bit(5));
   car->set_collision_mask(layer_bit(2));
-  car->add_shape(std::make_shared<CircleShape2D>(22.0f));
+  car->add_shape(std::make_shared<CircleShape2D>(40.0f));
   auto* model = car->create_child<CarModel>();
   if (auto sheet = lib.load_sprite_frames(CarModel::SHEET)) {
     model->set_sprite_frames(sheet);
@@ -75,12 +88,12 @@ std::unique_ptr<Node> build_car_scene() {
   model->set_yaw(0.0);
   auto* area = car->create_child<Area2D>("Area2D");
   area->set_collision_mask(layer_bit(1));
-  area->add_shape(std::make_shared<CircleShape2D>(60.0f));
+  area->add_shape(std::make_shared<CircleShape2D>(80.0f));
   auto* light = car->create_child<LightPulse>();
   light->set_texture(lib.load_texture("ui/lights/radial.png"));
-  light->set_scale(Vector2(0.5f, 0.5f));
-  light->set_modulate(Color(1.0f, 0.92f, 0.6f, 0.55f));
-  light->set_position(Vector2(0, -30));
+  light->set_scale(Vector2(0.6f, 0.35f));
+  light->set_modulate(Color(1.0f, 0.92f, 0.6f, 0.5f));
+  light->set_z_index(-1);
   auto* camera = wip->create_child<CarCamera>();
   camera->set_position(car->get_position());
   return root;
@@ -99,26 +112,25 @@ std::unique_ptr<Node> build_death_screen() {
     tree->set_position(Vector2(-180 + i * 120.0f, i % 2 ? -40.0f : 30.0f));
   }
   auto* tint = root->create_child<DayNightModulate>();
-  tint->INITIAL_HOUR = 19.5;
+  // Sunset on the match's own colours.
+  tint->INITIAL_HOUR = 18.5;
+  tint->gradient_texture = TimeManager::load_gradient(TimeManager::DAY_NIGHT_GRADIENT);
   auto* layer = root->create_child<CanvasLayer>("CanvasLayer");
   layer->set_layer(2);
   layer->set_visible(false);
   auto clock = ClockDisplay::build();
   clock->set_name("death_screen");
   clock->follow_clock_areas = false;
+  hang(clock.get(), 0.5f, 0.0f, Vector2(-160, 24), Vector2(320, 84));
   layer->add_child(std::move(clock));
   auto* title = layer->create_child<TextLabel>("title");
-  title->set_anchors_preset(Control::PRESET_CENTER);
-  title->set_position(Vector2(-300, -90));
-  title->set_size(Vector2(600, 60));
+  hang(title, 0.5f, 0.5f, Vector2(-300, -90), Vector2(600, 60));
   title->set_horizontal_alignment(HAlign::CENTER);
   title->set_font_size(54);
   title->set_font_color(Color(0.78f, 0.12f, 0.12f, 1));
   title->set_text("YOU DIED");
   auto* survival = layer->create_child<DeathScreenLabel>();
-  survival->set_anchors_preset(Control::PRESET_CENTER);
-  survival->set_position(Vector2(-300, -10));
-  survival->set_size(Vector2(600, 40));
+  hang(survival, 0.5f, 0.5f, Vector2(-300, -10), Vector2(600, 40));
   auto* text = survival->create_child<TextLabel>("death_screen");
   text->set_size(Vector2(600, 40));
   text->set_horizontal_alignment(HAlign::CENTER);

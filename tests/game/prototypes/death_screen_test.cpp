@@ -27,10 +27,10 @@ TEST(DeathScreen, TheBackdropsTickReachesItsClock) {
   };
   tree.advance_frames(1);
   EXPECT_EQ(text("DayLabel"), "Day 1");
-  EXPECT_EQ(text("TimeLabel"), scene->tint()->INITIAL_HOUR >= 12 ? "7:30 pm" : "?");
+  EXPECT_EQ(text("TimeLabel"), "6:30 pm");
   // An in-game hour later (30 s at its pace) the clock has followed.
   tree.advance(30.0);
-  EXPECT_EQ(text("TimeLabel"), "8:30 pm");
+  EXPECT_EQ(text("TimeLabel"), "7:30 pm");
   EXPECT_EQ(scene->clock()->get("modulate:a").as_float(), 1.0);
 
   auto* survival = scene->find_child("survival_time", true);

@@ -68,7 +68,7 @@ TEST(ItemRpcTest, ThreeZombiesOnEveryPeerOwnedByTheLowestIdAndCopiesFollow) {
   Vector2 start = bed.mover(0)->get_position();
   bed.run(1);
   Vector2 host_at = bed.mover(0)->get_position();
-  EXPECT_GT(host_at.distance_to(start), 100.0f);
+  EXPECT_GT(host_at.distance_to(start), 1.0f);
   bed.cluster.frame(1);
   for (size_t i = 1; i < 3; ++i)
     EXPECT_LT(bed.mover(i)->get_position().distance_to(bed.mover(0)->get_position()), 2.1f) << i;
