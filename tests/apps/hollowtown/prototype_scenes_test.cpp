@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,13 @@ const char* const MY_SCENES[] = {
     "environment/day_night/day_night_ui",
 };
 
+// Settings and other per-user files of these games go to a scratch folder.
+void use_data_dir(const char* name) {
+  auto dir = std::filesystem::path(testing::TempDir()) / name;
+  std::filesystem::create_directories(dir);
+  os::set_user_data_dir(dir);
+}
+
 std::string run_program(const std::string& args) {
   std::string cmd = std::string(HT_GAME_BINARY) + " " + args + " 2>&1";
   std::string out;
@@ -45,6 +53,7 @@ std::string run_program(const std::string& args) {
 // Without a window, as a player's game (a dedicated server would also try
 // to open the official lobby, which is no part of these scenes).
 TEST(PrototypeScenes, EachRunsThreeHundredHeadlessFramesWithoutAnErrorLine) {
+  use_data_dir("ht_prototypes");
   os::set_display_server_name("x11");
   for (const char* path : MY_SCENES) {
     SCOPED_TRACE(path);
@@ -62,6 +71,7 @@ TEST(PrototypeScenes, EachRunsThreeHundredHeadlessFramesWithoutAnErrorLine) {
 // "interact" beside the car gets in (the survivor hidden, the car's camera
 // on); again while driving gets out 50 units ahead; away from it, nothing.
 TEST(PrototypeScenes, TheCarTakesItsDriverInAndOut) {
+  use_data_dir("ht_prototypes_car");
   os::set_display_server_name("x11");
   SceneTree tree;
   ASSERT_TRUE(hollowtown::set_up_game(tree, "wip/car/car"));
