@@ -40,7 +40,7 @@ void hang(Control* c, float ax, float ay, Vector2 offset, Vector2 size) {
 std::unique_ptr<Node> build_item_rpc_test() {
   ContentLibrary& lib = content();
   auto root = std::make_unique<Node2D>("ItemRPCteste");
-  root->add_child(std::make_unique<PrototypeGround>());
+  root->add_child(std::make_unique<PrototypeGround>(48));
   auto* moving = root->create_child<RpcMovingObject>();
   moving->set_position(Vector2(0, 0));
   auto* look = moving->create_child<Sprite2D>("Sprite2D");
@@ -58,7 +58,8 @@ std::unique_ptr<Node> build_item_rpc_test() {
 
   root->create_child<RpcTestSpawner>();
   root->create_child<Node2D>("Marker2D")->set_position(Vector2(-160, 80));
-  auto* camera = root->create_child<Camera2D>("Camera2D");
+  // The view rides on the moving object, which wanders off at 120 units a second.
+  auto* camera = moving->create_child<Camera2D>("Camera2D");
   camera->set_zoom(Vector2(2, 2));
   return root;
 }
