@@ -1,10 +1,12 @@
 // UI skin pieces, bars, touch controls, carousel pictures, and the furniture
 // sprites that the container, stove, bed, clock and alarm scenes show.
+#include <algorithm>
 #include <cmath>
 
 #include "content/generators.h"
 #include "content/iso_draw.h"
 #include "content/rng.h"
+#include "content/sprite_sheet.h"
 
 namespace content {
 
@@ -204,18 +206,84 @@ Image furniture(const std::string& kind) {
     iso.box(0.4, 0.6, 0.02, 0.12, 40, 48, white);
     auto [x, y] = iso.p(0.5, 0.12, 44);
     img.ellipse(x, y, 2, 2, pal::RED);
-  } else if (kind == "car") {
-    Image big(96, 64);
-    Iso b(big, 48, 28);
-    Ramp body = ramp_from(rgb(160, 56, 50));
-    b.box(0, 2.0, 0, 1.0, 4, 14, body);
-    b.box(0.5, 1.6, 0.05, 0.95, 14, 24, ramp_from(rgb(120, 150, 170)));
-    for (double u : {0.3, 1.6}) b.cylinder(u, 1.0, 4, 0, 6, ramp_from(rgb(40, 40, 44)));
-    big.outline();
-    return big;
   }
   img.outline();
   return img;
+}
+
+// The prototype car seen from the game's camera at 32 yaw angles: frame k
+// is the car turned k / 32 of a turn. Ground point (u, v) at height z shows
+// at ((u + v), 0.55 (u - v) - z) times the scale, the projection the car's
+// own movement uses, and the nose points along heading yaw + 45 degrees.
+Image car_frame(double yaw, int w, int h, double ox, double oy) {
+  struct V3 {
+    double u, v, z;
+  };
+  struct Face {
+    std::vector<V3> pts;
+    Ramp ramp;
+    V3 normal;
+    double depth;
+  };
+  const double S = 34.0;
+  const double r = yaw + 3.14159265358979323846 / 4;
+  const V3 fwd{std::sin(r), -std::cos(r), 0}, side{std::cos(r), std::sin(r), 0};
+  auto at = [&](double a, double b, double z) {
+    return V3{a * fwd.u + b * side.u, a * fwd.v + b * side.v, z};
+  };
+  // Toward the viewer: moving along it does not move a point on screen.
+  const V3 eye{1 / 1.79, -1 / 1.79, 1.1 / 1.79};
+  auto dot = [](V3 a, V3 b) { return a.u * b.u + a.v * b.v + a.z * b.z; };
+  std::vector<Face> faces;
+  auto box = [&](double a0, double a1, double b0, double b1, double z0, double z1, const Ramp& ramp,
+                 const Ramp* front = nullptr) {
+    V3 c[8];
+    for (int i = 0; i < 8; ++i) c[i] = at(i & 1 ? a1 : a0, i & 2 ? b1 : b0, i & 4 ? z1 : z0);
+    struct Q {
+      int a, b, c, d;
+      V3 n;
+    } quads[6] = {
+        {4, 5, 7, 6, {0, 0, 1}},
+        {0, 2, 3, 1, {0, 0, -1}},
+        {1, 3, 7, 5, fwd},
+        {0, 4, 6, 2, {-fwd.u, -fwd.v, 0}},
+        {2, 6, 7, 3, side},
+        {0, 1, 5, 4, {-side.u, -side.v, 0}},
+    };
+    for (int qi = 0; qi < 6; ++qi) {
+      const Q& q = quads[qi];
+      if (dot(q.n, eye) <= 0.02) continue;
+      V3 mid{0, 0, 0};
+      for (int k : {q.a, q.b, q.c, q.d}) mid = {mid.u + c[k].u / 4, mid.v + c[k].v / 4, mid.z + c[k].z / 4};
+      const Ramp& rr = (qi == 2 && front) ? *front : ramp;
+      faces.push_back({{c[q.a], c[q.b], c[q.c], c[q.d]}, rr, q.n, dot(mid, eye)});
+    }
+  };
+  Ramp paint = ramp_from(rgb(160, 56, 50)), glass = ramp_from(rgb(120, 150, 170)),
+       tyre = ramp_from(rgb(40, 40, 44)), lamp = ramp_from(rgb(236, 220, 150));
+  for (double a : {-0.7, 0.7})
+    for (double b : {-0.52, 0.37}) box(a - 0.22, a + 0.22, b, b + 0.15, 0, 0.34, tyre);
+  box(-1.1, 1.1, -0.5, 0.5, 0.14, 0.56, paint, &lamp);
+  box(-0.62, 0.42, -0.42, 0.42, 0.56, 0.94, glass);
+  box(-0.58, 0.38, -0.4, 0.4, 0.94, 0.98, paint);
+  std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth < b.depth; });
+  Image img(w, h);
+  const V3 light{-0.45, 0.2, 0.87};
+  for (const Face& f : faces) {
+    std::vector<std::pair<double, double>> pts;
+    for (const V3& p : f.pts) pts.emplace_back(ox + (p.u + p.v) * S, oy + (0.55 * (p.u - p.v) - p.z) * S);
+    img.polygon(pts, f.ramp.tone(dot(f.normal, light) * 1.4 - 0.3));
+  }
+  img.outline();
+  return img;
+}
+
+void car_sheet(Output& out) {
+  // About two and a half survivors long.
+  const int w = 200, h = 150, ox = 100, oy = 92;
+  Anim yaw{"yaw", {}, 0, false};
+  for (int k = 0; k < 32; ++k) yaw.frames.push_back(car_frame(k * 2 * 3.14159265358979323846 / 32, w, h, ox, oy));
+  write_sprite_set(out, "wip/car/car", w, h, ox, oy, {yaw});
 }
 
 }  // namespace
@@ -288,7 +356,7 @@ void generate_furniture(Output& out) {
   furniture("bed").save(out, "map/house/bed/bed.png");
   furniture("clock").save(out, "map/house/clock/clock.png");
   furniture("alarm").save(out, "map/house/alarm_house/alarm_house.png");
-  furniture("car").save(out, "wip/car/car.png");
+  car_sheet(out);
 }
 
 }  // namespace content

@@ -11,6 +11,7 @@ std::string CommandLine::usage() {
          "  --console        show the developer's console over every screen\n"
          "  --data-dir DIR   keep settings and other per-user data in DIR\n"
          "  --scene PATH     open the registered scene PATH instead of the main menu\n"
+         "  --list-scenes    print every registered scene's path, one a line, and exit\n"
          "  --frames N       stop after N frames (N at least 1)\n"
          "  --voice-input FILE.wav\n"
          "                   use the recording, looped, as the microphone\n"
@@ -49,6 +50,8 @@ bool CommandLine::parse(const std::vector<std::string_view>& args, CommandLine& 
       out.server = true;
     } else if (is_switch("--console")) {
       out.console = true;
+    } else if (is_switch("--list-scenes")) {
+      out.list_scenes = true;
     } else if (flag == "--data-dir" || flag == "--frames" || flag == "--voice-input" || flag == "--scene") {
       // The next word is the value, unless it is itself an option: the
       // value was left out.

@@ -14,6 +14,7 @@ struct CommandLine {
   bool headless = false;
   bool server = false;
   bool console = false;
+  bool list_scenes = false;
   std::string data_dir;
   // A registered scene to open instead of the main menu (a test world).
   std::string scene;

@@ -25,6 +25,7 @@
 #include "game/player/blood_splash.h"
 #include "game/player/moodle_element.h"
 #include "game/player/moodle_ui.h"
+#include "game/prototypes/prototype_scenes.h"
 #include "game/tools/console.h"
 #include "game/world/tools/world_tools_scenes.h"
 #include "game/tools/fps_counter.h"
@@ -36,9 +37,7 @@
 namespace hollowtown {
 using namespace engine;
 
-bool set_up_game(SceneTree& tree, const std::string& start_scene) {
-  tree.use_real_clock(true);
-  tree.rng().randomize();
+void register_game_scenes() {
   ContentLibrary& lib = content();
   TileSetLoader::install(lib);
   // Real scenes first; the lobby's placeholders fill only what is missing.
@@ -56,9 +55,17 @@ bool set_up_game(SceneTree& tree, const std::string& start_scene) {
   game::BloodSplash::register_scene();
   game::Console::register_scene();
   game::register_world_tools_scenes();
+  game::register_prototype_scenes();
   game::register_lobby_ui_scenes(lib);
   game::register_menu_scenes(lib);
   game::register_lobby_scenes(lib);
+}
+
+bool set_up_game(SceneTree& tree, const std::string& start_scene) {
+  tree.use_real_clock(true);
+  tree.rng().randomize();
+  ContentLibrary& lib = content();
+  register_game_scenes();
   lib.install(tree);
   game::install_core_services(tree);
   game::install_zombie_services(tree);

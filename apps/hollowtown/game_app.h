@@ -21,6 +21,9 @@ inline constexpr const char* START_SCENE = "menu/main_menu";
 // runs on the real clock. False, with one error line, when `start_scene` is
 // no registered scene.
 bool set_up_game(engine::SceneTree& tree, const std::string& start_scene = START_SCENE);
+// Registers every scene of the game in the process's content library
+// (set_up_game does it too).
+void register_game_scenes();
 
 // The microphone is the recording at `voice_input`, played over and over
 // (false, with one error line, when it cannot be read); nothing when the

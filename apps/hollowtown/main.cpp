@@ -29,6 +29,12 @@ int main(int argc, char** argv) {
     std::printf("hollowtown %s\n", hollowtown::VERSION);
     return 0;
   }
+  if (cl.list_scenes) {
+    hollowtown::register_game_scenes();
+    for (const std::string& path : content().scene_paths()) std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   os::set_cmdline(argc, argv);
   if (!cl.data_dir.empty()) os::set_user_data_dir(cl.data_dir);
   const char* display = std::getenv("DISPLAY");

@@ -1,5 +1,6 @@
 #include "engine/io/content.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -204,6 +205,15 @@ void ContentLibrary::register_scene(std::string path, SceneFactory factory) {
   std::string key = normalize(path);
   if (key.empty()) key = path;
   scenes_[key] = std::move(factory);
+}
+
+std::vector<std::string> ContentLibrary::scene_paths() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  out.reserve(scenes_.size());
+  for (const auto& [path, factory] : scenes_) out.push_back(path);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 bool ContentLibrary::has_scene(std::string_view path) const {

@@ -60,6 +60,8 @@ class ContentLibrary {
 
   void register_scene(std::string path, SceneFactory factory);
   bool has_scene(std::string_view path) const;
+  // Every registered scene's path, sorted.
+  std::vector<std::string> scene_paths() const;
   std::unique_ptr<Node> instantiate(std::string_view path) const;
   // Lets the tree build scenes by path (change_scene_to_file, instantiate).
   void install(SceneTree& tree) const;

@@ -6,11 +6,16 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/audio/audio_stream_player_2d.h"
 #include "engine/canvas/canvas_layer.h"
+#include "engine/canvas/draw_list.h"
 #include "engine/canvas/shader_material.h"
+#include "engine/canvas/sprite_2d.h"
 #include "engine/core/timer.h"
 #include "engine/io/content.h"
 #include "engine/io/json.h"
 #include "engine/ui/color_rect.h"
+#include "game/environment/day_night_modulate.h"
+#include "game/environment/day_night_scene.h"
+#include "game/environment/environment_audio.h"
 #include "game/environment/music_manager.h"
 #include "game/environment/parallax_fog.h"
 #include "game/environment/rain_controller.h"
@@ -88,6 +93,59 @@ void EnvironmentScene::populate(Node* world, ContentLibrary& lib) {
 }
 
 namespace {
+// Hangs a control from an anchor point of the screen: its box at `offset`
+// from that point, `size` big, whatever the window's size.
+void hang(Control* c, float ax, float ay, Vector2 offset, Vector2 size) {
+  for (Side s : {SIDE_LEFT, SIDE_RIGHT}) c->set_anchor(s, ax, true);
+  for (Side s : {SIDE_TOP, SIDE_BOTTOM}) c->set_anchor(s, ay, true);
+  c->set_offset(SIDE_LEFT, offset.x);
+  c->set_offset(SIDE_TOP, offset.y);
+  c->set_offset(SIDE_RIGHT, offset.x + size.x);
+  c->set_offset(SIDE_BOTTOM, offset.y + size.y);
+}
+
+// The stand-alone day-night scene's ground: a lawn with a path, for the
+// tint to colour.
+class Lawn : public Node2D {
+ public:
+  Lawn() : Node2D("lawn") { set_z_index(-10); }
+  void _draw(DrawList& list) const override {
+    list.add_rect(Rect2(-1400, -900, 2800, 1800), Color(0.36f, 0.55f, 0.30f, 1));
+    list.add_rect(Rect2(-1400, -40, 2800, 80), Color(0.55f, 0.50f, 0.42f, 1));
+  }
+};
+
+std::unique_ptr<Node> build_day_night(ContentLibrary& lib) {
+  auto root = std::make_unique<DayNightScene>();
+  root->add_child(std::make_unique<Lawn>());
+  root->create_child<DayNightModulate>();
+  const char* trees[] = {"map/vegetation/trees/trees_scene/tree.png", "map/vegetation/trees/trees_scene/tree_2.png"};
+  for (int i = 0; i < 6; ++i) {
+    auto* tree = root->create_child<Sprite2D>("tree_" + std::to_string(i));
+    if (lib.exists(trees[i % 2])) tree->set_texture(lib.load_texture(trees[i % 2]));
+    tree->set_position(Vector2(-300 + i * 120.0f, i % 2 ? -120.0f : 110.0f));
+  }
+  // Street lamps: a glow that the tint switches on at dusk.
+  for (int i = 0; i < 3; ++i) {
+    auto* glow = root->create_child<Sprite2D>("lamp_" + std::to_string(i));
+    if (lib.exists("ui/lights/radial.png")) glow->set_texture(lib.load_texture("ui/lights/radial.png"));
+    glow->set_scale(Vector2(0.4f, 0.4f));
+    glow->set_modulate(Color(1, 0.85f, 0.5f, 0.8f));
+    glow->set_position(Vector2(-240 + i * 240.0f, -50));
+    glow->set_visible(false);
+    glow->add_to_group("light");
+  }
+  auto* layer = root->create_child<CanvasLayer>("CanvasLayer");
+  layer->set_layer(2);
+  layer->set_visible(false);
+  auto display = ClockDisplay::build();
+  display->follow_clock_areas = false;
+  hang(display.get(), 0.5f, 0.0f, Vector2(-160, 24), Vector2(320, 84));
+  layer->add_child(std::move(display));
+  root->create_child<CirclingCamera>()->set_zoom(Vector2(2, 2));
+  return root;
+}
+
 // Screen-wide streaks: the look both kinds of rain share.
 void set_rain_look(CPUParticles2D& rain, ContentLibrary& lib) {
   rain.set_amount(600);
@@ -114,6 +172,31 @@ void EnvironmentScene::register_scenes(ContentLibrary& lib) {
     // Centred on a 1920 by 1080 screen when placed in a canvas layer.
     rain->set_position(Vector2(960, 540));
     return rain;
+  });
+  lib.register_scene(DayNightScene::SCENE, [&lib]() -> std::unique_ptr<Node> { return build_day_night(lib); });
+  lib.register_scene(DayNightUi::SCENE, []() -> std::unique_ptr<Node> {
+    auto ui = std::make_unique<DayNightUi>();
+    auto built = ClockDisplay::build();
+    // The labels and layout of the match's display.
+    hang(ui.get(), 0.5f, 0.0f, Vector2(-160, 24), Vector2(320, 84));
+    for (Node* label : built->get_children()) ui->add_child_node(built->remove_child(label));
+    return ui;
+  });
+  // The older ambient node on its own, with the match's ambient sounds and a
+  // timer for its varied sounds.
+  lib.register_scene(EnvironmentAudio::SCENE, [&lib]() -> std::unique_ptr<Node> {
+    SoundIndex ix(lib);
+    const std::string amb = "audio/ambience/";
+    auto node = std::make_unique<EnvironmentAudio>();
+    for (const char* name : {"Cricket", "Wind", "Bird", "Rain", "Thunder"})
+      add_player<AudioStreamPlayer>(node.get(), name, ix, lib, amb + name + ".wav", -12);
+    for (const char* name : {"DogAway", "Owl"})
+      add_player<AudioStreamPlayer2D>(node.get(), name, ix, lib, amb + name + ".wav", -16);
+    auto* timer = node->create_child<Timer>(VARIED_SONG_SECONDS, false, true);
+    timer->set_name("varied_song_timer");
+    EnvironmentAudio* audio = node.get();
+    timer->timeout.connect(audio, [audio] { audio->_on_varied_song_timer_timeout(); });
+    return node;
   });
   lib.register_scene(RainManager::SCENE, []() -> std::unique_ptr<Node> { return std::make_unique<RainManager>(); });
   lib.register_scene(ParallaxFog::SCENE, []() -> std::unique_ptr<Node> {

@@ -13,6 +13,7 @@
 #include "engine/io/json.h"
 #include "game/core/game_mode.h"
 #include "game/core/settings_data.h"
+#include "game/environment/minute_step.h"
 
 namespace game {
 using namespace engine;
@@ -143,8 +144,7 @@ void TimeManager::_process(double) {
 }
 
 int64_t TimeManager::get_total_minutes() const {
-  // The clock is held in minutes; the small bias keeps a whole minute whole.
-  return int64_t(std::floor(minutes_ + 1e-6));
+  return MinuteStep::whole_minutes(minutes_);
 }
 
 void TimeManager::rebase_to_minutes(int64_t m) {
@@ -155,28 +155,7 @@ void TimeManager::rebase_to_minutes(int64_t m) {
 }
 
 void TimeManager::recalculate_time() {
-  int64_t total = get_total_minutes();
-  int64_t day = total / MINUTES_PER_DAY;
-  int64_t m = total % MINUTES_PER_DAY;
-  int64_t hour = m / 60, minute = m % 60;
-  if (minute != past_minute) {
-    past_minute = minute;
-    time_tick.emit(day, hour, minute);
-  }
-  if (hour != past_hour) past_hour = hour;
-  // Night is read from the hour at every step, so a stall over 18:00 or
-  // 5:00 still turns the phase.
-  bool night = hour >= 18 || hour < 5;
-  if (night != is_night) {
-    is_night = night;
-    if (night) {
-      print("🌙 NIGHT SIGNAL");
-      night_started.emit();
-    } else {
-      print("🌞 DAY SIGNAL");
-      day_started.emit();
-    }
-  }
+  MinuteStep::step(get_total_minutes(), past_minute, past_hour, is_night, time_tick, night_started, day_started);
 }
 
 void TimeManager::set_initial_hour(double h) {

@@ -58,6 +58,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
       {{"--scene", "map/chunk/map_world"}, ""},
       {{"--scene"}, "--scene needs a value"},
       {{"--scene="}, "--scene needs a value"},
+      {{"--list-scenes"}, ""},
+      {{"--list-scenes=all"}, "--list-scenes takes no value"},
       {{"play"}, "unexpected argument \"play\""},
   };
   for (const Case& c : cases) {
@@ -87,7 +89,8 @@ TEST(CommandLine, TakesItsOptionsAndRefusesEverythingElseWithOneLine) {
 // so does the README.
 TEST(CommandLine, TheProgramExitsTwoOnABadLineAndDocumentsEveryOption) {
   const std::vector<std::string> options = listed_options();
-  ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--console", "--data-dir", "--scene", "--frames",
+  ASSERT_EQ(options, (std::vector<std::string>{"--headless", "--server", "--console", "--data-dir", "--scene",
+                                                "--list-scenes", "--frames",
                                                 "--voice-input", "--version", "--help", "-h"}));
   auto dir = std::filesystem::path(testing::TempDir()) / "ht_cmdline";
   std::filesystem::create_directories(dir);
