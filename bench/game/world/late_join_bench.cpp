@@ -1,7 +1,9 @@
 // A peer joining a running match on the generated town: from the host's
 // peer-connected to its `player_sync_completed` (the 0.6 s wait included),
 // with the town's doors, containers and stoves, 300 items on the ground, 20
-// traps, 11 survivors and 500 zombies, over the loopback hub.
+// traps, 11 survivors and 500 zombies: over the loopback hub (frames on a
+// simulated clock of 60 a second) and over real WebRTC links on 127.0.0.1
+// (frames paced at 60 a second of real time).
 //
 // Aims: under 1 s to the completed sync; the host's worst frame meanwhile
 // under 4 ms above its idle frame. Reported: bytes sent both ways, the
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -34,7 +37,9 @@
 #include "game/world/world_scene.h"
 #include "game/zombie/zombie.h"
 #include "game/zombie/zombie_services.h"
-#include "tests/support/loopback_cluster.h"
+#include "engine/net/loopback_hub.h"
+#include "engine/net/network_multiplayer.h"
+#include "tests/support/rtc_signalling.h"
 
 namespace {
 using namespace engine;
@@ -83,6 +88,20 @@ void add_zombies(World* w, int count) {
   }
 }
 
+// One peer's process: its tree on its own multiplayer API.
+struct Peer {
+  SceneTree tree;
+  NetworkMultiplayer* api = nullptr;
+  Town town;
+  explicit Peer(std::shared_ptr<MultiplayerPeer> link) {
+    auto net = std::make_unique<NetworkMultiplayer>();
+    api = net.get();
+    api->set_host_id(1);
+    api->set_multiplayer_peer(std::move(link));
+    tree.set_multiplayer(std::move(net));
+  }
+};
+
 void BM_LateJoinOnTheTown(benchmark::State& state) {
   if (!std::getenv("HT_BUILD_DIR")) setenv("HT_BUILD_DIR", HT_BENCH_BUILD_DIR, 0);
   static bool registered = [] {
@@ -98,87 +117,100 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
     state.SkipWithError("generated content missing");
     return;
   }
+  const bool webrtc = state.range(0) == 1;
   set_log_level(LogLevel::Warning);
-  double sync_ms = 0, wall_ms = 0, host_worst = 0, host_idle = 0, joiner_worst = 0, bytes = 0;
+  double sync_ms = 0, host_worst = 0, host_idle = 0, joiner_worst = 0, bytes = 0;
   size_t doors = 0, slots = 0, stoves = 0, items = 0, traps = 0, players = 0;
   for (auto _ : state) {
-    test::LoopbackCluster cluster({1});
-    Town host = make_town(cluster.tree(1), 1, {1, 2});
-    // Ten more survivors on the host, as peers that have left their links
-    // out of this measure.
-    for (int id = 3; id <= 12; ++id) host.world->add_player_to_world(id, Vector2(float(id * 60), 0));
-    add_zombies(host.world, 500);
-    cluster.frame(30);
+    std::shared_ptr<LoopbackHub> hub = webrtc ? nullptr : LoopbackHub::create(1);
+    std::shared_ptr<WebRtcMesh> host_mesh = webrtc ? std::make_shared<WebRtcMesh>(1) : nullptr;
+    std::shared_ptr<WebRtcMesh> joiner_mesh = webrtc ? std::make_shared<WebRtcMesh>(2) : nullptr;
+    std::shared_ptr<MultiplayerPeer> host_link = webrtc ? std::shared_ptr<MultiplayerPeer>(host_mesh)
+                                                        : std::shared_ptr<MultiplayerPeer>(hub->create_peer(1));
+    Peer host(host_link);
+    host.town = make_town(host.tree, 1, {1, 2});
+    // Ten more survivors on the host, as peers whose own links are not part
+    // of this measure.
+    for (int id = 3; id <= 12; ++id) host.town.world->add_player_to_world(id, Vector2(float(id * 60), 0));
+    add_zombies(host.town.world, 500);
+    host.tree.advance_frames(30);
     for (int i = 0; i < 300; ++i)
-      host.world->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1 + i % 3)),
-                            Vector2(float(i % 30) * 48 - 700, float(i / 30) * 48 - 200));
+      host.town.world->drop_item(ItemRecord::make(APPLE, int64_t(0), int64_t(1 + i % 3)),
+                                 Vector2(float(i % 30) * 48 - 700, float(i / 30) * 48 - 200));
     // Traps on free cells of the object layer.
-    auto* objects = host.world->get_node<TileMapLayer>("floor_object_layer");
+    auto* objects = host.town.world->get_node<TileMapLayer>("floor_object_layer");
     int placed = 0;
-    for (int x = 0; placed < 20 && x < 200; ++x) {
+    for (int x = 0; objects && placed < 20 && x < 400; ++x) {
       Vector2i cell(x * 3, 5);
-      if (!objects || objects->get_cell_source_id(cell) != -1 || !host.world->is_trap_cell(cell)) continue;
-      host.world->rpc("spawn_bear_trap_tile", cell, int64_t(0));
+      if (objects->get_cell_source_id(cell) != -1 || !host.town.world->is_trap_cell(cell)) continue;
+      host.town.world->rpc("spawn_bear_trap_tile", cell, int64_t(0));
       ++placed;
     }
-    cluster.frame(30);
+    host.tree.advance_frames(30);
     // The host's frame without a join.
     std::vector<double> idle;
     for (int i = 0; i < 60; ++i) {
       auto t0 = Clock::now();
-      cluster.tree(1).iteration(1.0 / 60);
+      host.tree.iteration(1.0 / 60);
       idle.push_back(ms_since(t0));
     }
     std::nth_element(idle.begin(), idle.begin() + long(idle.size() / 2), idle.end());
     host_idle = idle[idle.size() / 2];
 
-    // The joiner comes: its town loads first (as on its own machine), then
-    // its link opens.
-    SceneTree& jt = cluster.add_peer(2, 1);
-    Town joiner = make_town(jt, 2, {1, 2});
-    for (int id = 3; id <= 12; ++id) joiner.world->add_player_to_world(id, Vector2(float(id * 60), 0));
-    add_zombies(joiner.world, 500);
+    // The joiner's town loads first, as on its own machine; then the link.
+    std::shared_ptr<MultiplayerPeer> joiner_link = webrtc ? std::shared_ptr<MultiplayerPeer>(joiner_mesh)
+                                                          : std::shared_ptr<MultiplayerPeer>(hub->create_peer(2));
+    Peer joiner(joiner_link);
+    joiner.town = make_town(joiner.tree, 2, {1, 2});
+    for (int id = 3; id <= 12; ++id) joiner.town.world->add_player_to_world(id, Vector2(float(id * 60), 0));
+    add_zombies(joiner.town.world, 500);
+    if (webrtc && !test::link_meshes(*host_mesh, *joiner_mesh)) {
+      state.SkipWithError("no WebRTC link");
+      return;
+    }
     Clock::time_point connected{};
     bool done = false;
-    cluster.tree(1).get_multiplayer()->peer_connected.connect([&](int peer) {
+    host.tree.get_multiplayer()->peer_connected.connect([&](int peer) {
       if (peer == 2) connected = Clock::now();
     });
-    host.world->player_sync_completed.connect([&](int64_t peer) { done = done || peer == 2; });
-    const uint64_t before = cluster.hub().bytes_sent();
+    host.town.world->player_sync_completed.connect([&](int64_t peer) { done = done || peer == 2; });
     host_worst = joiner_worst = 0;
     int frames = 0;
-    for (int frame = 0; !done && frame < 600; ++frame) {
+    Clock::time_point next = Clock::now();
+    for (int frame = 0; !done && frame < 60 * 30; ++frame) {
       auto t0 = Clock::now();
-      cluster.tree(1).iteration(1.0 / 60);
+      host.tree.iteration(1.0 / 60);
       double h = ms_since(t0);
       if (connected != Clock::time_point{}) {
         host_worst = std::max(host_worst, h);
         ++frames;
       }
       auto t1 = Clock::now();
-      jt.iteration(1.0 / 60);
-      joiner_worst = std::max(joiner_worst, ms_since(t1));
+      joiner.tree.iteration(1.0 / 60);
+      if (connected != Clock::time_point{}) joiner_worst = std::max(joiner_worst, ms_since(t1));
+      if (webrtc) {
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+      }
     }
     if (!done) {
       state.SkipWithError("the joiner's sync never completed");
       return;
     }
-    // The frames run on a simulated clock of 60 a second: a match at 60
-    // frames a second takes their span (each frame's work stays far below
-    // 1/60 s); the wall time is both peers' work in one process.
-    sync_ms = frames * 1000.0 / 60;
-    wall_ms = ms_since(connected);
-    bytes = double(cluster.hub().bytes_sent() - before);
-    doors = cluster.tree(1).get_nodes_in_group("door").size();
-    slots = cluster.tree(1).get_nodes_in_group("slot_group").size();
-    stoves = cluster.tree(1).get_nodes_in_group("stove").size();
-    items = host.world->get_node("item_container")->get_child_count();
-    traps = cluster.tree(1).get_nodes_in_group("bear_trap").size();
-    players = host.world->get_node("player_container")->get_child_count();
+    // Loopback: a match at 60 frames a second takes the frames' span (each
+    // frame's work stays far below 1/60 s). WebRTC: the real time.
+    sync_ms = webrtc ? ms_since(connected) : frames * 1000.0 / 60;
+    bytes = webrtc ? double(host_mesh->get_peer(2)->bytes_sent() + joiner_mesh->get_peer(1)->bytes_sent())
+                   : double(hub->bytes_sent());
+    doors = host.tree.get_nodes_in_group("door").size();
+    slots = host.tree.get_nodes_in_group("slot_group").size();
+    stoves = host.tree.get_nodes_in_group("stove").size();
+    items = size_t(host.town.world->get_node("item_container")->get_child_count());
+    traps = host.tree.get_nodes_in_group("bear_trap").size();
+    players = size_t(host.town.world->get_node("player_container")->get_child_count());
   }
   set_log_level(LogLevel::Info);
   state.counters["sync_ms"] = sync_ms;
-  state.counters["wall_ms"] = wall_ms;
   state.counters["host_idle_ms"] = host_idle;
   state.counters["host_worst_ms"] = host_worst;
   state.counters["host_worst_above_idle_ms"] = host_worst - host_idle;
@@ -190,8 +222,9 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   state.counters["items"] = double(items);
   state.counters["traps"] = double(traps);
   state.counters["players"] = double(players);
-  state.SetLabel("aims: sync < 1 s (0.6 s wait included); host worst frame < 4 ms above idle");
+  state.SetLabel(std::string(webrtc ? "WebRTC 127.0.0.1" : "loopback hub") +
+                 "; aims: sync < 1 s (0.6 s wait included), host worst frame < 4 ms above idle");
 }
-BENCHMARK(BM_LateJoinOnTheTown)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LateJoinOnTheTown)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
