@@ -7,7 +7,11 @@
 //
 // Aims: under 1 s to the completed sync; the host's worst frame meanwhile
 // under 4 ms above its idle frame. Reported: bytes sent both ways, the
-// joiner's worst frame, the categories' counts.
+// joiner's worst frame, the categories' counts; and apart, the host's frame
+// of the pass itself. The window also holds what the link brings beside this
+// exchange: the joiner's survivor made on the host (its first frame) and
+// the zombie spawn manager's own sync to the joiner (HT_SYNC_TRACE=1 prints
+// each host frame over idle + 2 ms).
 //
 // The zombies stand still (their processing is not this exchange's); both
 // peers hold them, as the spawn manager's own sync brings them beside.
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -38,6 +43,7 @@
 #include "game/zombie/zombie.h"
 #include "game/zombie/zombie_services.h"
 #include "engine/net/loopback_hub.h"
+#include "engine/net/loopback_peer.h"
 #include "engine/net/network_multiplayer.h"
 #include "tests/support/rtc_signalling.h"
 
@@ -119,6 +125,7 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   }
   const bool webrtc = state.range(0) == 1;
   set_log_level(LogLevel::Warning);
+  double pass_ms = 0, after_pass_worst = 0;
   double sync_ms = 0, host_worst = 0, host_idle = 0, joiner_worst = 0, bytes = 0;
   size_t doors = 0, slots = 0, stoves = 0, items = 0, traps = 0, players = 0;
   for (auto _ : state) {
@@ -174,22 +181,40 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       if (peer == 2) connected = Clock::now();
     });
     host.town.world->player_sync_completed.connect([&](int64_t peer) { done = done || peer == 2; });
-    host_worst = joiner_worst = 0;
+    host_worst = joiner_worst = pass_ms = after_pass_worst = 0;
+    bool passed = false;
     int frames = 0;
-    Clock::time_point next = Clock::now();
+    // Over WebRTC the frames follow real time, as the game's loop does: both
+    // peers share this thread, so a frame's step is the time since that
+    // peer's last one (at least 1/60 s).
+    Clock::time_point next = Clock::now(), host_last = Clock::now(), joiner_last = Clock::now();
+    auto step = [&](Clock::time_point& last) {
+      Clock::time_point now = Clock::now();
+      double dt = webrtc ? std::max(1.0 / 60, std::chrono::duration<double>(now - last).count()) : 1.0 / 60;
+      last = now;
+      return dt;
+    };
     for (int frame = 0; !done && frame < 60 * 30; ++frame) {
       auto t0 = Clock::now();
-      host.tree.iteration(1.0 / 60);
+      host.tree.iteration(step(host_last));
       double h = ms_since(t0);
+      if (!passed && host.town.world->is_syncing(2)) {
+        passed = true;
+        pass_ms = h;
+      } else if (connected != Clock::time_point{}) {
+        after_pass_worst = std::max(after_pass_worst, passed ? h : 0.0);
+      }
       if (connected != Clock::time_point{}) {
         host_worst = std::max(host_worst, h);
+        if (std::getenv("HT_SYNC_TRACE") && h > host_idle + 2)
+          fprintf(stderr, "host frame %d after the link: %.2f ms\n", frames, h);
         ++frames;
       }
       auto t1 = Clock::now();
-      joiner.tree.iteration(1.0 / 60);
+      joiner.tree.iteration(step(joiner_last));
       if (connected != Clock::time_point{}) joiner_worst = std::max(joiner_worst, ms_since(t1));
       if (webrtc) {
-        next += std::chrono::microseconds(16667);
+        next = std::max(next + std::chrono::microseconds(16667), Clock::now());
         std::this_thread::sleep_until(next);
       }
     }
@@ -214,6 +239,11 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   state.counters["host_idle_ms"] = host_idle;
   state.counters["host_worst_ms"] = host_worst;
   state.counters["host_worst_above_idle_ms"] = host_worst - host_idle;
+  // The frame of the host's pass (all nine categories), and the worst one
+  // after it while the acknowledgements come.
+  state.counters["host_pass_frame_ms"] = pass_ms;
+  state.counters["host_pass_above_idle_ms"] = pass_ms - host_idle;
+  state.counters["host_after_pass_worst_ms"] = after_pass_worst;
   state.counters["joiner_worst_ms"] = joiner_worst;
   state.counters["bytes"] = bytes;
   state.counters["doors"] = double(doors);

@@ -192,9 +192,17 @@ TEST_P(LateJoinKinds, TheJoinerHoldsTheHostsWorldAndTheOthersKeepTheirs) {
   int completed = 0;
   m.world[1]->player_sync_completed.connect([&](int64_t peer) { completed += peer == 3; });
   m.join(3);
+  // The joiner dresses before its links open: the host's replay leaves its
+  // own survivor alone, and its own replay shows the others how it looks.
+  m.player(3, 3)->equip_clothing(SHIRT, RED);
+  m.player(3, 3)->appearance().tint(GREEN, RED);
   m.lobby_changed({1, 2, 3});
   ASSERT_TRUE(m.run_until([&] { return m.world[3]->is_client_synced(); }));
   m.cluster.frame(10);
+  EXPECT_EQ(m.player(3, 3)->appearance().worn(Player::BODY).path, SHIRT);
+  EXPECT_EQ(m.player(3, 3)->appearance().worn(Player::BODY).tint, RED);
+  EXPECT_EQ(m.player(3, 3)->appearance().hair(), GREEN);
+  for (int on : survivors) EXPECT_EQ(m.looks_of(on, 3), m.looks_of(3, 3)) << "on " << on;
   EXPECT_EQ(m.world_of(3), host_world);
   EXPECT_EQ(m.world_of(1), host_world);
   EXPECT_EQ(m.world_of(2), client_world);
