@@ -11,7 +11,9 @@
 // of the pass itself. The window also holds what the link brings beside this
 // exchange: the joiner's survivor made on the host (its first frame) and
 // the zombie spawn manager's own sync to the joiner (HT_SYNC_TRACE=1 prints
-// each host frame over idle + 2 ms).
+// each host frame over idle + 2 ms). The link's first two frames are the
+// window's worst: adding the survivor (host_make_player_ms) sets off the
+// tree's renumbering and the HUD layout walk over the whole town.
 //
 // The zombies stand still (their processing is not this exchange's); both
 // peers hold them, as the spawn manager's own sync brings them beside.
@@ -125,7 +127,7 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   }
   const bool webrtc = state.range(0) == 1;
   set_log_level(LogLevel::Warning);
-  double pass_ms = 0, after_pass_worst = 0;
+  double pass_ms = 0, after_pass_worst = 0, make_player_ms = 0;
   double sync_ms = 0, host_worst = 0, host_idle = 0, joiner_worst = 0, bytes = 0;
   size_t doors = 0, slots = 0, stoves = 0, items = 0, traps = 0, players = 0;
   for (auto _ : state) {
@@ -164,6 +166,15 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
     std::nth_element(idle.begin(), idle.begin() + long(idle.size() / 2), idle.end());
     host_idle = idle[idle.size() / 2];
 
+    // What making a joiner's survivor costs the host alone (the first frame
+    // of the link), for comparison.
+    {
+      auto t0 = Clock::now();
+      Node* probe = host.town.world->add_player_to_world(99);
+      make_player_ms = ms_since(t0);
+      if (probe) probe->queue_free();
+      host.tree.iteration(1.0 / 60);
+    }
     // The joiner's town loads first, as on its own machine; then the link.
     std::shared_ptr<MultiplayerPeer> joiner_link = webrtc ? std::shared_ptr<MultiplayerPeer>(joiner_mesh)
                                                           : std::shared_ptr<MultiplayerPeer>(hub->create_peer(2));
@@ -244,6 +255,7 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   state.counters["host_pass_frame_ms"] = pass_ms;
   state.counters["host_pass_above_idle_ms"] = pass_ms - host_idle;
   state.counters["host_after_pass_worst_ms"] = after_pass_worst;
+  state.counters["host_make_player_ms"] = make_player_ms;
   state.counters["joiner_worst_ms"] = joiner_worst;
   state.counters["bytes"] = bytes;
   state.counters["doors"] = double(doors);
