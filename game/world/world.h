@@ -36,9 +36,10 @@ enum class SyncCategory : int64_t {
   BEAR_TRAPS
 };
 inline constexpr SyncCategory ALL_SYNC_CATEGORIES[] = {
-    SyncCategory::TIME,    SyncCategory::DOORS,         SyncCategory::LOOT,
-    SyncCategory::ITEMS,   SyncCategory::CLOTHING,      SyncCategory::STOVES,
-    SyncCategory::ZOMBIE_COLORS, SyncCategory::WEATHER, SyncCategory::BEAR_TRAPS};
+    SyncCategory::TIME,     SyncCategory::DOORS,  SyncCategory::LOOT,          SyncCategory::ITEMS,
+    SyncCategory::CLOTHING, SyncCategory::STOVES, SyncCategory::ZOMBIE_COLORS, SyncCategory::WEATHER,
+    SyncCategory::BEAR_TRAPS,
+};
 inline constexpr int SYNC_CATEGORY_COUNT = 9;
 const char* sync_category_name(SyncCategory c);
 

@@ -25,8 +25,8 @@ namespace game {
 using namespace engine;
 
 const char* sync_category_name(SyncCategory c) {
-  static const char* const NAMES[SYNC_CATEGORY_COUNT] = {"TIME",   "DOORS",         "LOOT",    "ITEMS",     "CLOTHING",
-                                                         "STOVES", "ZOMBIE_COLORS", "WEATHER", "BEAR_TRAPS"};
+  static const char* const NAMES[SYNC_CATEGORY_COUNT] = {
+      "TIME", "DOORS", "LOOT", "ITEMS", "CLOTHING", "STOVES", "ZOMBIE_COLORS", "WEATHER", "BEAR_TRAPS"};
   auto i = int64_t(c);
   return i >= 0 && i < SYNC_CATEGORY_COUNT ? NAMES[i] : "?";
 }
@@ -109,8 +109,9 @@ void World::begin_category(int64_t peer_id, SyncCategory category) {
   state.acked = false;
   state.send = ++sync_sends_;
   const uint64_t send = state.send;
-  get_tree()->create_timer(ACK_TIMEOUT)->timeout.connect(
-      this, [this, peer_id, category, send] { on_ack_deadline(peer_id, category, send); });
+  get_tree()->create_timer(ACK_TIMEOUT)->timeout.connect(this, [this, peer_id, category, send] {
+    on_ack_deadline(peer_id, category, send);
+  });
 }
 
 void World::complete_category(int64_t peer_id, SyncCategory category) {
@@ -296,7 +297,8 @@ void World::sync_category_complete(int64_t peer_id, int64_t category) {
   }
   if (!is_host()) {
     client_received_[size_t(*cat)] = true;
-    if (!client_synced_ && std::all_of(client_received_.begin(), client_received_.end(), [](bool b) { return b; })) {
+    if (!client_synced_ &&
+        std::all_of(client_received_.begin(), client_received_.end(), [](bool b) { return b; })) {
       client_synced_ = true;
       print("[WORLD] Cliente recebeu todas as categorias. Cancelando timeout.");
       stop_client_sync_timer();

@@ -18,7 +18,6 @@
 // The zombies stand still (their processing is not this exchange's); both
 // peers hold them, as the spawn manager's own sync brings them beside.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +31,9 @@
 
 #include "engine/core/log.h"
 #include "engine/io/content.h"
+#include "engine/net/loopback_hub.h"
+#include "engine/net/loopback_peer.h"
+#include "engine/net/network_multiplayer.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/animals/animal_scenes.h"
 #include "game/core/services.h"
@@ -44,9 +46,6 @@
 #include "game/world/world_scene.h"
 #include "game/zombie/zombie.h"
 #include "game/zombie/zombie_services.h"
-#include "engine/net/loopback_hub.h"
-#include "engine/net/loopback_peer.h"
-#include "engine/net/network_multiplayer.h"
 #include "tests/support/rtc_signalling.h"
 
 namespace {
@@ -63,7 +62,9 @@ Variant lobby_of(const std::vector<int>& ids) {
   return Dictionary{{"id", "L1"}, {"players", players}};
 }
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 struct Town {
   LobbySystem* lobby = nullptr;
@@ -73,9 +74,10 @@ struct Town {
 Town make_town(SceneTree& t, int id, const std::vector<int>& ids) {
   Town town;
   content().install(t);
-  install_core_services(t, {(std::filesystem::temp_directory_path() /
-                             ("ht_bench_late_join_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".cfg"))
-                                .string()});
+  install_core_services(
+      t, {(std::filesystem::temp_directory_path() /
+           ("ht_bench_late_join_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".cfg"))
+              .string()});
   install_zombie_services(t);
   town.lobby = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
   town.lobby->signal_lobby_changed.emit(lobby_of(ids));
@@ -134,8 +136,9 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
     std::shared_ptr<LoopbackHub> hub = webrtc ? nullptr : LoopbackHub::create(1);
     std::shared_ptr<WebRtcMesh> host_mesh = webrtc ? std::make_shared<WebRtcMesh>(1) : nullptr;
     std::shared_ptr<WebRtcMesh> joiner_mesh = webrtc ? std::make_shared<WebRtcMesh>(2) : nullptr;
-    std::shared_ptr<MultiplayerPeer> host_link = webrtc ? std::shared_ptr<MultiplayerPeer>(host_mesh)
-                                                        : std::shared_ptr<MultiplayerPeer>(hub->create_peer(1));
+    std::shared_ptr<MultiplayerPeer> host_link = webrtc
+                                                     ? std::shared_ptr<MultiplayerPeer>(host_mesh)
+                                                     : std::shared_ptr<MultiplayerPeer>(hub->create_peer(1));
     Peer host(host_link);
     host.town = make_town(host.tree, 1, {1, 2});
     // Ten more survivors on the host, as peers whose own links are not part
@@ -176,8 +179,9 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       host.tree.iteration(1.0 / 60);
     }
     // The joiner's town loads first, as on its own machine; then the link.
-    std::shared_ptr<MultiplayerPeer> joiner_link = webrtc ? std::shared_ptr<MultiplayerPeer>(joiner_mesh)
-                                                          : std::shared_ptr<MultiplayerPeer>(hub->create_peer(2));
+    std::shared_ptr<MultiplayerPeer> joiner_link =
+        webrtc ? std::shared_ptr<MultiplayerPeer>(joiner_mesh)
+               : std::shared_ptr<MultiplayerPeer>(hub->create_peer(2));
     Peer joiner(joiner_link);
     joiner.town = make_town(joiner.tree, 2, {1, 2});
     for (int id = 3; id <= 12; ++id) joiner.town.world->add_player_to_world(id, Vector2(float(id * 60), 0));

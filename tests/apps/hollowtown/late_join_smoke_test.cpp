@@ -22,7 +22,9 @@ TEST(LateJoinSmoke, APlayerJoiningLaterIsBroughtUpToDate) {
         return a.synced && a.ground.find(apple) != std::string::npos;
       },
       std::chrono::seconds(45), {ana.get()}))
-      << "server:\n" << m.server->tail() << "\nAna:\n" << ana->tail();
+      << "server:\n"
+      << m.server->tail() << "\nAna:\n"
+      << ana->tail();
   auto bo = m.client("Bo");
   auto reached = [&] {
     a = read_client(*ana);
@@ -34,7 +36,9 @@ TEST(LateJoinSmoke, APlayerJoiningLaterIsBroughtUpToDate) {
   ASSERT_TRUE(m.wait_for(reached, std::chrono::seconds(45), {ana.get(), bo.get()}))
       << "Ana's ground: " << a.ground << "\nBo's ground: " << b.ground
       << "\nBo sees: " << (b.looks.count(a.id) ? b.looks[a.id] : "-") << "\nserver:\n"
-      << m.server->tail() << "\nAna:\n" << ana->tail() << "\nBo:\n" << bo->tail();
+      << m.server->tail() << "\nAna:\n"
+      << ana->tail() << "\nBo:\n"
+      << bo->tail();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   size_t completed = 0;
   for (const std::string& line : m.server->lines())

@@ -78,8 +78,8 @@ void furnish(World& w) {
   door->set_position(layer->map_to_local(DOOR_CELL));
   chunk->create_child<Node2D>("house_1")->add_child(std::move(door));
   for (const char* kind : {"crate", "stove"}) {
-    std::unique_ptr<Node> n = std::string(kind) == "stove" ? LootScenes::build_stove()
-                                                           : LootScenes::build_container(kind);
+    std::unique_ptr<Node> n =
+        std::string(kind) == "stove" ? LootScenes::build_stove() : LootScenes::build_container(kind);
     n->set_name(kind);
     static_cast<Node2D*>(n.get())->set_position(Vector2(200, 200));
     w.add_child_node(std::move(n));
@@ -88,7 +88,8 @@ void furnish(World& w) {
 }
 
 struct LateJoinMatch : loot_match::LootMatch {
-  explicit LateJoinMatch(std::vector<int> ids, MatchOptions o = {}) : LootMatch(ids, with_town(std::move(o))) {}
+  explicit LateJoinMatch(std::vector<int> ids, MatchOptions o = {})
+      : LootMatch(ids, with_town(std::move(o))) {}
   static MatchOptions with_town(MatchOptions o) {
     o.furnish = furnish;
     return o;
@@ -119,8 +120,8 @@ struct LateJoinMatch : loot_match::LootMatch {
         traps.push_back(t->cell.to_string() + (t->activated ? " sprung" : " set"));
     std::sort(traps.begin(), traps.end());
     for (const std::string& t : traps) out << "trap " << t << "\n";
-    out << "weather " << int(weather(on)->current_weather) << " period " << weather(on)->current_day << " seed "
-        << weather(on)->get_seed() << "\n";
+    out << "weather " << int(weather(on)->current_weather) << " period " << weather(on)->current_day
+        << " seed " << weather(on)->get_seed() << "\n";
     out << "zombie shirt " << zombie(on)->shirt << "\n";
     return out.str();
   }
@@ -129,7 +130,8 @@ struct LateJoinMatch : loot_match::LootMatch {
     Player* p = player(on, peer);
     if (!p) return "none";
     std::ostringstream out;
-    for (int layer : {Player::BODY, Player::HEAD, Player::LEGS, Player::SHOES, Player::HEAD_OVERLAY, Player::BACKPACK}) {
+    for (int layer :
+         {Player::BODY, Player::HEAD, Player::LEGS, Player::SHOES, Player::HEAD_OVERLAY, Player::BACKPACK}) {
       const auto& worn = p->appearance().worn(layer);
       out << layer << "=" << worn.path << worn.tint.to_html() << (worn.shown ? "+" : "-") << " ";
     }
@@ -209,7 +211,8 @@ TEST_P(LateJoinKinds, TheJoinerHoldsTheHostsWorldAndTheOthersKeepTheirs) {
   EXPECT_NEAR(double(m.clock(3)->get_total_minutes()), double(m.clock(1)->get_total_minutes()), 1.0);
   for (int p : survivors) {
     EXPECT_EQ(m.looks_of(3, p), m.looks_of(p, p)) << "survivor " << p;
-    for (int on : {1, 2}) EXPECT_EQ(m.looks_of(on, p), looks[std::make_pair(on, p)]) << "survivor " << p << " on " << on;
+    for (int on : {1, 2})
+      EXPECT_EQ(m.looks_of(on, p), looks[std::make_pair(on, p)]) << "survivor " << p << " on " << on;
   }
   EXPECT_EQ(completed, 1);
   EXPECT_FALSE(m.world[1]->is_syncing(3));
@@ -217,7 +220,8 @@ TEST_P(LateJoinKinds, TheJoinerHoldsTheHostsWorldAndTheOthersKeepTheirs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LateJoinKinds,
-                         ::testing::Values(JoinKind{"PlayerHosted", false}, JoinKind{"DedicatedServer", true}),
+                         ::testing::Values(JoinKind{"PlayerHosted", false},
+                                           JoinKind{"DedicatedServer", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Nothing to send still completes every category: nine completions, eight
@@ -282,7 +286,8 @@ TEST(LateJoin, WithoutTheCompletionsTheJoinerGivesUpAtThirtySeconds) {
   m.cluster.frame(60 * 30 - 6);
   EXPECT_EQ(log.count("[WORLD] TIMEOUT"), 0u);
   m.cluster.frame(10);
-  EXPECT_EQ(log.count("[WORLD] TIMEOUT: nem todas as categorias de sincronização foram recebidas a tempo."), 1u);
+  EXPECT_EQ(log.count("[WORLD] TIMEOUT: nem todas as categorias de sincronização foram recebidas a tempo."),
+            1u);
   EXPECT_EQ(log.count("[WORLD] Redirecionando para tela de conexão perdida..."), 1u);
   EXPECT_FALSE(m.cluster.api(2).get_multiplayer_peer());
   EXPECT_FALSE(m.world[1]->is_syncing(2));
@@ -400,14 +405,39 @@ TEST(LateJoin, BadCallsAreRefusedAndChangeNothing) {
     const char* logged;
   };
   const std::vector<Case> cases = {
-      {"a completion from a client", 3, 2, "sync_category_complete", {int64_t(2), int64_t(1)}, "sender is not the host"},
-      {"a completion for another peer", 1, 2, "sync_category_complete", {int64_t(3), int64_t(1)}, "é para o peer 3"},
-      {"a completion of category 9", 1, 2, "sync_category_complete", {int64_t(2), int64_t(9)}, "categoria 9 fora"},
-      {"a completion of category -1", 1, 2, "sync_category_complete", {int64_t(2), int64_t(-1)}, "categoria -1 fora"},
+      {"a completion from a client",
+       3,
+       2,
+       "sync_category_complete",
+       {int64_t(2), int64_t(1)},
+       "sender is not the host"},
+      {"a completion for another peer",
+       1,
+       2,
+       "sync_category_complete",
+       {int64_t(3), int64_t(1)},
+       "é para o peer 3"},
+      {"a completion of category 9",
+       1,
+       2,
+       "sync_category_complete",
+       {int64_t(2), int64_t(9)},
+       "categoria 9 fora"},
+      {"a completion of category -1",
+       1,
+       2,
+       "sync_category_complete",
+       {int64_t(2), int64_t(-1)},
+       "categoria -1 fora"},
       {"an ack for another peer", 3, 1, "sync_ack", {int64_t(2), int64_t(2)}, "peer 3 confirma por 2"},
       {"an ack of category 99", 2, 1, "sync_ack", {int64_t(2), int64_t(99)}, "categoria 99 fora"},
       {"the time-out screen from a client", 3, 2, "force_error_screen", {}, "sender is not the host"},
-      {"the connection-lost screen from a client", 3, 2, "force_connection_lost_screen", {}, "sender is not the host"},
+      {"the connection-lost screen from a client",
+       3,
+       2,
+       "force_connection_lost_screen",
+       {},
+       "sender is not the host"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -416,8 +446,12 @@ TEST(LateJoin, BadCallsAreRefusedAndChangeNothing) {
     m.world[1]->sync_weather_for_player(2);
     LogCapture log;
     switch (c.args.size()) {
-      case 0: m.world[c.from]->rpc_id(c.to, c.method); break;
-      case 2: m.world[c.from]->rpc_id(c.to, c.method, c.args[0], c.args[1]); break;
+      case 0:
+        m.world[c.from]->rpc_id(c.to, c.method);
+        break;
+      case 2:
+        m.world[c.from]->rpc_id(c.to, c.method, c.args[0], c.args[1]);
+        break;
     }
     m.cluster.frame(60 * 2 + 10);  // past the network layer's 2 s hold
     EXPECT_GE(log.count(c.logged), 1u);
