@@ -151,6 +151,9 @@ class LobbySystem : public engine::Node {
   // Hands a connected peer (or the local player) to the match root.
   void add_player_to_game(int64_t peer_id);
   void remove_player_from_game(int64_t peer_id);
+  // Ends the connection (socket and mesh, the state they fed) and shows the
+  // connection-lost screen.
+  void go_to_connection_lost_screen();
   std::shared_ptr<engine::SignalledMesh> web_rtc_peer;
   // Makes the mesh for the own peer id; null (the default) makes the WebRTC
   // mesh. Tests hand in a loopback one.
@@ -179,7 +182,6 @@ class LobbySystem : public engine::Node {
   void handle_signaling_lost();
   engine::Routine<> reconnect_signaling_only(std::string lobby_id);
   void reconnect_signaling_failed();
-  void go_to_connection_lost_screen();
   void change_scene_deferred(const char* path);
   bool start_socket(const char* failure_log);
   // The socket closed, or was given up: drop it and handle the loss.

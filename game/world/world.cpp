@@ -24,9 +24,7 @@ using namespace engine;
 void World::_bind_members(ClassInfo& info) {
   info.bind_method("add_player_to_game", &World::add_player_to_game);
   info.bind_method("update_slots_host_id", &World::update_slots_host_id);
-  info.bind_method("sync_loot_for_player", &World::sync_loot_for_player);
-  info.bind_method("sync_items_for_player", &World::sync_items_for_player);
-  info.bind_method("sync_stoves_for_player", &World::sync_stoves_for_player);
+  _bind_late_join(info);
   info.bind_rpc("_set_spawner_authority", &World::_set_spawner_authority,
                 {RpcCaller::HOST, true, RpcTransfer::RELIABLE});
   info.bind_rpc("force_server_close_screen", &World::force_server_close_screen,
@@ -163,6 +161,8 @@ void World::_ready() {
   bool am_host = is_host();
   set_authorities(am_host);
   print("[World] autoridade de tempo e clima: {}", am_host ? "true" : "false");
+  // A client waits for the host's nine categories (offline there is none).
+  if (!am_host && !get_multiplayer()->is_offline()) start_client_sync_timer();
   if (Node* spawner = get_node_or_null("ItemSpawner"))
     spawner->set_multiplayer_authority(int(host ? host : own_id()));
   print("[WORLD _spawn_local_player] Spawning local player: {}", own_id());
@@ -188,15 +188,6 @@ Routine<> World::start_music() {
   if (auto* music = get_node<MusicManager>("MusicManager")) music->tocar_musica().is_valid();
 }
 
-void World::send_weather_to(int64_t peer_id) {
-  Node* time = get_node_or_null("time_manager");
-  Node* weather = time ? time->get_node_or_null("WeatherSystem") : nullptr;
-  if (weather && weather->has_method("send_weather_to_peer"))
-    weather->call("send_weather_to_peer", {Variant(peer_id)});
-}
-
-void World::_exit_tree() {}
-
 void World::start_chunks() {
   auto chunks = get_tree()->get_nodes_in_group("chunk");
   print("[WORLD] Total chunks encontrados: {}", chunks.size());
@@ -220,56 +211,14 @@ void World::add_player_to_game(int64_t id) {
     return;
   }
   add_player_to_world(id);
+  // Our own survivor's looks, in case the host's replay reached that peer
+  // before its link to us opened (and so before it had our player).
+  if (id != own_id()) send_own_looks_soon(id).is_valid();
   if (!is_host()) {
     print("[World] add_player_to_game: não sou autoridade, não sincronizo peer {}.", id);
     return;
   }
-  // The peer sees the host's weather at once; the rest of the late-join
-  // exchange brings it up to date here once its categories exist; the
-  // doors, the loot, the items on the ground, the stoves and the traps go
-  // already, a moment after the link is up (what the peer holds already is
-  // not made twice).
-  if (id != own_id()) {
-    send_weather_to(id);
-    sync_joiner_soon(id).is_valid();
-  }
-}
-
-Routine<> World::sync_joiner_soon(int64_t peer_id) {
-  co_await get_tree()->wait(0.6);
-  sync_doors_for_player(peer_id);
-  sync_loot_for_player(peer_id);
-  sync_items_for_player(peer_id);
-  sync_stoves_for_player(peer_id);
-  sync_bear_traps_for_player(peer_id);
-}
-
-void World::sync_doors_for_player(int64_t peer_id) {
-  if (!is_host()) return;
-  for (Node* n : get_tree()->get_nodes_in_group("door"))
-    if (auto* door = dynamic_cast<Door*>(n); door && is_ancestor_of(door))
-      door->rpc_id(int(peer_id), "update_door_state", door->door_open, door->door_locked);
-}
-
-void World::sync_loot_for_player(int64_t peer_id) {
-  if (!is_host()) return;
-  const Variant peer(peer_id);
-  get_tree()->for_each_in_group("slot_group", [&](Node* slot) {
-    if (slot->has_method("sync_to_peer")) slot->call("sync_to_peer", {peer});
-  });
-}
-
-void World::sync_stoves_for_player(int64_t peer_id) {
-  if (!is_host()) return;
-  get_tree()->for_each_in_group("stove", [&](Node* stove) {
-    if (!stove->has_method("sync_stove_state")) return;
-    bool on = stove->get("esta_ligado").as_bool(false);
-    stove->rpc_id(int(peer_id), "sync_stove_state", on);
-    // The joiner hears what the stove plays now (only the host chooses it).
-    std::string sound = stove->get("current_sound_type").as_string();
-    if (on && !sound.empty() && sound != "none" && stove->has_method("rpc_set_audio"))
-      stove->rpc_id(int(peer_id), "rpc_set_audio", sound);
-  });
+  if (id != own_id()) sync_joiner(id).is_valid();
 }
 
 Node* World::add_player_to_world(int64_t peer_id, Vector2 spawn_position) {
@@ -371,6 +320,8 @@ Routine<> World::on_lobby_changed() {
     on_host_changed();
   }
   bool host_flag = is_host();
+  // A peer that became the host has no host left to bring it up to date.
+  if (host_flag) stop_client_sync_timer();
   if (host == 0 && !is_dedicated_server()) co_return;
   Node* time = get_node_or_null("time_manager");
   Node* weather = time ? time->get_node_or_null("WeatherSystem") : nullptr;
@@ -385,7 +336,7 @@ Routine<> World::on_lobby_changed() {
   update_slots_host_id(authority);
   if (host_flag) {
     co_await get_tree()->wait(0.5);
-    for (int peer : get_multiplayer()->get_peers()) send_weather_to(peer);
+    for (int peer : get_multiplayer()->get_peers()) sync_weather_for_player(peer);
   }
   if (host_flag) {
     rpc("_set_spawner_authority", authority);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/canvas/node_2d.h"
 #include "engine/core/routine.h"
@@ -19,6 +21,27 @@ namespace game {
 
 class LobbySystem;
 class WorldItem;
+
+// What a joining peer is brought up to date in, in this order; each sent as
+// its integer.
+enum class SyncCategory : int64_t {
+  TIME = 0,
+  DOORS,
+  LOOT,
+  ITEMS,
+  CLOTHING,
+  STOVES,
+  ZOMBIE_COLORS,
+  WEATHER,
+  BEAR_TRAPS
+};
+inline constexpr SyncCategory ALL_SYNC_CATEGORIES[] = {
+    SyncCategory::TIME,     SyncCategory::DOORS,  SyncCategory::LOOT,          SyncCategory::ITEMS,
+    SyncCategory::CLOTHING, SyncCategory::STOVES, SyncCategory::ZOMBIE_COLORS, SyncCategory::WEATHER,
+    SyncCategory::BEAR_TRAPS,
+};
+inline constexpr int SYNC_CATEGORY_COUNT = 9;
+const char* sync_category_name(SyncCategory c);
 
 // The match root "World" (scene "map/modular_chunks/world/world"): decides
 // this peer's role, makes one Player per peer under "player_container",
@@ -32,7 +55,8 @@ class WorldItem;
 // One class over four sources: world.cpp (roles, players, handover, late
 // joiners), world_items.cpp (drops, items, pick-ups, shells),
 // world_exchange.cpp (chat relay and respawn requests), world_traps.cpp
-// (bear traps by cell).
+// (bear traps by cell), world_late_join.cpp (a joining peer brought up to
+// date).
 class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   HT_OBJECT(World, engine::Node2D)
  public:
@@ -51,6 +75,7 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
 
   World();
   static void _bind_members(engine::ClassInfo& info);
+  static void _bind_late_join(engine::ClassInfo& info);
   void _ready() override;
   void _exit_tree() override;
 
@@ -76,8 +101,39 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   // or the lobby's first player; and the host's peer id (0 when unknown).
   static bool is_host_peer(const engine::Node* from);
   static int64_t host_peer(const engine::Node* from);
-  // The late joiner's DOORS: every door's state to that peer.
+  // --- a joining peer brought up to date (world_late_join.cpp) ---
+  // The host sends each category, then its completion; the joiner answers
+  // each completion with an acknowledgement. A category not acknowledged
+  // within ACK_TIMEOUT sends that peer to the time-out screen and asks the
+  // lobby server to kick it; a joiner without all nine within
+  // CLIENT_SYNC_TIMEOUT of its World's start shows the connection-lost screen.
+  static constexpr double ACK_TIMEOUT = 5.0;
+  static constexpr double CLIENT_SYNC_TIMEOUT = 30.0;
+  static constexpr double PEER_WAIT_STEP = 0.5;
+  static constexpr int PEER_WAITS = 30;
+  static constexpr int TIME_PEER_WAITS = 20;
+  static constexpr double SETTLE_WAIT = 0.6;
+  static constexpr const char* CONNECTION_LOST_SCENE = "menu/ERROR/connection_lost";
+  static constexpr const char* ACK_TIMEOUT_SCENE = "menu/ERROR/ACK_TIMEOUT";
+  // The senders, one per category; each does nothing unless this peer is
+  // the host or the dedicated server.
+  void sync_time_for_player(int64_t peer_id);
   void sync_doors_for_player(int64_t peer_id);
+  void sync_clothing_for_player(int64_t peer_id);
+  void sync_zombie_colors_for_player(int64_t peer_id);
+  void sync_weather_for_player(int64_t peer_id);
+  // Remote calls of the exchange.
+  void sync_category_complete(int64_t peer_id, int64_t category);
+  void sync_ack(int64_t peer_id, int64_t category);
+  void force_error_screen();
+  void force_connection_lost_screen();
+  // Host: the categories of `peer_id` still waiting for its acknowledgement.
+  std::vector<SyncCategory> pending_acks_of(int64_t peer_id) const;
+  bool is_syncing(int64_t peer_id) const { return pending_sync_acks_.count(peer_id) > 0; }
+  // Joiner: every category's completion has arrived.
+  bool is_client_synced() const { return client_synced_; }
+  bool has_client_sync_timer() const { return client_sync_timer_.get() != nullptr; }
+  engine::Signal<> client_sync_finished;
 
   // --- items on the ground (world_items.cpp) ---
   // The host's running item number; every peer keeps it above every id it
@@ -160,9 +216,33 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
  private:
   void start_chunks();
   void on_player_sync_completed(int64_t peer_id);
+  // late join
+  engine::Routine<> sync_joiner(int64_t peer_id);
+  engine::Routine<> sync_time_routine(int64_t peer_id);
+  engine::Routine<> send_own_looks_soon(int64_t peer_id);
+  bool peer_connected_now(int64_t peer_id) const;
+  void begin_category(int64_t peer_id, SyncCategory category);
+  void complete_category(int64_t peer_id, SyncCategory category);
+  void on_ack_deadline(int64_t peer_id, SyncCategory category, uint64_t send);
+  void start_client_sync_timer();
+  void stop_client_sync_timer();
+  void on_client_sync_timeout();
+  void show_connection_lost_screen();
+  void show_time_out_screen();
+  struct AckState {
+    bool acked = false;
+    uint64_t send = 0;  // the number of the send its deadline belongs to
+  };
+  std::map<int64_t, std::map<SyncCategory, AckState>> pending_sync_acks_;
+  // Peers whose late-join pass ran and is not yet acknowledged in full (a
+  // weather re-send alone completes no join).
+  std::set<int64_t> joining_;
+  uint64_t sync_sends_ = 0;
+  std::array<bool, SYNC_CATEGORY_COUNT> client_received_{};
+  bool client_synced_ = false;
+  engine::Ref<engine::Node> client_sync_timer_;
   engine::Routine<> on_lobby_changed();
   engine::Routine<> start_music();
-  void send_weather_to(int64_t peer_id);
   void set_authorities(bool host);
   LobbySystem* lobby() const;
   int64_t own_id() const;
@@ -217,7 +297,6 @@ class World : public engine::Node2D, public ItemRoad, public TrapRoad {
   void remember_grant(std::function<void(int64_t host)> again);
   void ask_recent_grants_again(int64_t host);
   std::deque<RecentGrant> recent_grants_;
-  engine::Routine<> sync_joiner_soon(int64_t peer_id);
   void lapse_pickup(int64_t item_id);
   // Puts an item the host gave this peer into the local survivor's slots,
   // or drops it at its feet when they filled meanwhile.

@@ -258,11 +258,12 @@ void World::despawn_item(int64_t id, int64_t taker) {
 
 void World::sync_items_for_player(int64_t peer_id) {
   if (!is_host()) return;
-  Node* container = get_node_or_null("item_container");
-  if (!container) return;
-  for (Node* c : container->get_children())
-    if (auto* item = dynamic_cast<WorldItem*>(c); item && !item->is_queued_for_deletion())
-      rpc_id(int(peer_id), "_sync_item", item->to_record());
+  begin_category(peer_id, SyncCategory::ITEMS);
+  if (Node* container = get_node_or_null("item_container"))
+    for (Node* c : container->get_children())
+      if (auto* item = dynamic_cast<WorldItem*>(c); item && !item->is_queued_for_deletion())
+        rpc_id(int(peer_id), "_sync_item", item->to_record());
+  complete_category(peer_id, SyncCategory::ITEMS);
 }
 
 std::unique_ptr<Node> World::_spawn_item(const Dictionary& record) {

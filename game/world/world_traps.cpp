@@ -363,9 +363,11 @@ void World::rpc_remove_bear_trap(Vector2i cell, int64_t taker) {
 
 void World::sync_bear_traps_for_player(int64_t peer_id) {
   if (!is_host()) return;
+  begin_category(peer_id, SyncCategory::BEAR_TRAPS);
   for (const auto& [cell, trap] : bear_traps_by_cell_)
     if (Node* t = trap.get(); t && !t->is_queued_for_deletion())
       rpc_id(int(peer_id), "_sync_bear_trap", cell, t->get("activated").as_bool(false));
+  complete_category(peer_id, SyncCategory::BEAR_TRAPS);
 }
 
 void World::_sync_bear_trap(Vector2i cell, bool activated) {

@@ -20,14 +20,15 @@ class LoopbackCluster {
     for (int id : ids) add_peer(id, ids.front());
   }
 
-  SceneTree& add_peer(int id, int host_id) {
+  // With `link_all` false the peer is linked only by hub().link().
+  SceneTree& add_peer(int id, int host_id, bool link_all = true) {
     Member& m = members_.emplace_back();
     m.id = id;
     m.tree = std::make_unique<SceneTree>();
     auto api = std::make_unique<NetworkMultiplayer>();
     m.api = api.get();
     m.api->set_host_id(host_id);
-    m.peer = hub_->create_peer(id);
+    m.peer = hub_->create_peer(id, link_all);
     m.api->set_multiplayer_peer(m.peer);
     m.tree->set_multiplayer(std::move(api));
     return *m.tree;

@@ -51,6 +51,8 @@ struct ClientReport {
   std::optional<std::set<std::string>> menu;
   bool in_match = false;
   std::optional<int64_t> start, started, join, playable, uncovered;
+  // When the host's late-join categories had all arrived.
+  std::optional<int64_t> synced;
   // The other survivors the local one saw last ("sees A,B zombies Z animals C").
   std::set<std::string> sees;
   bool sight_reported = false;
@@ -122,6 +124,7 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "join") time(r.join);
     if (word == "playable") time(r.playable);
     if (word == "uncovered") time(r.uncovered);
+    if (word == "synced") time(r.synced);
     if (word == "menu") r.menu = split_names(value);
     if (word == "inventory") r.inventory = value;
     if (word == "ground") {

@@ -76,7 +76,7 @@ TEST(MatchWeather, ALatePeersClockAndWeatherEqualTheHosts) {
     EXPECT_EQ(m.weather(id)->current_day, host->current_day) << id;
   }
   m.join(5);
-  m.cluster.frame(30);
+  m.cluster.frame(60);  // the late-join categories go 0.6 s after the link
   EXPECT_NEAR(double(m.clock(5)->get_total_minutes()), double(m.clock(4)->get_total_minutes()), 1.0);
   EXPECT_EQ(m.weather(5)->current_weather, host->current_weather);
   EXPECT_EQ(m.weather(5)->current_day, host->current_day);

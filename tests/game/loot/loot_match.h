@@ -20,7 +20,8 @@ using namespace game;
 inline const char* const APPLE = "itens/textures/food/apple.png";
 
 struct LootMatch : items_match::ItemsMatch {
-  explicit LootMatch(std::vector<int> ids) : ItemsMatch(ids) {
+  explicit LootMatch(std::vector<int> ids, items_match::MatchOptions options = {})
+      : ItemsMatch(ids, std::move(options)) {
     static bool registered = (LootScenes::register_scenes(), true);
     (void)registered;
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
+#include "game/core/game_mode.h"
 #include "game/core/services.h"
 #include "game/zombie/zombie_services.h"
 #include "game/items/drop_area.h"
@@ -32,32 +34,51 @@ namespace items_match {
 using namespace engine;
 using namespace game;
 
-inline Variant lobby_of(std::vector<int> ids) {
+inline constexpr const char* OFFICIAL_KEY = "TEST-OFFICIAL-KEY-123";
+
+// The lobby record; with `official_first` its first player is the dedicated
+// server, marked with the official key.
+inline Variant lobby_of(std::vector<int> ids, bool official_first = false) {
   Array players;
-  for (int id : ids)
-    players.push_back(Dictionary{{"id", std::to_string(id)}, {"username", "P" + std::to_string(id)}});
+  for (int id : ids) {
+    Dictionary p{{"id", std::to_string(id)}, {"username", "P" + std::to_string(id)}};
+    if (official_first && id == ids.front()) p.set("metadata", Dictionary{{"official_key", OFFICIAL_KEY}});
+    players.push_back(p);
+  }
   return Dictionary{{"id", "L1"}, {"players", players}};
 }
+
+// How a match is made: the first peer a dedicated server (no survivor of
+// its own), and what each match root gets before it starts.
+struct MatchOptions {
+  bool dedicated = false;
+  std::function<void(World&)> furnish;
+  // The match root of a peer (null: the real one).
+  std::function<std::unique_ptr<World>(int id)> make_world;
+};
 
 struct ItemsMatch {
   test::LoopbackCluster cluster;
   std::map<int, LobbySystem*> lobby;
   std::map<int, World*> world;
   std::vector<int> ids_;
+  MatchOptions options_;
 
   static void register_scenes() {
     static bool registered = (register_item_scenes(), true);
     (void)registered;
   }
-  explicit ItemsMatch(std::vector<int> ids) : cluster(ids), ids_(ids) {
+  explicit ItemsMatch(std::vector<int> ids, MatchOptions options = {})
+      : cluster(ids), ids_(ids), options_(std::move(options)) {
     register_scenes();
     for (int id : ids) set_up(id);
     cluster.frame(3);
   }
   // A peer that comes into the running match (the host stays the first).
-  void join(int id) {
+  // With `link_all` false its links open only through cluster.hub().link().
+  void join(int id, bool link_all = true) {
     ids_.push_back(id);
-    cluster.add_peer(id, ids_.front());
+    cluster.add_peer(id, ids_.front(), link_all);
     set_up(id);
   }
   void set_up(int id) {
@@ -68,21 +89,26 @@ struct ItemsMatch {
         t, {(dir / ("ht_items_match_" + std::to_string(getpid()) + "_" + std::to_string(id) + ".cfg"))
                 .string()});
     install_zombie_services(t);
-    lobby[id] = t.get_root()->create_child<LobbySystem>(LobbyConfig{});
-    lobby[id]->signal_lobby_changed.emit(lobby_of(ids_));
+    if (options_.dedicated && id == ids_.front()) t.get_root()->get_node<GameMode>("GameMode")->is_server = true;
+    LobbyConfig config;
+    if (options_.dedicated) config.official_key = OFFICIAL_KEY;
+    lobby[id] = t.get_root()->create_child<LobbySystem>(config);
+    lobby[id]->signal_lobby_changed.emit(lobby_of(ids_, options_.dedicated));
     LobbySystem* l = lobby[id];
     t.get_multiplayer()->peer_connected.connect(l, [l](int peer) { l->add_player_to_game(peer); });
     t.get_multiplayer()->peer_disconnected.connect(l, [l](int peer) { l->remove_player_from_game(peer); });
-    auto w = std::make_unique<World>();
+    std::unique_ptr<World> w = options_.make_world ? options_.make_world(id) : nullptr;
+    if (!w) w = std::make_unique<World>();
     for (const char* child : {"player_container", "item_container"}) w->create_child<Node2D>(child);
     auto* objects = w->create_child<TileMapLayer>("floor_object_layer");
     objects->add_to_group("floor_object_layer");
+    if (options_.furnish) options_.furnish(*w);
     Node* main = t.get_root()->create_child<Node>("main_menu")->create_child<Node>("Main");
     world[id] = main->add_child(std::move(w));
   }
   // A new lobby record on every remaining peer (the lobby server's answer).
   void lobby_changed(std::vector<int> ids) {
-    for (int id : ids) lobby[id]->signal_lobby_changed.emit(lobby_of(ids));
+    for (int id : ids) lobby[id]->signal_lobby_changed.emit(lobby_of(ids, options_.dedicated));
   }
   // The host reads what came in one frame of its own and acts on it; then
   // its process dies with what it sent delivered to the peers in `heard`

@@ -63,6 +63,7 @@
 //   join T | start T | started T   it asked to join, it pressed Start, the match began
 //   playable T                     first frame at which the local survivor moved under input
 //   uncovered T                    the match's loading screen has gone
+//   synced T                       the host's nine late-join categories have all arrived
 //   players A,B host H             the Player nodes of the match root, whenever they change
 //   sees A,B zombies Z animals C   what the local survivor sees: the other survivors (peer ids)
 //                                  and the number of zombies and animals, whenever it changes
@@ -306,6 +307,10 @@ class Driver {
       approach(world);
     report_sight(world);
     report_clock(world);
+    if (!synced_reported_ && world->is_client_synced()) {
+      synced_reported_ = true;
+      report("synced " + std::to_string(now_ns()));
+    }
     zombies_.after_frame(world, playable_reported_ && survivors(world) >= inventory_.await_players);
     check_cover();
     if (open_menu && playable_reported_) watch_menu();
@@ -734,7 +739,7 @@ class Driver {
   bool pressing_ = false;
   bool overlay_open_ = false, confirmed_ = false, asked_ = false, pressed_start_ = false;
   bool walking_ = false, playable_reported_ = false, covered_ = false, uncovered_reported_ = false;
-  bool approach_ = false;
+  bool approach_ = false, synced_reported_ = false;
   bool said_ = false, talked_ = false;
   double talk_until_ = 0, next_voice_report_ = 0;
   std::vector<Ref<RichTextBox>> feed_seen_;
