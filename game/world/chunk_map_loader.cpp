@@ -128,6 +128,8 @@ void build_objects(Node* holder, const Json& layer) {
     if (name.empty()) name = "object_" + std::to_string(json_int(o, "id").value_or(0));
     Vector2 pos = object_to_local(float(json_number(o, "x")), float(json_number(o, "y")));
     std::string scene = prop_string(o, "scene");
+    // House parts name the part they are by its script.
+    if (scene.empty()) scene = prop_string(o, "script");
     std::unique_ptr<Node> node;
     // A part whose scene exists is that scene; the others stay as markers
     // for the parts that are built later.
@@ -368,6 +370,12 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
   if (const Json* inner = group ? json_field(*group, "layers") : nullptr; inner && inner->is_array())
     for (const Json& l : *inner)
       if (l.is_object() && json_string(l, "type") == "objectgroup") {
+        // An "inline" layer puts its objects beside the tile layers (a two-floor
+        // house's switch, whose upper storey is tile layers of the chunk).
+        if (prop_bool(l, "inline", false)) {
+          build_objects(tilemaps, l);
+          continue;
+        }
         auto* holder = tilemaps->create_child<Node2D>(json_string(l, "name"));
         holder->set_y_sort_enabled(true);
         build_objects(holder, l);
