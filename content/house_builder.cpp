@@ -335,7 +335,7 @@ void add_upper_storey(ChunkMap& m, const HouseSpec& s) {
       m.set(ROOF_L, i, j, TileRef{});
     }
 
-  ObjectLayer two{"house_two_floor", {}, Json{{"inline", true}}};
+  ObjectLayer two{"upper_storey", {}, Json{{"inline", true}}};
   MapObject sw = area("floor_switch", x0, y0, s.w, s.h, 2);
   double ox = x0 * 16 + 2, oy = y0 * 16 + 2;
   sw.properties = Json{{"scene", "map/house/house_two_floor/floor_switch"},

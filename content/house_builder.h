@@ -29,7 +29,7 @@ void build_house(ChunkMap& m, const HouseSpec& spec, int n, Rng& rng, HouseStats
 // "walls2", "floor2" and "roof2" (its roof moves up there), stairs along
 // the east wall with their triggers, and the floor switch that hides the
 // storey while someone is on the ground floor, in the inline object layer
-// "house_two_floor" inside "tilemaps". The upper floor's rim collides on
+// "upper_storey" inside "tilemaps". The upper floor's rim collides on
 // layer 20.
 void add_upper_storey(ChunkMap& m, const HouseSpec& spec);
 

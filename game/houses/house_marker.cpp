@@ -16,6 +16,9 @@ using namespace engine;
 bool shape_from_marker(Area2D* area, const char* who) {
   if (!area) return false;
   if (area->get_shape_count() > 0) return true;
+  // Only a map's marker is told off for lacking one; a part built in code
+  // (the wall area's detector) gets its shape from its parent.
+  if (!area->has_meta("type") && !area->has_meta("polygon")) return false;
   Variant poly = area->get_meta("polygon");
   PackedVector2Array pts = poly.as_vector2_array();
   if (pts.size() < 3) {

@@ -20,7 +20,7 @@ namespace game::houses {
 // layers as numbers counted from 1 ("collision_mask" 8 is bit 7).
 
 // Gives `area` one convex shape from its marker's polygon, unless it has a
-// shape already. False when there is none (warned once per area).
+// shape already. False when there is none (warned once, for a map's marker).
 bool shape_from_marker(engine::Area2D* area, const char* who);
 // Copies the marker's shape (or the given polygon) to a child area.
 void copy_shape(const engine::Area2D* from, engine::Area2D* to);
