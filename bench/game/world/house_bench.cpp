@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "engine/canvas/camera_2d.h"
@@ -20,6 +21,13 @@ using namespace game;
 namespace {
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+// This thread's CPU time: the frame's own work, apart from the time the
+// machine gave to others (benchmarks share it with builds).
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // The whole match world; the camera over the chunk of its largest house
 // (the most wall cells), fully shown.
@@ -73,21 +81,29 @@ void BM_CoordinatorEntersTheLargestHouse(benchmark::State& state) {
     return;
   }
   h.coord->set_process(false);  // its frames are run and timed here
-  double vote_worst = 0, frame_worst = 0, frame_total = 0;
+  double vote_worst = 0, frame_worst = 0, frame_total = 0, vote_cpu_worst = 0, frame_cpu_worst = 0, vote_total = 0;
+  int votes = 0;
   int frames = 0;
   for (auto _ : state) {
     for (bool inside : {true, false}) {
       auto t = Clock::now();
+      double cpu = thread_cpu_ms();
       if (inside)
         h.area->_on_player_entrou();
       else
         h.area->_on_player_saiu();
-      vote_worst = std::max(vote_worst, ms_since(t));
+      double ms = ms_since(t);
+      vote_cpu_worst = std::max(vote_cpu_worst, thread_cpu_ms() - cpu);
+      vote_worst = std::max(vote_worst, ms);
+      vote_total += ms;
+      ++votes;
       while (h.coord->pending_count() > 0) {
         h.tree.advance_frames(1);
         auto f = Clock::now();
+        double fcpu = thread_cpu_ms();
         h.coord->_process(1.0 / 60.0);
         double ms = ms_since(f);
+        frame_cpu_worst = std::max(frame_cpu_worst, thread_cpu_ms() - fcpu);
         frame_worst = std::max(frame_worst, ms);
         frame_total += ms;
         ++frames;
@@ -96,6 +112,9 @@ void BM_CoordinatorEntersTheLargestHouse(benchmark::State& state) {
   }
   state.counters["cells"] = double(h.area->tile_count());
   state.counters["vote_frame_worst_ms"] = vote_worst;
+  state.counters["vote_frame_mean_ms"] = votes ? vote_total / votes : 0;
+  state.counters["vote_frame_worst_cpu_ms"] = vote_cpu_worst;
+  state.counters["queue_frame_worst_cpu_ms"] = frame_cpu_worst;
   state.counters["queue_frame_worst_ms"] = frame_worst;
   state.counters["queue_frame_mean_ms"] = frames ? frame_total / frames : 0;
 }

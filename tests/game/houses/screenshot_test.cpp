@@ -3,6 +3,7 @@
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/viewport.h"
 #include "engine/io/image.h"
+#include "game/houses/two_floor_house.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/player/player_scene.h"
@@ -36,4 +37,45 @@ TEST_F(HouseFixture, ScreenshotShowsASurvivorIndoorsWithOpenWallsAndNoRoof) {
   auto shot = r.render_to_image(tree, {SHOT, SHOT});
   ASSERT_TRUE(shot);
   if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/house_indoors.png");
+}
+
+// The town's two-floor house: from the street (its roof on the upper
+// storey), and from upstairs (the upper floor over the rooms, no roof).
+TEST_F(HouseFixture, ScreenshotShowsTheTwoFloorHouseFromOutsideAndUpstairs) {
+  XvfbDisplay x;
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  show_chunk("0_-4", 0, -4);
+  auto* sw = chunk->get_node<FloorSwitch>("tilemaps/floor_switch");
+  ASSERT_TRUE(sw);
+  auto built = build_player_scene();
+  built->set_name("1");
+  Player* p = tree.get_root()->add_child(std::move(built));
+  Vector2 middle = sw->get_global_position() + Vector2(0, 80);
+  // Its camera follows the body: stand on the lawn south of the house.
+  p->player_body->set_global_position(middle + Vector2(60, 150));
+  look_at(middle);
+  constexpr int SHOT = 640;
+  Viewport::of(&tree)->set_window_size({SHOT, SHOT});
+  tree.advance(0.5);
+  CanvasRenderer r;
+  auto outside = r.render_to_image(tree, {SHOT, SHOT});
+  ASSERT_TRUE(outside);
+  EXPECT_TRUE(sw->roof_2()->is_enabled());
+  // Up the stairs: the foot's trigger, then the landing.
+  Vector2 foot = chunk->get_node<StairTrigger>("tilemaps/stair_index_up")->get_global_position();
+  p->player_body->set_global_position(middle - Vector2(0, 23));
+  tree.advance(0.3);
+  p->player_body->set_global_position(foot + Vector2(0, 6 - 23));
+  tree.advance(0.3);
+  p->player_body->set_global_position(foot + Vector2(-40, -10 - 23));
+  tree.advance(0.5);
+  EXPECT_EQ(p->player_body->get_z_index(), 1);
+  EXPECT_TRUE(sw->floor_2()->is_enabled());
+  EXPECT_FALSE(sw->roof_2()->is_enabled());
+  auto upstairs = r.render_to_image(tree, {SHOT, SHOT});
+  ASSERT_TRUE(upstairs);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) {
+    outside->save_png(std::string(dir) + "/house_two_floor_outside.png");
+    upstairs->save_png(std::string(dir) + "/house_two_floor_upstairs.png");
+  }
 }
