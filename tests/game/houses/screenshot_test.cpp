@@ -1,8 +1,12 @@
 #include <cstdlib>
 
 #include "engine/backend/canvas_renderer.h"
+#include "engine/canvas/canvas_layer.h"
 #include "engine/canvas/viewport.h"
+#include "game/environment/clock_display.h"
+#include "game/houses/house_fixtures.h"
 #include "engine/io/image.h"
+#include "engine/ui/gui_manager.h"
 #include "game/houses/two_floor_house.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
@@ -37,6 +41,24 @@ TEST_F(HouseFixture, ScreenshotShowsASurvivorIndoorsWithOpenWallsAndNoRoof) {
   auto shot = r.render_to_image(tree, {SHOT, SHOT});
   ASSERT_TRUE(shot);
   if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/house_indoors.png");
+
+  // At the living room's clock the day and time fade in at the top.
+  auto* layer = tree.get_root()->create_child<CanvasLayer>("ClockLayer");
+  layer->set_layer(2);
+  GuiManager::of(&tree)->set_viewport_size(Vector2(SHOT, SHOT));
+  ClockDisplay* clock = layer->add_child(ClockDisplay::build());
+  clock->set_daytime(2, 0, 5);
+  tree.advance(1.0);
+  ASSERT_GT(clock->clocks_connected(), 0u);
+  HouseClock* wall_clock = chunk->get_node<HouseClock>("house_1/clock");
+  ASSERT_TRUE(wall_clock);
+  p->player_body->set_global_position(wall_clock->get_global_position() - Vector2(0, 23));
+  tree.advance(0.6);
+  EXPECT_EQ(clock->clocks_inside(), 1u);
+  EXPECT_NEAR(clock->get_modulate().a, 1.0f, 1e-3);
+  auto with_clock = r.render_to_image(tree, {SHOT, SHOT});
+  ASSERT_TRUE(with_clock);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) with_clock->save_png(std::string(dir) + "/house_clock.png");
 }
 
 // The town's two-floor house: from the street (its roof on the upper
