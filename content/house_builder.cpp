@@ -304,7 +304,7 @@ std::vector<std::pair<double, double>> cell_rect(int w, int h) {
 void add_upper_storey(ChunkMap& m, const HouseSpec& s) {
   const int x0 = s.x0, y0 = s.y0, x1 = s.x0 + s.w, y1 = s.y0 + s.h;
   auto layer = [&](const char* name, TileSetId set, int index) -> ExtraTileLayer& {
-    m.extra_layers.push_back(ExtraTileLayer{name, set, false, index, {}});
+    m.extra_layers.push_back(ExtraTileLayer{name, set, false, index, {}, 1});
     m.extra_layers.back().cells.assign(size_t(m.width) * m.height, TileRef{});
     return m.extra_layers.back();
   };

@@ -59,6 +59,7 @@ struct ExtraTileLayer {
   bool collision = false;
   int node_index = LAYER_COUNT;
   std::vector<TileRef> cells;  // width x height, row by row
+  int z_index = 1;             // drawn over the ground floor and what stands on it
 };
 
 struct ChunkMap {

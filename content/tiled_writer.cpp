@@ -174,7 +174,8 @@ void write_tiled_map(Output& out, const std::string& path, const ChunkMap& m) {
     Json props{{"node_index", x.node_index},
                {"tile_set", std::string("map/tilesets/") + tileset_name(x.set)},
                {"quadrant_size", 32},
-               {"collision", x.collision}};
+               {"collision", x.collision},
+               {"z_index", x.z_index}};
     inner.push_back(Json{{"id", layer_id++},
                          {"name", x.name},
                          {"type", "tilelayer"},

@@ -338,6 +338,8 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
     for (const std::string& g : split_list(prop_string(l, "node_groups"))) layer->add_to_group(g);
     if (std::string script = prop_string(l, "script"); !script.empty()) layer->set_meta("script", script);
     if (!json_bool(l, "visible", true)) layer->set_visible(false);
+    // An upper storey draws over the ground floor, as its survivors do.
+    if (auto z = prop_int(l, "z_index"); z && *z >= -16 && *z <= 16) layer->set_z_index(int(*z));
 
     auto lw = json_int(l, "width"), lh = json_int(l, "height");
     if (lw != width || lh != height) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/backend/canvas_renderer.h"
@@ -72,13 +73,18 @@ TEST_F(HouseFixture, ScreenshotShowsTheTwoFloorHouseFromOutsideAndUpstairs) {
   auto built = build_player_scene();
   built->set_name("1");
   Player* p = tree.get_root()->add_child(std::move(built));
-  Vector2 middle = sw->get_global_position() + Vector2(0, 80);
+  std::vector<Vector2> pts = sw->get_meta("polygon").as_vector2_array();
+  Vector2 middle;
+  float bottom = -1e9f;
+  for (Vector2 q : pts) middle += q / float(pts.size()), bottom = std::max(bottom, q.y);
+  bottom += sw->get_global_position().y;
+  middle += sw->get_global_position();
   // Its camera follows the body: stand on the lawn south of the house.
-  p->player_body->set_global_position(middle + Vector2(60, 150));
+  p->player_body->set_global_position(Vector2(middle.x, bottom + 40));
   look_at(middle);
   constexpr int SHOT = 640;
   Viewport::of(&tree)->set_window_size({SHOT, SHOT});
-  tree.advance(0.5);
+  tree.advance(2.5);  // the survivor's camera catches up with it
   CanvasRenderer r;
   auto outside = r.render_to_image(tree, {SHOT, SHOT});
   ASSERT_TRUE(outside);
