@@ -329,6 +329,8 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
       layer->set_y_sort_enabled(true);
       layer->set_y_sort_bias(double(spec.draw_index) * 1e-3);
     }
+    // An upper storey draws over the ground floor, as its survivors do.
+    if (auto z = prop_int(l, "z_index"); z && *z >= -16 && *z <= 16) layer->set_z_index(int(*z));
     std::string tile_set = prop_string(l, "tile_set");
     if (!tile_set.empty()) layer->set_tile_set(load_tile_set(content(), tile_set));
     if (auto q = prop_int(l, "quadrant_size"); q && *q > 0) layer->set_rendering_quadrant_size(int(*q));
@@ -338,8 +340,6 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
     for (const std::string& g : split_list(prop_string(l, "node_groups"))) layer->add_to_group(g);
     if (std::string script = prop_string(l, "script"); !script.empty()) layer->set_meta("script", script);
     if (!json_bool(l, "visible", true)) layer->set_visible(false);
-    // An upper storey draws over the ground floor, as its survivors do.
-    if (auto z = prop_int(l, "z_index"); z && *z >= -16 && *z <= 16) layer->set_z_index(int(*z));
 
     auto lw = json_int(l, "width"), lh = json_int(l, "height");
     if (lw != width || lh != height) {
