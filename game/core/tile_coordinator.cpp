@@ -69,7 +69,7 @@ void TileCoordinator::enqueue(TileMapLayer* layer, Vector2i cell) {
   Key key{layer->get_instance_id().value, cell};
   if (!queued_.insert(key).second) return;  // its place in the queue stands
   double d = layer->map_to_world(cell).distance_squared_to(survivor_position());
-  queue_.push(Entry{d, seq_++, key, Ref<TileMapLayer>(layer)});
+  queue_.push(Entry{d, seq_++, key});
   set_process(true);
 }
 
@@ -145,13 +145,17 @@ void TileCoordinator::_process(double) {
     Entry e = queue_.top();
     queue_.pop();
     queued_.erase(e.key);
-    TileMapLayer* layer = e.layer.get();
+    auto l = votes_.find(e.key.layer);
+    if (l == votes_.end()) continue;
+    TileMapLayer* layer = l->second.layer.get();
     if (!layer) {
       saw_dead = true;
       continue;
     }
-    const Votes* v = find_votes(layer, e.key.cell);
-    if (!v || !needs_update(layer, e.key.cell, *v)) continue;
+    auto c = l->second.cells.find(e.key.cell);
+    if (c == l->second.cells.end()) continue;
+    const Votes* v = &c->second;
+    if (!needs_update(layer, e.key.cell, *v)) continue;
     int current = layer->get_cell_alternative_tile(e.key.cell);
     layer->set_cell(e.key.cell, layer->get_cell_source_id(e.key.cell), layer->get_cell_atlas_coords(e.key.cell),
                     desired_alternative(current, any_inside(*v)));

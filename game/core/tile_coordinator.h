@@ -68,11 +68,12 @@ class TileCoordinator : public engine::Node {
       return std::hash<uint64_t>()(k.layer) ^ (std::hash<engine::Vector2i>()(k.cell) * 0x9E3779B97F4A7C15ull);
     }
   };
+  // The layer is found again through its votes when the entry comes up:
+  // a cell without votes needs nothing, and a freed layer's votes are dead.
   struct Entry {
     double distance;
     uint64_t seq;
     Key key;
-    engine::Ref<engine::TileMapLayer> layer;
   };
   struct Farther {
     bool operator()(const Entry& a, const Entry& b) const {
