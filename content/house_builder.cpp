@@ -159,16 +159,18 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
         m.set(ROOF_L, i, j, tiles::roof(pattern, std::min(lo, ROOF_LEVELS - 1), s.roof_palette));
       }
   }
-  // Areas (map-unit rectangles over the house).
-  MapObject wall_area = area("wall_area", x0, y0, s.w, s.h);
+  // Areas (map-unit rectangles over the house). The wall area reaches 4
+  // units past the rooms: the south and east walls stand on the cells just
+  // beyond them (their art on those cells' north and west edges).
+  MapObject wall_area = area("wall_area", x0, y0, s.w, s.h, -4);
   wall_area.properties = Json{{"script", "map/house/script/modulate_script"},
                               {"collision_mask", 8},
                               {"child", "player_area"},
-                              {"child_script", "area_modulate"},
+                              {"child_script", "map/house/script/area_modulate"},
                               {"child_mask", 1}};
   L.objects.push_back(wall_area);
   MapObject roof_area = area("roof_area", x0, y0, s.w, s.h);
-  roof_area.properties = Json{{"script", "roof_modulate_script"}};
+  roof_area.properties = Json{{"script", "map/house/script/roof_modulate_script"}};
   L.objects.push_back(roof_area);
   MapObject light_area = area("light_area", x0, y0, s.w, s.h, 2);
   light_area.properties = Json{{"script", "map/house/light_house/light_house_player"},
@@ -277,6 +279,80 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
                          {"range", 160}};
   L.objects.push_back(high);
   ++stats.houses;
+}
+
+}  // namespace content
+
+namespace content {
+
+namespace {
+// Map-unit points (relative to an object) as the game's node-local points,
+// JSON text: the shapes the floor switch and the stairs give their children.
+std::string local_points(const std::vector<std::pair<double, double>>& pts, double dx, double dy) {
+  Json out = Json::array();
+  for (auto [x, y] : pts) {
+    double mx = x + dx, my = y + dy;
+    out.push_back(Json::array({mx - my, (mx + my) / 2}));
+  }
+  return out.dump();
+}
+std::vector<std::pair<double, double>> cell_rect(int w, int h) {
+  return {{0, 0}, {w * 16.0, 0}, {w * 16.0, h * 16.0}, {0, h * 16.0}};
+}
+}  // namespace
+
+void add_upper_storey(ChunkMap& m, const HouseSpec& s) {
+  const int x0 = s.x0, y0 = s.y0, x1 = s.x0 + s.w, y1 = s.y0 + s.h;
+  auto layer = [&](const char* name, TileSetId set, int index) -> ExtraTileLayer& {
+    m.extra_layers.push_back(ExtraTileLayer{name, set, false, index, {}, 1});
+    m.extra_layers.back().cells.assign(size_t(m.width) * m.height, TileRef{});
+    return m.extra_layers.back();
+  };
+  auto put = [&](ExtraTileLayer& l, int i, int j, TileRef t) {
+    if (m.in(i, j)) l.cells[size_t(j) * m.width + i] = t;
+  };
+  // The stairs climb north along the east wall: the trigger down at the
+  // foot's south, the trigger up (and the way out of the ground floor) at
+  // the foot, three steps, the landing in the north row.
+  const int sx = x1 - 2, foot = y0 + 4;
+  ExtraTileLayer& walls = layer("walls2", TileSetId::WALLS, LAYER_COUNT);
+  for (int i = x0; i < x1; ++i) {
+    put(walls, i, y0, i == x0 ? tiles::wall_corner(s.wall_style) : tiles::wall(s.wall_style, false));
+    put(walls, i, y1, tiles::wall(s.wall_style, false));
+  }
+  for (int j = y0; j < y1; ++j) {
+    if (j > y0) put(walls, x0, j, tiles::wall(s.wall_style, true));
+    put(walls, x1, j, tiles::wall(s.wall_style, true));
+  }
+  ExtraTileLayer& floor = layer("floor2", TileSetId::FLOOR, LAYER_COUNT + 1);
+  for (int j = y0; j < y1; ++j)
+    for (int i = x0; i < x1; ++i)
+      if (!(i == sx && j > y0 && j < foot)) put(floor, i, j, tiles::wood(i + j));
+  ExtraTileLayer& roof = layer("roof2", TileSetId::ROOF, LAYER_COUNT + 2);
+  for (int j = y0; j < y1; ++j)
+    for (int i = x0; i < x1; ++i) {
+      put(roof, i, j, m.get(ROOF_L, i, j));
+      m.set(ROOF_L, i, j, TileRef{});
+    }
+
+  ObjectLayer two{"upper_storey", {}, Json{{"inline", true}}};
+  MapObject sw = area("floor_switch", x0, y0, s.w, s.h, 2);
+  double ox = x0 * 16 + 2, oy = y0 * 16 + 2;
+  sw.properties = Json{{"scene", "map/house/house_two_floor/floor_switch"},
+                       {"exit_polygon", local_points(cell_rect(1, 1), sx * 16 - ox, foot * 16 - oy)},
+                       {"floor_1_off_polygon", local_points(cell_rect(1, 1), sx * 16 - ox, y0 * 16 - oy)}};
+  two.objects.push_back(sw);
+  MapObject stairs = area("stairway_new", sx, y0 + 1, 1, 3);
+  stairs.properties = Json{{"scene", "map/house/house_two_floor/stairway_new"},
+                           {"upper_polygon", local_points(cell_rect(s.w, s.h), (x0 - sx) * 16.0, (y0 - y0 - 1) * 16.0)}};
+  two.objects.push_back(stairs);
+  MapObject up = area("stair_index_up", sx, foot, 1, 1, 2);
+  up.properties = Json{{"scene", "wip/stair/stair_index_up"}};
+  two.objects.push_back(up);
+  MapObject down = area("stair_index_down", sx, foot + 1, 1, 1, 2);
+  down.properties = Json{{"scene", "wip/stair/stair_index_down"}};
+  two.objects.push_back(down);
+  m.tilemap_objects.push_back(two);
 }
 
 }  // namespace content

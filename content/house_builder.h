@@ -25,6 +25,14 @@ struct HouseStats {
 // and its object layer "house_<n>" with the areas and fixtures.
 void build_house(ChunkMap& m, const HouseSpec& spec, int n, Rng& rng, HouseStats& stats);
 
+// Gives a house built by build_house an upper storey: the tile layers
+// "walls2", "floor2" and "roof2" (its roof moves up there), stairs along
+// the east wall with their triggers, and the floor switch that hides the
+// storey while someone is on the ground floor, in the inline object layer
+// "upper_storey" inside "tilemaps". The upper floor's rim collides on
+// layer 20.
+void add_upper_storey(ChunkMap& m, const HouseSpec& spec);
+
 // Helpers the world layout shares.
 MapObject point_object(const std::string& name, const std::string& type, double cell_i, double cell_j);
 void fence_rect(ChunkMap& m, int x0, int y0, int x1, int y1, int gap_i0, int gap_i1, bool gap_north);

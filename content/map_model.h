@@ -51,12 +51,24 @@ struct ObjectLayer {
   Json properties = Json::object();
 };
 
+// A tile layer beyond the thirteen, written after them inside "tilemaps":
+// the upper storey of a two-floor house.
+struct ExtraTileLayer {
+  std::string name;
+  TileSetId set;
+  bool collision = false;
+  int node_index = LAYER_COUNT;
+  std::vector<TileRef> cells;  // width x height, row by row
+  int z_index = 1;             // drawn over the ground floor and what stands on it
+};
+
 struct ChunkMap {
   std::string name;
   int width = 64, height = 64;
   std::array<std::vector<TileRef>, LAYER_COUNT> layers;
   std::vector<ObjectLayer> tilemap_objects;  // object layers inside "tilemaps" ("windows")
   std::vector<ObjectLayer> object_layers;    // house_<n> layers and the rest
+  std::vector<ExtraTileLayer> extra_layers;
   Json properties = Json::object();
 
   ChunkMap(std::string n, int w, int h) : name(std::move(n)), width(w), height(h) {

@@ -164,6 +164,32 @@ void write_tiled_map(Output& out, const std::string& path, const ChunkMap& m) {
                          {"data", base64(zlib_compress(raw))},
                          {"properties", props_json(props)}});
   }
+  for (const ExtraTileLayer& x : m.extra_layers) {
+    std::string raw;
+    raw.reserve(x.cells.size() * 4);
+    for (const TileRef& t : x.cells) {
+      uint32_t g = gids.gid(t);
+      for (int b = 0; b < 4; ++b) raw += char((g >> (8 * b)) & 0xFF);
+    }
+    Json props{{"node_index", x.node_index},
+               {"tile_set", std::string("map/tilesets/") + tileset_name(x.set)},
+               {"quadrant_size", 32},
+               {"collision", x.collision},
+               {"z_index", x.z_index}};
+    inner.push_back(Json{{"id", layer_id++},
+                         {"name", x.name},
+                         {"type", "tilelayer"},
+                         {"x", 0},
+                         {"y", 0},
+                         {"width", m.width},
+                         {"height", m.height},
+                         {"opacity", 1},
+                         {"visible", true},
+                         {"encoding", "base64"},
+                         {"compression", "zlib"},
+                         {"data", base64(zlib_compress(raw))},
+                         {"properties", props_json(props)}});
+  }
   auto object_layer = [&](const ObjectLayer& ol) {
     Json objs = Json::array();
     for (auto& o : ol.objects) objs.push_back(object_json(o, object_id++));

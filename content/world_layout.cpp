@@ -141,6 +141,8 @@ void town_chunk(World& w, ChunkMap& m, int cx, int cy, Rng& r) {
     int x0 = bx[q] + (24 - hw) / 2, y0 = north_road ? by[q] + 3 : by[q] + 24 - hh - 3;
     HouseSpec s{x0, y0, hw, hh, HouseKind::HOUSE, r.irange(0, 1), r.irange(0, 1), north_road};
     add_house(w, m, s, n, r);
+    // The town's one two-floor house.
+    if (cx == 0 && cy == -4 && built == 0) add_upper_storey(m, s);
     // Front fence with a gate toward the road, a mailbox and a trash can.
     int fy0 = y0 - 2, fy1 = y0 + hh + 2;
     int gate = x0 + hw * 3 / 4 - 1;

@@ -3,6 +3,7 @@
 #include "game/core/game_mode.h"
 #include "game/core/global.h"
 #include "game/core/settings_data.h"
+#include "game/core/tile_coordinator.h"
 
 namespace game {
 
@@ -11,6 +12,7 @@ void install_core_services(engine::SceneTree& tree, const ServiceOptions& option
   root->create_child<Global>();
   root->create_child<SettingsData>(options.settings_file);
   root->create_child<GameMode>();
+  root->create_child<TileCoordinator>();
 }
 
 }  // namespace game

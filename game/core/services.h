@@ -12,7 +12,8 @@ struct ServiceOptions {
 };
 
 // Creates the services that live for the whole run under the root, before
-// any scene: /root/Global, /root/SettingsData, /root/GameMode.
+// any scene: /root/Global, /root/SettingsData, /root/GameMode,
+// /root/TileCoordinator.
 void install_core_services(engine::SceneTree& tree, const ServiceOptions& options = {});
 
 }  // namespace game

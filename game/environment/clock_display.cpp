@@ -29,9 +29,15 @@ void ClockDisplay::_bind_members(ClassInfo& info) {
 
 std::unique_ptr<ClockDisplay> ClockDisplay::build() {
   auto display = std::make_unique<ClockDisplay>();
-  display->set_anchors_preset(PRESET_CENTER_TOP);
-  display->set_position({-160, 24});
-  display->set_size({320, 84});
+  // 320 wide, centred at the top of the screen, 24 below its edge.
+  display->set_anchor(SIDE_LEFT, 0.5f);
+  display->set_anchor(SIDE_RIGHT, 0.5f);
+  display->set_anchor(SIDE_TOP, 0);
+  display->set_anchor(SIDE_BOTTOM, 0);
+  display->set_offset(SIDE_LEFT, -160);
+  display->set_offset(SIDE_RIGHT, 160);
+  display->set_offset(SIDE_TOP, 24);
+  display->set_offset(SIDE_BOTTOM, 108);
   // Each text sits on a dark copy of itself two pixels lower: readable on
   // snow, grass and night alike.
   auto add = [&](const char* name, float y, int size, Color color) {
@@ -40,8 +46,11 @@ std::unique_ptr<ClockDisplay> ClockDisplay::build() {
     l->set_horizontal_alignment(HAlign::CENTER);
     l->set_font_size(size);
     l->set_font_color(color);
-    l->set_position({0, y});
-    l->set_size({320, float(size) + 8});
+    l->set_anchor(SIDE_RIGHT, 1);
+    l->set_offset(SIDE_LEFT, 0);
+    l->set_offset(SIDE_RIGHT, 0);
+    l->set_offset(SIDE_TOP, y);
+    l->set_offset(SIDE_BOTTOM, y + float(size) + 8);
   };
   add("DayLabelBackground", 2, 26, Color(0, 0, 0, 0.7f));
   add("DayLabel", 0, 26, Color(1, 0.94f, 0.78f, 1));

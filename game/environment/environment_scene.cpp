@@ -21,6 +21,7 @@
 #include "game/environment/rain_controller.h"
 #include "game/environment/rain_manager.h"
 #include "game/environment/rain_particles.h"
+#include "game/environment/clock_display.h"
 #include "game/environment/time_manager.h"
 #include "game/environment/weather_system.h"
 
@@ -87,6 +88,12 @@ void EnvironmentScene::populate(Node* world, ContentLibrary& lib) {
   auto* rain_layer = world->create_child<CanvasLayer>("RainLayer");
   rain_layer->set_layer(0);
   rain_layer->add_child(lib.instantiate(RainParticles::SCENE));
+
+  // The day and time, shown while a survivor stands at a house clock.
+  auto* clock_layer = world->create_child<CanvasLayer>("ClockLayer");
+  clock_layer->set_layer(2);
+  auto* clock = clock_layer->add_child(ClockDisplay::build());
+  time->time_tick.connect(clock, &ClockDisplay::set_daytime);
 
   auto* music = world->create_child<MusicManager>();
   add_player<AudioStreamPlayer>(music, MusicManager::TRACK, ix, lib, "audio/music/music_track.wav", -26);

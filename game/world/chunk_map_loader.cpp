@@ -128,6 +128,8 @@ void build_objects(Node* holder, const Json& layer) {
     if (name.empty()) name = "object_" + std::to_string(json_int(o, "id").value_or(0));
     Vector2 pos = object_to_local(float(json_number(o, "x")), float(json_number(o, "y")));
     std::string scene = prop_string(o, "scene");
+    // House parts name the part they are by its script.
+    if (scene.empty()) scene = prop_string(o, "script");
     std::unique_ptr<Node> node;
     // A part whose scene exists is that scene; the others stay as markers
     // for the parts that are built later.
@@ -327,6 +329,8 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
       layer->set_y_sort_enabled(true);
       layer->set_y_sort_bias(double(spec.draw_index) * 1e-3);
     }
+    // An upper storey draws over the ground floor, as its survivors do.
+    if (auto z = prop_int(l, "z_index"); z && *z >= -16 && *z <= 16) layer->set_z_index(int(*z));
     std::string tile_set = prop_string(l, "tile_set");
     if (!tile_set.empty()) layer->set_tile_set(load_tile_set(content(), tile_set));
     if (auto q = prop_int(l, "quadrant_size"); q && *q > 0) layer->set_rendering_quadrant_size(int(*q));
@@ -368,6 +372,12 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
   if (const Json* inner = group ? json_field(*group, "layers") : nullptr; inner && inner->is_array())
     for (const Json& l : *inner)
       if (l.is_object() && json_string(l, "type") == "objectgroup") {
+        // An "inline" layer puts its objects beside the tile layers (a two-floor
+        // house's switch, whose upper storey is tile layers of the chunk).
+        if (prop_bool(l, "inline", false)) {
+          build_objects(tilemaps, l);
+          continue;
+        }
         auto* holder = tilemaps->create_child<Node2D>(json_string(l, "name"));
         holder->set_y_sort_enabled(true);
         build_objects(holder, l);

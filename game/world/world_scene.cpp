@@ -9,6 +9,7 @@
 #include "engine/io/json.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "engine/tiles/tile_set_loader.h"
+#include "game/houses/house_scenes.h"
 #include "game/world/chunk.h"
 #include "game/world/chunk_map_loader.h"
 #include "game/zombie/zombie_spawn_manager.h"
@@ -75,6 +76,7 @@ WorldScene::Layout WorldScene::read_layout(ContentLibrary& lib) {
 
 bool WorldScene::register_content(ContentLibrary& lib) {
   TileSetLoader::install(lib);
+  register_house_scenes(lib);
   Layout layout = read_layout(lib);
   if (layout.chunks.empty()) return false;
   auto add = [&](const std::string& scene) {

@@ -98,6 +98,13 @@ TEST(Maps, EveryChunkHasTheThirteenLayersAndTheWindowsHolder) {
         EXPECT_EQ(prop(l, "node_groups"), "tilemap_floor");
       }
     }
+    // The town's two-floor house carries its upper storey in three more.
+    const std::set<std::string> upper{"walls2", "floor2", "roof2"};
+    bool two_floors = key == "0_-4";
+    for (const std::string& u : upper) {
+      EXPECT_EQ(names.count(u), two_floors ? 1u : 0u) << key << " " << u;
+      names.erase(u);
+    }
     EXPECT_EQ(names, LAYERS) << key;
     EXPECT_TRUE(windows) << key;
     count(m, w);

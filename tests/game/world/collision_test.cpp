@@ -69,5 +69,7 @@ TEST_F(WorldFixture, CollisionToggleAndSwapsRaiseNoSpuriousContacts) {
   tree.advance_frames(2);
   EXPECT_EQ(ev.count('+'), 2 * int(touching));
   EXPECT_EQ(ev.count('-'), int(touching));
+  // Gone while `ev` still listens: the tree's teardown must not call it.
   a->queue_free();
+  tree.advance_frames(1);
 }

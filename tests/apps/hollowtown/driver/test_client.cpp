@@ -119,6 +119,8 @@
 //   life ID alive=0|1 dead=0|1 pose=ANIM
 //                                  another survivor's life and body pose as this peer shows
 //                                  them, whenever they change
+//   house inside 0|1               whether the local survivor is indoors (a house's light
+//                                  area holds it: walls open, roof gone), whenever it changes
 // T is CLOCK_MONOTONIC in nanoseconds, comparable between processes.
 #include <sys/prctl.h>
 
@@ -326,6 +328,10 @@ class Driver {
     watch_steps(world);
     watch_bubbles(world);
     auto* own = dynamic_cast<Player*>(world->get_local_player());
+    if (own && own->is_owner() && own->_is_inside_house != inside_house_) {
+      inside_house_ = own->_is_inside_house;
+      report(std::string("house inside ") + (inside_house_ ? "1" : "0"));
+    }
     doors_.step(world, own && own->is_owner() ? own : nullptr, playable_reported_ && inventory_done_);
   }
 
@@ -335,6 +341,8 @@ class Driver {
     if (player && player->is_owner() && player->has_node("ui")) own = own_slots(player);
     loot_.after_frame(world, player, inventory_done_ && !own.empty(), own);
   }
+
+  bool inside_house_ = false;
 
   size_t survivors(World* world) const {
     size_t n = 0;
