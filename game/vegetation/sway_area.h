@@ -1,0 +1,133 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/physics/area_2d.h"
+
+namespace engine {
+class CanvasItem;
+class CollisionShape2D;
+class RandomNumberGenerator;
+class SceneTree;
+class ShaderMaterial;
+}  // namespace engine
+
+namespace game {
+
+class TimeManager;
+class WeatherSystem;
+
+// What a vegetation piece asks of the match every frame: whether it rains
+// (the first "weather_system"), whether it is night and whether particles
+// are allowed (the first "day_night"). The nodes are kept between frames and
+// looked up again only when the one kept is gone and the tree has changed,
+// so thousands of pieces cost no group walk a frame.
+class VegetationEnvironment {
+ public:
+  // False without a weather system.
+  bool is_raining(engine::SceneTree* tree);
+  // Never night without a clock; its is_night_time, else its hour (18 to 5).
+  bool is_night(engine::SceneTree* tree);
+  // The clock's _particles_enabled, or nothing when there is no such clock.
+  std::optional<bool> clock_particles_enabled(engine::SceneTree* tree);
+
+ private:
+  struct Source {
+    engine::Ref<engine::Node> node;
+    // The tree's layout when the group was last found empty.
+    uint64_t seen = ~0ull;
+    // Set when `node` was looked up anew, for the caller's typed pointer.
+    bool fresh = false;
+  };
+  engine::Node* find(engine::SceneTree* tree, Source& source, const char* group);
+  Source weather_, clock_;
+  WeatherSystem* weather_system_ = nullptr;
+  TimeManager* time_manager_ = nullptr;
+};
+
+// The trigger area of a vegetation piece: the part both the grass and the
+// tree areas share. When ready it waits a frame (its shape off meanwhile),
+// takes a copy of its sibling sprite's material so the piece sways on its
+// own, and draws its own phase, amplitude and speed; from then on it writes
+// the material's "skew" every frame, rolling new wind values whenever rain
+// starts or stops. Drawn only: nothing here is sent to other peers.
+class SwayArea : public engine::Area2D {
+  HT_OBJECT(SwayArea, engine::Area2D)
+ public:
+  static constexpr double DRY_AMPLITUDE = 2.0;
+  static constexpr double DRY_AMP_VARIATION = 1.0;
+  static constexpr double DRY_SPEED = 0.3;  // cycles per second
+  static constexpr double DRY_SPD_VARIATION = 0.3;
+  static constexpr double RAIN_AMPLITUDE = 5.0;
+  static constexpr double RAIN_AMP_VARIATION = 0.1;
+  static constexpr double RAIN_SPEED = 1.0;
+  static constexpr double RAIN_SPD_VARIATION = 0.1;
+  static constexpr double MIN_AMPLITUDE = 0.5;
+  static constexpr double MIN_SPEED = 0.1;
+  static constexpr const char* SKEW = "skew";
+
+  struct Wind {
+    double amplitude;
+    double speed;
+  };
+  // One draw of a piece's wind, from `rng`.
+  static Wind roll_wind(engine::RandomNumberGenerator& rng, bool raining);
+
+  explicit SwayArea(std::string name = {});
+  ~SwayArea() override;
+  static void _bind_members(engine::ClassInfo& info);
+
+  // The sibling sprite's node name.
+  std::string sprite_name = "sprite";
+
+  double my_phase = 0.0;
+  double my_amplitude = 0.0;
+  double my_speed = 0.0;
+  double current_idle_skew = 0.0;
+  bool carregamento_concluido = false;
+
+  bool is_loaded() const { return carregamento_concluido; }
+  bool last_rain() const { return last_rain_; }
+  engine::CanvasItem* get_sprite() const { return sprite_.get(); }
+  // The piece's own copy of the sprite's material (null before loading or
+  // when the sprite has none).
+  engine::ShaderMaterial* get_sway_material() const { return material_.get(); }
+
+  void _ready() override;
+  void _process(double delta) override;
+
+ protected:
+  // Step 3 of loading (before the frame's wait).
+  virtual void on_loading_started() {}
+  // The sprite was looked for; the tree looks for its leaves here.
+  virtual void on_siblings_found() {}
+  // After the material copy, before the shape comes back.
+  virtual void on_material_copied() {}
+  // Loading is over (wind rolled).
+  virtual void on_loaded() {}
+  virtual void on_rain_changed() {}
+  // Each frame after the rain test, before the skew is written.
+  virtual void on_frame() {}
+  // What goes to "skew".
+  virtual double skew_value() const { return current_idle_skew; }
+
+  void apply_wind_values();
+  engine::CollisionShape2D* shape() const;
+  void set_shape_disabled_deferred(bool disabled);
+  VegetationEnvironment& environment() { return environment_; }
+
+ private:
+  engine::Routine<> load();
+  void carregar_grama();
+
+  engine::Ref<engine::CanvasItem> sprite_;
+  std::shared_ptr<engine::ShaderMaterial> material_;
+  VegetationEnvironment environment_;
+  bool last_rain_ = false;
+};
+
+}  // namespace game
