@@ -94,7 +94,7 @@ CollisionShape2D* SwayArea::shape() const { return find_child_of_type<CollisionS
 
 void SwayArea::set_shape_disabled_deferred(bool disabled) {
   Ref<CollisionShape2D> s(shape());
-  if (!s) return;
+  if (!s || s->is_disabled() == disabled) return;
   call_deferred([s, disabled] {
     if (CollisionShape2D* c = s.get()) c->set_disabled(disabled);
   });

@@ -33,10 +33,25 @@ bool TreeArea::read_particles_setting() {
   if (!settings || !settings->has_method("load_setting"))
     settings = tree->get_root()->get_node_or_null("SettingsData");
   if (!settings) return true;
+  // The trees a chunk puts out load in one frame: the file is read once for
+  // them all (the settings node's id is never reused, so no other tree's
+  // answer is taken).
+  static struct {
+    ObjectID settings;
+    uint64_t frame = 0;
+    bool value = true;
+  } last;
+  if (last.settings == settings->get_instance_id() && last.frame == tree->get_frames()) return last.value;
+  bool value = true;
   if (auto* s = dynamic_cast<SettingsData*>(settings))
-    return s->load_setting("gameplay", "particle_effects", true).as_bool(true);
-  if (!settings->has_method("load_setting")) return true;
-  return settings->call("load_setting", {Variant("gameplay"), Variant("particle_effects"), Variant(true)}).as_bool(true);
+    value = s->load_setting("gameplay", "particle_effects", true).as_bool(true);
+  else if (settings->has_method("load_setting"))
+    value = settings->call("load_setting", {Variant("gameplay"), Variant("particle_effects"), Variant(true)})
+                .as_bool(true);
+  last.settings = settings->get_instance_id();
+  last.frame = tree->get_frames();
+  last.value = value;
+  return value;
 }
 
 void TreeArea::on_loaded() {

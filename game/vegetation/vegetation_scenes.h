@@ -6,6 +6,7 @@
 namespace engine {
 class ContentLibrary;
 class Node;
+class Texture;
 }  // namespace engine
 
 namespace game {
@@ -48,6 +49,10 @@ struct VegetationScenes {
   static void register_scenes(engine::ContentLibrary& lib);
   // One piece; its picture is the scene's path with ".png".
   static std::unique_ptr<engine::Node> build(std::string_view path, Kind kind);
+  // The same with its pictures at hand (either may be null).
+  static std::unique_ptr<engine::Node> build(std::string_view path, Kind kind,
+                                             const std::shared_ptr<engine::Texture>& picture,
+                                             const std::shared_ptr<engine::Texture>& leaf);
 };
 
 }  // namespace game

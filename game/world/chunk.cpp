@@ -294,6 +294,8 @@ Routine<> Chunk::spawn_high_quality_grass() {
   Vector2 base = grass->get_position();
   if (auto* holder = dynamic_cast<Node2D*>(grass->get_parent())) base += holder->get_position();
   ContentLibrary& lib = content();
+  // One pass finds the marked cells and their scenes.
+  std::vector<std::pair<Vector2i, const char*>> marked;
   for (Vector2i cell : grass->get_used_cells()) {
     const TileData* d = grass->get_cell_tile_data(cell);
     if (!d || !d->get_custom_data("grass_high_quality").as_bool(false)) continue;
@@ -302,11 +304,25 @@ Routine<> Chunk::spawn_high_quality_grass() {
       print_warning("Nenhuma cena registrada para grass_high_quality_id = {}", id);
       continue;
     }
-    const char* path = GRASS_SCENES[id];
     // Without its scene the cell keeps the flat picture.
-    if (!lib.has_scene(path)) continue;
+    if (lib.has_scene(GRASS_SCENES[id])) marked.emplace_back(cell, GRASS_SCENES[id]);
+  }
+  // The plants come out a batch a frame, so no frame pays for a whole
+  // chunk's; a cell keeps its flat tile until its plant stands there.
+  const uint64_t seq = sequence_;
+  for (size_t i = 0; i < marked.size(); ++i) {
+    if (i > 0 && i % GRASS_PIECES_PER_FRAME == 0) {
+      co_await get_tree()->next_frame();
+      // A hide or a newer show took over: the exit has cleared what stood.
+      if (seq != sequence_) co_return;
+      if (!is_visible || !is_inside_tree()) {
+        clear_high_quality_grass();
+        co_return;
+      }
+    }
+    const auto& [cell, path] = marked[i];
     std::unique_ptr<Node> node = lib.instantiate(path);
-    if (!node) continue;
+    if (!node || !grass->has_cell(cell)) continue;
     replaced_grass_[cell] = {grass->get_cell_source_id(cell), grass->get_cell_atlas_coords(cell),
                              grass->get_cell_alternative_tile(cell)};
     grass->erase_cell(cell);

@@ -71,6 +71,8 @@ class Chunk : public engine::Node2D, public ChunkBlood {
       "map/vegetation/grass/grass_scene/medium_yellow_grass",
       "map/vegetation/grass/grass_scene/high_yellow_grass",
       "map/vegetation/trees/trees_scene/tree_4"};
+  // Vegetation pieces put out in one frame; a chunk with more takes more frames.
+  static constexpr size_t GRASS_PIECES_PER_FRAME = 128;
   static constexpr const char* RAIN_SHADER_PATH = "environment/rain";
   static constexpr const char* RAIN_MOBILE_SHADER_PATH = "environment/rain_mobile";
 

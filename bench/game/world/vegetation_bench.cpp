@@ -11,6 +11,7 @@
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
 #include "game/core/services.h"
+#include "game/core/settings_data.h"
 #include "game/environment/environment_scene.h"
 #include "game/vegetation/vegetation_scenes.h"
 #include "game/world/chunk.h"
@@ -80,6 +81,7 @@ void BM_Sway2000Pieces(benchmark::State& state) {
   auto* holder = m.world->create_child<Node2D>("vegetation");
   for (int i = 0; i < pieces; ++i) {
     auto node = content().instantiate(VegetationScenes::SCENES[i % VegetationScenes::COUNT].path);
+    node->set_name("piece_" + std::to_string(i));
     if (auto* n2 = dynamic_cast<Node2D*>(node.get())) n2->set_position(Vector2(float(i % 50) * 32, float(i / 50) * 16));
     holder->add_child_node(std::move(node));
   }
@@ -115,6 +117,8 @@ void BM_DensestChunkShowWithVegetation(benchmark::State& state) {
   SceneTree tree;
   content().install(tree);
   install_core_services(tree, {std::filesystem::temp_directory_path() / "ht_bench_vegetation.cfg"});
+  // Vegetation is the player's choice ("High quality vegetation"): on here.
+  tree.get_root()->get_node<SettingsData>("SettingsData")->save_setting("gameplay", "high_quality_grass", true);
   Viewport::of(&tree)->set_window_size({1920, 1080});
   auto* camera = tree.get_root()->create_child<Camera2D>("camera");
   camera->make_current();
@@ -152,6 +156,7 @@ void BM_DensestChunkShowWithVegetation(benchmark::State& state) {
       tree.advance_frames(1);
       worst_cpu = std::max(worst_cpu, thread_cpu_ms() - c);
       worst = std::max(worst, ms_since(t));
+      if (std::getenv("HT_BENCH_VERBOSE")) fprintf(stderr, "show %d: %.2f ms, %zu pieces\n", f, ms_since(t), chunk->high_quality_grass_instances.size());
     }
     spawned = chunk->high_quality_grass_instances.size();
     // A few frames shown: the pieces load and sway.
@@ -159,6 +164,7 @@ void BM_DensestChunkShowWithVegetation(benchmark::State& state) {
       auto t = Clock::now();
       double c = thread_cpu_ms();
       tree.advance_frames(1);
+      if (std::getenv("HT_BENCH_VERBOSE")) fprintf(stderr, "after %d: %.2f ms\n", f, ms_since(t));
       worst_cpu = std::max(worst_cpu, thread_cpu_ms() - c);
       worst = std::max(worst, ms_since(t));
     }
@@ -182,3 +188,47 @@ void BM_DensestChunkShowWithVegetation(benchmark::State& state) {
 
 BENCHMARK(BM_Sway2000Pieces)->Arg(2000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DensestChunkShowWithVegetation)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+namespace {
+// Put out 455 pieces, let them load, free them: the cost of one chunk's
+// vegetation coming and going, frame by frame.
+void BM_PutOutAndFree455Pieces(benchmark::State& state) {
+  if (!register_content()) {
+    state.SkipWithError("content missing");
+    return;
+  }
+  Match m;
+  double spawn = 0, load = 0, after = 0, free_ms = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    auto* holder = m.world->create_child<Node2D>("vegetation");
+    auto t = Clock::now();
+    for (int i = 0; i < 455; ++i) {
+      auto node = content().instantiate(VegetationScenes::SCENES[i % VegetationScenes::COUNT].path);
+      node->set_name("piece_" + std::to_string(i));
+      if (auto* n2 = dynamic_cast<Node2D*>(node.get())) n2->set_position(Vector2(float(i % 50) * 32, float(i / 50) * 16));
+      holder->add_child_node(std::move(node));
+    }
+    m.tree.advance_frames(1);
+    spawn += ms_since(t);
+    t = Clock::now();
+    m.tree.advance_frames(1);
+    load += ms_since(t);
+    t = Clock::now();
+    m.tree.advance_frames(1);
+    after += ms_since(t);
+    m.tree.advance_frames(1);
+    t = Clock::now();
+    holder->queue_free();
+    m.tree.advance_frames(1);
+    free_ms += ms_since(t);
+    ++rounds;
+  }
+  state.counters["spawn_frame_ms"] = spawn / rounds;
+  state.counters["load_frame_ms"] = load / rounds;
+  state.counters["next_frame_ms"] = after / rounds;
+  state.counters["free_frame_ms"] = free_ms / rounds;
+}
+}  // namespace
+
+BENCHMARK(BM_PutOutAndFree455Pieces)->Iterations(40)->Unit(benchmark::kMillisecond);

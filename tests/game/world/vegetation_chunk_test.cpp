@@ -163,3 +163,32 @@ TEST_F(WorldFixture, ScreenshotShowsVegetationSwayingInAChunk) {
   EXPECT_GT(changed, 100);
   EXPECT_LT(changed, W * H / 4);
 }
+
+// The plants come out a batch a frame; leaving the screen halfway puts
+// every flat tile back and leaves no plant behind.
+TEST_F(WorldFixture, VegetationComesOutABatchAFrameAndAnExitMidwayRestoresTheFlatTiles) {
+  settings->save_setting("gameplay", "high_quality_grass", true);
+  Chunk* c = add_chunk(FOREST, FOREST_X, FOREST_Y);
+  TileMapLayer* grass = c->get_layer(Chunk::GRASS);
+  const size_t cells = grass->get_used_cells_count();
+  size_t markers = 0;
+  for (Vector2i cell : grass->get_used_cells())
+    markers += grass->get_cell_tile_data(cell)->get_custom_data("grass_high_quality").as_bool();
+  ASSERT_GT(markers, Chunk::GRASS_PIECES_PER_FRAME);
+  ASSERT_LT(markers, 3 * Chunk::GRASS_PIECES_PER_FRAME);
+  look_at(middle(c));
+  ASSERT_GE(frames_until([&] { return !c->high_quality_grass_instances.empty(); }), 0);
+  EXPECT_EQ(c->high_quality_grass_instances.size(), Chunk::GRASS_PIECES_PER_FRAME);
+  EXPECT_EQ(grass->get_used_cells_count(), cells - Chunk::GRASS_PIECES_PER_FRAME);
+  // Leaving before the next batch.
+  look_away();
+  tree.advance_frames(3);
+  EXPECT_TRUE(c->high_quality_grass_instances.empty());
+  EXPECT_EQ(grass->get_used_cells_count(), cells);
+  EXPECT_EQ(tree.get_node_count_in_group("grass"), 0u);
+  // Back on screen: the whole set, once.
+  look_at(middle(c));
+  ASSERT_GT(frames_until([&] { return c->is_fully_shown(); }), 0);
+  EXPECT_EQ(c->high_quality_grass_instances.size(), markers);
+  EXPECT_EQ(grass->get_used_cells_count(), cells - markers);
+}
