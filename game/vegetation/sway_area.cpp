@@ -23,31 +23,36 @@ const std::string& skew_key() {
 }
 }  // namespace
 
-Node* VegetationEnvironment::find(SceneTree* tree, Source& source, const char* group) {
-  source.fresh = false;
-  if (Node* n = source.node.get(); n && n->get_tree() == tree) return n;
-  if (!tree) return nullptr;
-  const uint64_t version = tree->_layout_version();
-  if (!source.node && version == source.seen) return nullptr;
-  source.seen = version;
-  source.node = Ref<Node>(tree->get_first_node_in_group(group));
-  source.fresh = true;
-  return source.node.get();
+const VegetationEnvironment::Snapshot& VegetationEnvironment::now(SceneTree* tree) {
+  // One tree's answers for one frame; a root's id is never reused, so
+  // another tree never reads them.
+  static struct {
+    ObjectID root;
+    uint64_t frame = 0;
+    Snapshot answers;
+  } last;
+  static const Snapshot none;
+  if (!tree) return none;
+  const ObjectID root = tree->get_root()->get_instance_id();
+  if (last.root != root || last.frame != tree->get_frames()) {
+    last.root = root;
+    last.frame = tree->get_frames();
+    last.answers = {ask_raining(tree), ask_night(tree)};
+  }
+  return last.answers;
 }
 
-bool VegetationEnvironment::is_raining(SceneTree* tree) {
-  Node* n = find(tree, weather_, "weather_system");
-  if (weather_.fresh) weather_system_ = dynamic_cast<WeatherSystem*>(n);
+bool VegetationEnvironment::ask_raining(SceneTree* tree) {
+  Node* n = tree ? tree->get_first_node_in_group("weather_system") : nullptr;
   if (!n) return false;
-  if (weather_system_) return weather_system_->is_raining();
+  if (auto* w = dynamic_cast<WeatherSystem*>(n)) return w->is_raining();
   return n->has_method("is_raining") && n->call("is_raining").as_bool(false);
 }
 
-bool VegetationEnvironment::is_night(SceneTree* tree) {
-  Node* n = find(tree, clock_, "day_night");
-  if (clock_.fresh) time_manager_ = dynamic_cast<TimeManager*>(n);
+bool VegetationEnvironment::ask_night(SceneTree* tree) {
+  Node* n = tree ? tree->get_first_node_in_group("day_night") : nullptr;
   if (!n) return false;
-  if (time_manager_) return time_manager_->is_night_time();
+  if (auto* t = dynamic_cast<TimeManager*>(n)) return t->is_night_time();
   if (n->has_method("is_night_time")) return n->call("is_night_time").as_bool(false);
   if (n->has_method("get_current_hour")) {
     int64_t hour = n->call("get_current_hour").as_int(12);
@@ -57,10 +62,9 @@ bool VegetationEnvironment::is_night(SceneTree* tree) {
 }
 
 std::optional<bool> VegetationEnvironment::clock_particles_enabled(SceneTree* tree) {
-  Node* n = find(tree, clock_, "day_night");
-  if (clock_.fresh) time_manager_ = dynamic_cast<TimeManager*>(n);
+  Node* n = tree ? tree->get_first_node_in_group("day_night") : nullptr;
   if (!n) return std::nullopt;
-  if (time_manager_) return time_manager_->_particles_enabled;
+  if (auto* t = dynamic_cast<TimeManager*>(n)) return t->_particles_enabled;
   if (n->has_property("_particles_enabled")) return n->get("_particles_enabled").as_bool(true);
   return std::nullopt;
 }
@@ -130,7 +134,7 @@ void SwayArea::carregar_grama() {
   on_material_copied();
   set_shape_disabled_deferred(false);
   carregamento_concluido = true;
-  last_rain_ = environment_.is_raining(get_tree());
+  last_rain_ = VegetationEnvironment::ask_raining(get_tree());
   apply_wind_values();
   on_loaded();
 }
@@ -144,7 +148,7 @@ void SwayArea::apply_wind_values() {
 void SwayArea::_process(double) {
   if (!carregamento_concluido || !material_ || !sprite_) return;
   SceneTree* tree = get_tree();
-  bool raining = environment_.is_raining(tree);
+  bool raining = VegetationEnvironment::now(tree).raining;
   if (raining != last_rain_) {
     last_rain_ = raining;
     apply_wind_values();

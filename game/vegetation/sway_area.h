@@ -18,35 +18,24 @@ class ShaderMaterial;
 
 namespace game {
 
-class TimeManager;
-class WeatherSystem;
-
-// What a vegetation piece asks of the match every frame: whether it rains
-// (the first "weather_system"), whether it is night and whether particles
-// are allowed (the first "day_night"). The nodes are kept between frames and
-// looked up again only when the one kept is gone and the tree has changed,
-// so thousands of pieces cost no group walk a frame.
+// What the vegetation asks of the match: whether it rains (the first
+// "weather_system"), whether it is night and whether particles are allowed
+// (the first "day_night"). Rain and night are asked once a frame for every
+// piece of the tree together, so thousands of pieces cost two questions.
 class VegetationEnvironment {
  public:
-  // False without a weather system.
-  bool is_raining(engine::SceneTree* tree);
-  // Never night without a clock; its is_night_time, else its hour (18 to 5).
-  bool is_night(engine::SceneTree* tree);
-  // The clock's _particles_enabled, or nothing when there is no such clock.
-  std::optional<bool> clock_particles_enabled(engine::SceneTree* tree);
-
- private:
-  struct Source {
-    engine::Ref<engine::Node> node;
-    // The tree's layout when the group was last found empty.
-    uint64_t seen = ~0ull;
-    // Set when `node` was looked up anew, for the caller's typed pointer.
-    bool fresh = false;
+  struct Snapshot {
+    bool raining = false;
+    bool night = false;
   };
-  engine::Node* find(engine::SceneTree* tree, Source& source, const char* group);
-  Source weather_, clock_;
-  WeatherSystem* weather_system_ = nullptr;
-  TimeManager* time_manager_ = nullptr;
+  // This frame's answers.
+  static const Snapshot& now(engine::SceneTree* tree);
+  // False without a weather system.
+  static bool ask_raining(engine::SceneTree* tree);
+  // Never night without a clock; its is_night_time, else its hour (18 to 5).
+  static bool ask_night(engine::SceneTree* tree);
+  // The clock's _particles_enabled, or nothing when there is no such clock.
+  static std::optional<bool> clock_particles_enabled(engine::SceneTree* tree);
 };
 
 // The trigger area of a vegetation piece: the part both the grass and the
@@ -118,7 +107,6 @@ class SwayArea : public engine::Area2D {
   void apply_wind_values();
   engine::CollisionShape2D* shape() const;
   void set_shape_disabled_deferred(bool disabled);
-  VegetationEnvironment& environment() { return environment_; }
 
  private:
   engine::Routine<> load();
@@ -126,7 +114,6 @@ class SwayArea : public engine::Area2D {
 
   engine::Ref<engine::CanvasItem> sprite_;
   std::shared_ptr<engine::ShaderMaterial> material_;
-  VegetationEnvironment environment_;
   bool last_rain_ = false;
 };
 

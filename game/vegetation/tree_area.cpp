@@ -56,8 +56,8 @@ bool TreeArea::read_particles_setting() {
 
 void TreeArea::on_loaded() {
   SceneTree* tree = get_tree();
-  last_night_ = environment().is_night(tree);
-  std::optional<bool> clock_flag = environment().clock_particles_enabled(tree);
+  last_night_ = VegetationEnvironment::ask_night(tree);
+  std::optional<bool> clock_flag = VegetationEnvironment::clock_particles_enabled(tree);
   particles_flag_ = clock_flag ? *clock_flag : read_particles_setting();
   if (leaf_effect_) leaf_effect_->set_emitting(particles_flag_ && !last_night_ && !last_rain());
 }
@@ -73,7 +73,7 @@ void TreeArea::update_leaves() {
 void TreeArea::on_rain_changed() { update_leaves(); }
 
 void TreeArea::on_frame() {
-  bool night = environment().is_night(get_tree());
+  bool night = VegetationEnvironment::now(get_tree()).night;
   if (night == last_night_) return;
   last_night_ = night;
   update_leaves();

@@ -69,5 +69,7 @@ TEST_F(WorldFixture, CollisionToggleAndSwapsRaiseNoSpuriousContacts) {
   tree.advance_frames(2);
   EXPECT_EQ(ev.count('+'), 2 * int(touching));
   EXPECT_EQ(ev.count('-'), int(touching));
+  // Gone before the log is: the tree's teardown ends its contacts.
   a->queue_free();
+  tree.advance_frames(1);
 }
