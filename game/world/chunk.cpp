@@ -326,18 +326,27 @@ Routine<> Chunk::spawn_high_quality_grass() {
   Vector2 base = grass->get_position();
   if (auto* holder = dynamic_cast<Node2D*>(grass->get_parent())) base += holder->get_position();
   ContentLibrary& lib = content();
-  // One pass finds the marked cells and their scenes.
+  // One pass finds the marked cells and their scenes; the few tiles of the
+  // layer are read once each.
   std::vector<std::pair<Vector2i, const char*>> marked;
+  std::unordered_map<const TileData*, const char*> scene_of_tile;
   for (Vector2i cell : grass->get_used_cells()) {
     const TileData* d = grass->get_cell_tile_data(cell);
-    if (!d || !d->get_custom_data("grass_high_quality").as_bool(false)) continue;
-    int64_t id = d->get_custom_data("grass_high_quality_id").as_int(0);
-    if (id < 0 || id >= std::min(form_.grass_scene_count, GRASS_SCENE_COUNT)) {
-      print_warning("Nenhuma cena registrada para grass_high_quality_id = {}", id);
-      continue;
+    if (!d) continue;
+    auto known = scene_of_tile.find(d);
+    if (known == scene_of_tile.end()) {
+      const char* scene = nullptr;
+      if (d->get_custom_data("grass_high_quality").as_bool(false)) {
+        int64_t id = d->get_custom_data("grass_high_quality_id").as_int(0);
+        if (id < 0 || id >= std::min(form_.grass_scene_count, GRASS_SCENE_COUNT))
+          print_warning("Nenhuma cena registrada para grass_high_quality_id = {}", id);
+        // Without its scene the cell keeps the flat picture.
+        else if (lib.has_scene(GRASS_SCENES[id]))
+          scene = GRASS_SCENES[id];
+      }
+      known = scene_of_tile.emplace(d, scene).first;
     }
-    // Without its scene the cell keeps the flat picture.
-    if (lib.has_scene(GRASS_SCENES[id])) marked.emplace_back(cell, GRASS_SCENES[id]);
+    if (known->second) marked.emplace_back(cell, known->second);
   }
   // The plants come out a batch a frame, shared by every chunk, so no frame
   // pays for a whole chunk's; a cell keeps its flat tile until its plant

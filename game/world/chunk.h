@@ -74,7 +74,7 @@ class Chunk : public engine::Node2D, public ChunkBlood {
       "map/vegetation/trees/trees_scene/tree_4"};
   // Vegetation pieces put out in one frame by all chunks together; more wait
   // for the next frames.
-  static constexpr size_t GRASS_PIECES_PER_FRAME = 128;
+  static constexpr size_t GRASS_PIECES_PER_FRAME = 64;
   static constexpr const char* RAIN_SHADER_PATH = "environment/rain";
   static constexpr const char* RAIN_MOBILE_SHADER_PATH = "environment/rain_mobile";
 

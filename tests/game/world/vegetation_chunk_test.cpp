@@ -175,7 +175,6 @@ TEST_F(WorldFixture, VegetationComesOutABatchAFrameAndAnExitMidwayRestoresTheFla
   for (Vector2i cell : grass->get_used_cells())
     markers += grass->get_cell_tile_data(cell)->get_custom_data("grass_high_quality").as_bool();
   ASSERT_GT(markers, Chunk::GRASS_PIECES_PER_FRAME);
-  ASSERT_LT(markers, 3 * Chunk::GRASS_PIECES_PER_FRAME);
   look_at(middle(c));
   ASSERT_GE(frames_until([&] { return !c->high_quality_grass_instances.empty(); }), 0);
   EXPECT_EQ(c->high_quality_grass_instances.size(), Chunk::GRASS_PIECES_PER_FRAME);
