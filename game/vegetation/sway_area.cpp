@@ -4,6 +4,7 @@
 
 #include "engine/canvas/canvas_item.h"
 #include "engine/canvas/shader_material.h"
+#include "engine/canvas/viewport.h"
 #include "engine/core/class_info.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_2d.h"
@@ -37,7 +38,13 @@ const VegetationEnvironment::Snapshot& VegetationEnvironment::now(SceneTree* tre
   if (last.root != root || last.frame != tree->get_frames()) {
     last.root = root;
     last.frame = tree->get_frames();
-    last.answers = {ask_raining(tree), ask_night(tree)};
+    last.answers = Snapshot();
+    last.answers.raining = ask_raining(tree);
+    last.answers.night = ask_night(tree);
+    if (Viewport* vp = Viewport::find(tree->get_root())) {
+      last.answers.has_view = true;
+      last.answers.view = vp->get_visible_world_rect().grow(VIEW_MARGIN);
+    }
   }
   return last.answers;
 }
@@ -121,6 +128,10 @@ Routine<> SwayArea::load() {
   co_await get_tree()->next_frame();
   Node* parent = get_parent();
   sprite_ = Ref<CanvasItem>(parent ? dynamic_cast<CanvasItem*>(parent->get_node_or_null(sprite_name)) : nullptr);
+  if (auto* piece = dynamic_cast<Node2D*>(parent)) {
+    piece_ = Ref<CanvasItem>(piece);
+    piece_at_ = piece->get_global_position();
+  }
   on_siblings_found();
   carregar_grama();
 }
@@ -148,7 +159,13 @@ void SwayArea::apply_wind_values() {
 void SwayArea::_process(double) {
   if (!carregamento_concluido || !material_ || !sprite_) return;
   SceneTree* tree = get_tree();
-  bool raining = VegetationEnvironment::now(tree).raining;
+  const VegetationEnvironment::Snapshot& env = VegetationEnvironment::now(tree);
+  // Off the camera's view the piece is not drawn (nor walked by the drawing).
+  if (CanvasItem* piece = piece_.get(); piece && env.has_view) {
+    bool shown = env.view.has_point(piece_at_);
+    if (piece->is_visible() != shown) piece->set_visible(shown);
+  }
+  bool raining = env.raining;
   if (raining != last_rain_) {
     last_rain_ = raining;
     apply_wind_values();

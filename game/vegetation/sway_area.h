@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/physics/area_2d.h"
@@ -27,7 +28,11 @@ class VegetationEnvironment {
   struct Snapshot {
     bool raining = false;
     bool night = false;
+    // What the camera shows, grown by a plant's height and lean.
+    bool has_view = false;
+    engine::Rect2 view;
   };
+  static constexpr float VIEW_MARGIN = 160.0f;
   // This frame's answers.
   static const Snapshot& now(engine::SceneTree* tree);
   // False without a weather system.
@@ -113,6 +118,9 @@ class SwayArea : public engine::Area2D {
   void carregar_grama();
 
   engine::Ref<engine::CanvasItem> sprite_;
+  // The piece (the area's parent): drawn only while the camera shows it.
+  engine::Ref<engine::CanvasItem> piece_;
+  engine::Vector2 piece_at_;
   std::shared_ptr<engine::ShaderMaterial> material_;
   bool last_rain_ = false;
 };

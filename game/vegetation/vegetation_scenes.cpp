@@ -71,6 +71,9 @@ std::unique_ptr<Node> VegetationScenes::build(std::string_view path, Kind kind, 
   area->set_collision_layer(0);
   area->set_collision_mask(BODIES);
   area->set_monitorable(false);
+  // Nothing of it is drawn: hidden, the frame's drawing walk skips it and its
+  // shape (triggers do not ask whether they are shown).
+  area->set_visible(false);
   // Round the base, where feet go through it.
   float radius = kind == Kind::TREE ? 12.0f : 10.0f;
   // Off until the area has loaded.
