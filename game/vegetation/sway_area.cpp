@@ -161,8 +161,9 @@ void SwayArea::_process(double) {
   SceneTree* tree = get_tree();
   const VegetationEnvironment::Snapshot& env = VegetationEnvironment::now(tree);
   // Off the camera's view the piece is not drawn (nor walked by the drawing).
+  bool shown = true;
   if (CanvasItem* piece = piece_.get(); piece && env.has_view) {
-    bool shown = env.view.has_point(piece_at_);
+    shown = env.view.has_point(piece_at_);
     if (piece->is_visible() != shown) piece->set_visible(shown);
   }
   bool raining = env.raining;
@@ -172,6 +173,9 @@ void SwayArea::_process(double) {
     on_rain_changed();
   }
   on_frame();
+  // The lean is worked out from the clock alone: one that nobody sees can
+  // wait until it is seen again.
+  if (!shown) return;
   double t = double(tree->get_ticks_msec()) / 1000.0;
   current_idle_skew = std::sin(t * my_speed * TAU + my_phase) * my_amplitude;
   material_->set_shader_parameter(skew_key(), skew_value());

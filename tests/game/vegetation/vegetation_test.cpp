@@ -174,6 +174,9 @@ TEST_F(VegetationFixture, BodiesBendGrassAwayAndItSpringsBack) {
   for (const BendCase& c : cases) {
     SCOPED_TRACE(std::string(c.group) + " at " + std::to_string(c.dx));
     x += 1000;
+    // Seen, so its lean is written.
+    camera->set_position({x, 0});
+    camera->reset_smoothing();
     Node2D* piece = plant(HIGH_GREEN_GRASS, {x, 0});
     auto* grass = dynamic_cast<GrassArea*>(area(piece));
     ASSERT_TRUE(grass);

@@ -60,10 +60,23 @@ TEST_F(WorldFixture, AShownChunkFillsItsGrassMarkersWithSwayingVegetation) {
   EXPECT_EQ(loaded, pieces.size());
   EXPECT_GT(trees, 0u);
   EXPECT_EQ(tree.get_node_count_in_group("grass"), trees);
+  // A small window: the camera shows part of the chunk.
+  Viewport::of(&tree)->set_window_size({640, 360});
   tree.advance_frames(10);
-  size_t moved = 0;
-  for (size_t i = 0; i < pieces.size(); ++i) moved += std::abs(skew_of(pieces[i]) - before[i]) > 1e-6;
-  EXPECT_GT(moved, pieces.size() * 9 / 10);
+  // Those the camera shows sway; the others are not drawn until it does.
+  size_t seen = 0, moved = 0;
+  const Rect2 view = Viewport::of(&tree)->get_visible_world_rect().grow(VegetationEnvironment::VIEW_MARGIN);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    auto* piece = dynamic_cast<Node2D*>(pieces[i].get());
+    bool in_view = view.has_point(piece->get_global_position());
+    EXPECT_EQ(piece->is_visible(), in_view);
+    if (!in_view) continue;
+    ++seen;
+    moved += std::abs(skew_of(pieces[i]) - before[i]) > 1e-6;
+  }
+  EXPECT_GT(seen, 20u);
+  EXPECT_LT(seen, pieces.size());
+  EXPECT_GT(moved, seen * 9 / 10);
   // The materials are the pieces' own.
   EXPECT_NE(sway_of(pieces[0])->get_sway_material(), sway_of(pieces[1])->get_sway_material());
 }
