@@ -264,7 +264,7 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
     MapObject o = point_object("light_window" + std::to_string(k + 1), "light", win_cells[k].first,
                                win_cells[k].second);
     o.properties = Json{{"groups", "light_window,light_glass"},
-                        {"light_mask_bits", "1,18,19"},
+                        {"light_mask_bits", "0,18,19"},
                         {"glass_west", bool(win_west[k])},
                         {"color", "#ffd890"},
                         {"energy", 0.9},
@@ -273,7 +273,7 @@ void build_house(ChunkMap& m, const HouseSpec& s, int n, Rng& rng, HouseStats& s
   }
   MapObject high = point_object("light_high", "light", (x0 + x1) / 2.0, (y0 + y1) / 2.0);
   high.properties = Json{{"groups", "light_high,light"},
-                         {"light_mask_bits", "1,18,19"},
+                         {"light_mask_bits", "0,18,19"},
                          {"color", "#ffe4b0"},
                          {"energy", 1.0},
                          {"range", 160}};

@@ -108,7 +108,7 @@ void street_lamp(ChunkMap& m, int i, int j, int k) {
   m.set(POWER_L, i, j, tiles::street_lamp());
   MapObject o = point_object("street_lamp" + std::to_string(k), "light", i, j);
   o.properties = Json{{"groups", "light_floor,light"},
-                      {"light_mask_bits", "1,17,19"},
+                      {"light_mask_bits", "0,17,19"},
                       {"color", "#ffe2a0"},
                       {"energy", 1.1},
                       {"range", 220},

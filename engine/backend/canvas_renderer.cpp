@@ -380,8 +380,12 @@ void CanvasRenderer::emit_command(sf::RenderTarget& target, const DrawCommand& c
       if (c.flip_h) std::swap(u0, u1);
       if (c.flip_v) std::swap(v0, v1);
       float x0 = c.rect.position.x, y0 = c.rect.position.y, x1 = c.rect.end().x, y1 = c.rect.end().y;
+      const float base = y1;
       if (!cut_clear_margins(e, view * to_sf(xf), x0, y0, x1, y1, u0, v0, u1, v1)) break;
-      push_quad({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {u0, v0}, {u1, v0}, {u1, v1}, {u0, v1});
+      // A leaning picture keeps its base and shifts each row by its height above it.
+      float top = lean_ * (base - y0), bottom = lean_ * (base - y1);
+      push_quad({x0 + top, y0}, {x1 + top, y0}, {x1 + bottom, y1}, {x0 + bottom, y1}, {u0, v0}, {u1, v0}, {u1, v1},
+                {u0, v1});
       break;
     }
     case DrawCommand::Kind::RECT: {
@@ -586,6 +590,10 @@ void CanvasRenderer::draw_lights(sf::RenderTarget& target, uint32_t mask, const 
   rt->display();
 }
 
+bool CanvasRenderer::is_sway(const DrawItem& d) {
+  return d.material && d.material->get_shader() == SWAY_SHADER;
+}
+
 void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<DrawItem>& items,
                                 const sf::Transform& view, const Color& tint, bool world,
                                 const sf::FloatRect& cull) {
@@ -594,7 +602,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     // One buffer per light mask among the lit items.
     std::vector<uint32_t> masks;
     for (const DrawItem& d : items)
-      if (!d.unshaded && (!d.material || shaders_.takes_light(d.material->get_shader())) &&
+      if (!d.unshaded && (!d.material || is_sway(d) || shaders_.takes_light(d.material->get_shader())) &&
           std::find(masks.begin(), masks.end(), d.light_mask) == masks.end())
         masks.push_back(d.light_mask);
     for (uint32_t m : masks) draw_lights(target, m, tint, view);
@@ -605,7 +613,10 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     const sf::Shader* shader = nullptr;
     const sf::Texture* light = nullptr;
     Color color = d.modulate;
-    sf::Shader* mat = d.material ? shaders_.get(d.material->get_shader()) : nullptr;
+    // Sway is geometry, not a shader: the item draws as one without material.
+    lean_ = is_sway(d) ? std::tan(float(d.material->get_shader_parameter("skew") * (PI / 180.0))) : 0.0f;
+    if (!std::isfinite(lean_) || std::abs(lean_) > 4.0f) lean_ = 0;
+    sf::Shader* mat = d.material && !is_sway(d) ? shaders_.get(d.material->get_shader()) : nullptr;
     const sf::Texture* mat_light = nullptr;
     if (mat) {
       shader = mat;
@@ -651,6 +662,7 @@ void CanvasRenderer::draw_items(sf::RenderTarget& target, const std::vector<Draw
     if (mat) draw_pending(target);
   }
   draw_pending(target);
+  lean_ = 0;
   batch_shader_ = nullptr;
   sized_shader_ = nullptr;
   batch_light_ = nullptr;

@@ -51,6 +51,9 @@ class CanvasRenderer {
   // not give the very same pixels stays whole.
   bool cut_clear_margins(TextureEntry* e, const sf::Transform& m, float& x0, float& y0, float& x1, float& y1,
                          float& u0, float& v0, float& u1, float& v1);
+  // Items whose material is the vegetation's sway.
+  static constexpr const char* SWAY_SHADER = "sway";
+  static bool is_sway(const DrawItem& d);
   void draw_items(sf::RenderTarget& target, const std::vector<DrawItem>& items, const sf::Transform& view,
                   const Color& tint, bool world, const sf::FloatRect& cull);
   void draw_lights(sf::RenderTarget& target, uint32_t mask, const Color& tint, const sf::Transform& view);
@@ -112,6 +115,10 @@ class CanvasRenderer {
   sf::Shader* sized_shader_ = nullptr;
   const sf::Texture* batch_light_ = nullptr;
   bool batch_opaque_ = false;  // drawn without blending
+  // The item being drawn has a "sway" material: its pictures lean by this
+  // (the tangent of its "skew", in degrees) about their bottom edge, drawn
+  // as sheared quads that batch like any others.
+  float lean_ = 0;
   // Batches waiting to be drawn, each with the places of its runs.
   struct PendingBatch {
     const sf::Texture* texture = nullptr;

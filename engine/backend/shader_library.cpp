@@ -36,16 +36,6 @@ void main() {
   gl_FragColor = vec4(c.rgb * lid, c.a);
 }
 )";
-// Wind sway: shears the top of the sprite sideways by skew.
-const char* SWAY = R"(
-uniform sampler2D texture;
-uniform float skew;
-void main() {
-  vec2 uv = gl_TexCoord[0].xy;
-  uv.x += skew * (1.0 - uv.y) * 0.1;
-  gl_FragColor = texture2D(texture, uv) * gl_Color;
-}
-)";
 // Floor rain: streaks darkening the floor by density. A wet street still
 // takes the lamps: when lit, the light buffer (tint plus lights) colours it.
 // The glints are measured in texels, so a floor shown through its pages
@@ -94,7 +84,6 @@ void main() {
 ShaderLibrary::ShaderLibrary() {
   sources_["blood_overlay"] = BLOOD_OVERLAY;
   sources_["eye_closure"] = EYE_CLOSURE;
-  sources_["sway"] = SWAY;
   sources_["rain"] = RAIN;
   sources_["fog"] = FOG;
 }

@@ -13,6 +13,8 @@ namespace engine {
 // The team's GLSL by shader name. Every shader gets `texture` (the item's
 // texture; white for untextured items) and its material's float parameters
 // as uniforms of the same names.
+// (The vegetation's "sway" material is no shader: the renderer draws it as
+// leaning quads.)
 class ShaderLibrary {
  public:
   ShaderLibrary();

@@ -99,13 +99,14 @@ struct Builder {
     for (int i = 0; i < count; ++i) {
       Node* c = n->get_child(i);
       CanvasItem* ci = as_item(c);
+      // A hidden item draws nothing, nor do its children: it takes no place.
+      if (ci && !ci->is_visible()) continue;
       if (!ci || !joins_sort(c)) {
         float y = 0;
         if (ci) y = (ci->is_top_level() ? ci->get_transform() : ctx.xform * ci->get_transform()).origin.y;
         entries.push_back({double(y), c, {}, ctx});
         continue;
       }
-      if (!ci->is_visible()) continue;
       Ctx cc = child_ctx(ci, ctx);
       pieces_.clear();
       size_t first = out.commands.commands().size();

@@ -61,6 +61,7 @@ void PhysicsSpace2D::_exit_tree() {
   dirty_.clear();
   polled_.clear();
   layer_proxies_.clear();
+  contact_holders_.clear();
   area_order_.clear();
   area_order_valid_ = false;
 }
@@ -617,7 +618,8 @@ void PhysicsSpace2D::drop_contacts(F&& drop) {
   // Most changes (an item nobody stands on going) end no contact: look first,
   // before the areas are put in tree order, which renumbers a changed tree.
   bool any = false;
-  for (const Proxy& p : proxies_) {
+  for (int holder : contact_holders_) {
+    const Proxy& p = proxies_[size_t(holder)];
     if (p.kind != Kind::AREA || p.contacts.empty()) continue;
     for (const Contact& c : p.contacts)
       if (drop(p, c)) {

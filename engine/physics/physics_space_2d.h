@@ -280,6 +280,9 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   std::vector<Proxy> proxies_;
   std::vector<Brief> briefs_;  // by proxy
   std::vector<int> free_;
+  // The areas that held contacts after the last step (contacts come only
+  // from steps), so ending contacts looks at those alone, not at every proxy.
+  std::vector<int> contact_holders_;
   std::unordered_map<ObjectID, int> by_id_;
   std::unordered_map<const TileMapLayer*, int> layers_;
   BroadPhase2D objects_{128.0f, 512};

@@ -177,10 +177,12 @@ void PhysicsSpace2D::step() {
   std::vector<Event> enters;
   const std::vector<int>& order = areas_in_tree_order();
   compute_contacts(order);
+  contact_holders_.clear();
   for (size_t k = 0; k < order.size(); ++k) {
     Proxy& a = proxies_[size_t(order[k])];
     const std::vector<Contact>& old = a.contacts;
     std::span<const Contact> now(fresh_.data() + fresh_at_[k], fresh_at_[k + 1] - fresh_at_[k]);
+    if (!now.empty()) contact_holders_.push_back(order[k]);
     // Most areas, most steps: nothing came or went.
     if (std::equal(old.begin(), old.end(), now.begin(), now.end())) continue;
     Ref<Area2D> ref(static_cast<Area2D*>(a.object));

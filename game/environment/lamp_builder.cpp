@@ -17,7 +17,7 @@ uint32_t LampBuilder::mask_from_bits(const std::string& bits) {
   std::string part;
   while (std::getline(ss, part, ',')) {
     auto n = parse_int(part);
-    if (n && *n >= 1 && *n <= 32) mask |= 1u << (*n - 1);
+    if (n && *n >= 0 && *n <= 31) mask |= 1u << *n;
   }
   return mask;
 }

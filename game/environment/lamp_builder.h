@@ -44,8 +44,9 @@ class LampBuilder {
   // after the wall of their own cell.
   static constexpr float SORT_NUDGE = 1.0f;
   static std::unique_ptr<engine::Node> build(const LampSpec& spec);
-  // "18,19": the mask bits as the map numbers them, from 1 like the
-  // layers' light masks; 0 when none reads.
+  // "0,18,19": the mask bits as the map numbers them, from 0 like the
+  // layers' light masks (bit 0 holds survivors and creatures); 0 when none
+  // reads.
   static uint32_t mask_from_bits(const std::string& bits);
 };
 

@@ -141,6 +141,10 @@ void Chunk::_exit_tree() {
   for (auto& g : high_quality_grass_instances)
     if (Node* n = g.get()) n->queue_free();
   high_quality_grass_instances.clear();
+  for (auto& g : retired_grass_)
+    if (Node* n = g.get()) n->queue_free();
+  retired_grass_.clear();
+  freeing_grass_ = false;
   // The flat tiles stay erased: a chunk that leaves is not drawn again as is.
   replaced_grass_.clear();
   if (Global* g = get_global(this)) {
@@ -276,6 +280,30 @@ Routine<> Chunk::unload_layers_gradually() {
   if (seq == sequence_) is_unloading = false;
 }
 
+Routine<> Chunk::free_retired_grass() {
+  freeing_grass_ = true;
+  while (!retired_grass_.empty()) {
+    size_t n = std::min(retired_grass_.size(), GRASS_PIECES_PER_FRAME);
+    for (size_t i = 0; i < n; ++i)
+      if (Node* g = retired_grass_[i].get()) g->queue_free();
+    retired_grass_.erase(retired_grass_.begin(), retired_grass_.begin() + ptrdiff_t(n));
+    if (!retired_grass_.empty()) co_await get_tree()->next_frame();
+  }
+  freeing_grass_ = false;
+}
+
+size_t& Chunk::grass_pieces_this_frame(SceneTree* tree) {
+  // One tree's count for one frame; a root's id is never reused.
+  static struct {
+    ObjectID root;
+    uint64_t frame = 0;
+    size_t count = 0;
+  } used;
+  const ObjectID root = tree->get_root()->get_instance_id();
+  if (used.root != root || used.frame != tree->get_frames()) used = {root, tree->get_frames(), 0};
+  return used.count;
+}
+
 bool Chunk::load_high_quality_grass_setting() const {
   SceneTree* tree = get_tree();
   auto* settings =
@@ -290,23 +318,54 @@ Routine<> Chunk::spawn_high_quality_grass() {
   if (!load_high_quality_grass_setting()) co_return;
   std::erase_if(high_quality_grass_instances, [](const NodeRef<Node>& r) { return !r; });
   if (!high_quality_grass_instances.empty()) co_return;
+  // Plants still waiting to be freed go now: the new ones take their names.
+  for (auto& g : retired_grass_)
+    if (Node* n = g.get()) n->queue_free();
+  retired_grass_.clear();
   // Where a cell's centre is in the chunk, whatever scale the layer has now.
   Vector2 base = grass->get_position();
   if (auto* holder = dynamic_cast<Node2D*>(grass->get_parent())) base += holder->get_position();
   ContentLibrary& lib = content();
+  // One pass finds the marked cells and their scenes; the few tiles of the
+  // layer are read once each.
+  std::vector<std::pair<Vector2i, const char*>> marked;
+  std::unordered_map<const TileData*, const char*> scene_of_tile;
   for (Vector2i cell : grass->get_used_cells()) {
     const TileData* d = grass->get_cell_tile_data(cell);
-    if (!d || !d->get_custom_data("grass_high_quality").as_bool(false)) continue;
-    int64_t id = d->get_custom_data("grass_high_quality_id").as_int(0);
-    if (id < 0 || id >= std::min(form_.grass_scene_count, GRASS_SCENE_COUNT)) {
-      print_warning("Nenhuma cena registrada para grass_high_quality_id = {}", id);
-      continue;
+    if (!d) continue;
+    auto known = scene_of_tile.find(d);
+    if (known == scene_of_tile.end()) {
+      const char* scene = nullptr;
+      if (d->get_custom_data("grass_high_quality").as_bool(false)) {
+        int64_t id = d->get_custom_data("grass_high_quality_id").as_int(0);
+        if (id < 0 || id >= std::min(form_.grass_scene_count, GRASS_SCENE_COUNT))
+          print_warning("Nenhuma cena registrada para grass_high_quality_id = {}", id);
+        // Without its scene the cell keeps the flat picture.
+        else if (lib.has_scene(GRASS_SCENES[id]))
+          scene = GRASS_SCENES[id];
+      }
+      known = scene_of_tile.emplace(d, scene).first;
     }
-    const char* path = GRASS_SCENES[id];
-    // Without its scene the cell keeps the flat picture.
-    if (!lib.has_scene(path)) continue;
+    if (known->second) marked.emplace_back(cell, known->second);
+  }
+  // The plants come out a batch a frame, shared by every chunk, so no frame
+  // pays for a whole chunk's; a cell keeps its flat tile until its plant
+  // stands there.
+  const uint64_t seq = sequence_;
+  for (size_t i = 0; i < marked.size(); ++i) {
+    while (grass_pieces_this_frame(get_tree()) >= GRASS_PIECES_PER_FRAME) {
+      co_await get_tree()->next_frame();
+      // A hide or a newer show took over: the exit has cleared what stood.
+      if (seq != sequence_) co_return;
+      if (!is_visible || !is_inside_tree()) {
+        clear_high_quality_grass();
+        co_return;
+      }
+    }
+    const auto& [cell, path] = marked[i];
+    ++grass_pieces_this_frame(get_tree());
     std::unique_ptr<Node> node = lib.instantiate(path);
-    if (!node) continue;
+    if (!node || !grass->has_cell(cell)) continue;
     replaced_grass_[cell] = {grass->get_cell_source_id(cell), grass->get_cell_atlas_coords(cell),
                              grass->get_cell_alternative_tile(cell)};
     grass->erase_cell(cell);
@@ -323,9 +382,22 @@ Routine<> Chunk::spawn_high_quality_grass() {
 }
 
 void Chunk::clear_high_quality_grass() {
+  // Gone from sight at once, freed a batch a frame: a chunk's plants all
+  // freed in one frame would cost that frame as much as putting them out.
   for (auto& g : high_quality_grass_instances)
-    if (Node* n = g.get()) n->queue_free();
+    if (Node* n = g.get()) {
+      if (auto* item = dynamic_cast<CanvasItem*>(n)) item->set_visible(false);
+      n->set_process_mode(ProcessMode::DISABLED);
+      retired_grass_.push_back(g);
+    }
   high_quality_grass_instances.clear();
+  if (!is_inside_tree()) {
+    for (auto& g : retired_grass_)
+      if (Node* n = g.get()) n->queue_free();
+    retired_grass_.clear();
+  } else if (!retired_grass_.empty() && !freeing_grass_) {
+    (void)free_retired_grass();
+  }
   if (TileMapLayer* grass = get_layer(GRASS))
     for (const auto& [cell, t] : replaced_grass_) grass->set_cell(cell, t.source_id, t.atlas, t.alternative);
   replaced_grass_.clear();

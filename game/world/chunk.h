@@ -10,6 +10,7 @@
 #include "game/world/chunk_blood.h"
 
 namespace engine {
+class SceneTree;
 class TileMapLayer;
 }
 
@@ -71,6 +72,9 @@ class Chunk : public engine::Node2D, public ChunkBlood {
       "map/vegetation/grass/grass_scene/medium_yellow_grass",
       "map/vegetation/grass/grass_scene/high_yellow_grass",
       "map/vegetation/trees/trees_scene/tree_4"};
+  // Vegetation pieces put out in one frame by all chunks together; more wait
+  // for the next frames.
+  static constexpr size_t GRASS_PIECES_PER_FRAME = 64;
   static constexpr const char* RAIN_SHADER_PATH = "environment/rain";
   static constexpr const char* RAIN_MOBILE_SHADER_PATH = "environment/rain_mobile";
 
@@ -165,10 +169,16 @@ class Chunk : public engine::Node2D, public ChunkBlood {
   engine::Routine<> collision_off(engine::TileMapLayer* layer);
   void set_physics_quadrants(bool on_screen);
   bool load_high_quality_grass_setting() const;
+  // The vegetation pieces every chunk of the tree has put out this frame.
+  static size_t& grass_pieces_this_frame(engine::SceneTree* tree);
+  engine::Routine<> free_retired_grass();
 
   std::array<engine::NodeRef<engine::TileMapLayer>, LAYER_COUNT> layers_;
   bool _rain_shader_active = false;
   std::unordered_map<engine::Vector2i, ReplacedTile> replaced_grass_;
+  // Cleared plants, hidden, waiting for their frame to be freed.
+  std::vector<engine::NodeRef<engine::Node>> retired_grass_;
+  bool freeing_grass_ = false;
   // Each sequence runs under a number; starting or cancelling one moves it
   // on, so a stale sequence never acts for a newer one.
   uint64_t sequence_ = 0;

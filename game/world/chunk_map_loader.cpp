@@ -12,6 +12,7 @@
 #include "engine/tiles/tile_map_layer.h"
 #include "game/environment/lamp_builder.h"
 #include "game/world/chunk.h"
+#include "game/world/tile_register.h"
 #include "game/core/screen_notifier.h"
 
 namespace game {
@@ -317,7 +318,10 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
   const int draw_count = int(tile_layers.size());
   for (const LayerSpec& spec : tile_layers) {
     const Json& l = *spec.json;
-    auto* layer = tilemaps->create_child<TileMapLayer>(json_string(l, "name"));
+    // A wall layer with the start-up script sets the chunk's light masks.
+    const bool tile_register = prop_string(l, "script") == TileRegister::SCRIPT;
+    TileMapLayer* layer = tile_register ? tilemaps->create_child<TileRegister>(json_string(l, "name"))
+                                        : tilemaps->create_child<TileMapLayer>(json_string(l, "name"));
     std::string lname = layer->get_name();
     if (lname == "floor_layer" || lname == "blood_floor_layer" || lname == "grass_layer") {
       // Ground: drawn in the map's order, under whatever stands on it.
@@ -335,8 +339,8 @@ std::unique_ptr<Chunk> ChunkMapLoader::from_json(const Json& doc, const std::str
     if (!tile_set.empty()) layer->set_tile_set(load_tile_set(content(), tile_set));
     if (auto q = prop_int(l, "quadrant_size"); q && *q > 0) layer->set_rendering_quadrant_size(int(*q));
     layer->set_collision_enabled(prop_bool(l, "collision", false));
-    if (auto bit = prop_int(l, "light_mask"); bit && *bit >= 1 && *bit <= 32)
-      layer->set_light_mask(1u << (*bit - 1));
+    // Light-mask bits count from 0, as the lamps' do.
+    if (auto bit = prop_int(l, "light_mask"); bit && *bit >= 0 && *bit <= 31) layer->set_light_mask(1u << *bit);
     for (const std::string& g : split_list(prop_string(l, "node_groups"))) layer->add_to_group(g);
     if (std::string script = prop_string(l, "script"); !script.empty()) layer->set_meta("script", script);
     if (!json_bool(l, "visible", true)) layer->set_visible(false);

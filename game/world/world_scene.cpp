@@ -12,6 +12,7 @@
 #include "game/houses/house_scenes.h"
 #include "game/world/chunk.h"
 #include "game/world/chunk_map_loader.h"
+#include "game/vegetation/vegetation_scenes.h"
 #include "game/zombie/zombie_spawn_manager.h"
 
 namespace game {
@@ -86,6 +87,8 @@ bool WorldScene::register_content(ContentLibrary& lib) {
   for (const ChunkEntry& c : layout.chunks) add(c.scene);
   add(layout.menu_chunk_scene.empty() ? std::string(MENU_CHUNK_SCENE) : layout.menu_chunk_scene);
   if (!lib.has_scene(SCENE_PATH)) lib.register_scene(SCENE_PATH, [&lib] { return build_default(lib); });
+  // What the chunks' marked grass cells become while shown.
+  VegetationScenes::register_scenes(lib);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/io/content.h"
 #include "engine/io/image.h"
 #include "game/core/services.h"
+#include "game/core/settings_data.h"
 #include "game/world/chunk.h"
 #include "game/world/world_scene.h"
 #include "tests/engine/backend/xvfb_display.h"
@@ -36,7 +37,7 @@ struct World {
   SceneTree tree;
   Camera2D* camera = nullptr;
   Node* world = nullptr;
-  explicit World(Vector2i view = {1920, 1080}) {
+  explicit World(Vector2i view = {1920, 1080}, bool vegetation = false) {
     static bool ok = [] {
       if (!std::getenv("HT_BUILD_DIR")) setenv("HT_BUILD_DIR", HT_BENCH_BUILD_DIR, 0);
       return WorldScene::register_content(content());
@@ -44,6 +45,8 @@ struct World {
     if (!ok) return;
     content().install(tree);
     install_core_services(tree, {std::filesystem::temp_directory_path() / "ht_bench_world.cfg"});
+    // The player's "High quality vegetation": shown chunks put out their plants.
+    tree.get_root()->get_node<SettingsData>("SettingsData")->save_setting("gameplay", "high_quality_grass", vegetation);
     Viewport::of(&tree)->set_window_size(view);
     camera = tree.get_root()->create_child<Camera2D>("camera");
     camera->make_current();
@@ -116,11 +119,12 @@ double process_cpu_ms() {
 
 // Along the route at a running pace. Building the draw lists is timed on its
 // own as well, in real and in CPU time. Aim: no frame over 4 ms for it.
-void pan(benchmark::State& state, bool build_frame, bool render, const std::vector<Vector2>& route) {
+void pan(benchmark::State& state, bool build_frame, bool render, const std::vector<Vector2>& route,
+         bool vegetation = false) {
   Vector2i view{1280, 720};
   Drawing drawing;
   if (render && !drawing.start(state, view)) return;
-  World w(view);
+  World w(view, vegetation);
   if (!w.world) {
     state.SkipWithError("content missing");
     return;
@@ -178,6 +182,11 @@ void pan(benchmark::State& state, bool build_frame, bool render, const std::vect
 void BM_PanWholeWorldHeadless(benchmark::State& s) { pan(s, false, false, whole_map_route()); }
 void BM_PanWholeWorldDrawLists(benchmark::State& s) { pan(s, true, false, whole_map_route()); }
 void BM_PanMiddleRowRendered(benchmark::State& s) { pan(s, true, true, middle_row_route()); }
+// The same walks with the vegetation on: each chunk that comes on screen puts
+// out its plants in one frame, and every plant sways each frame.
+void BM_PanWholeWorldHeadlessVegetation(benchmark::State& s) { pan(s, false, false, whole_map_route(), true); }
+void BM_PanWholeWorldDrawListsVegetation(benchmark::State& s) { pan(s, true, false, whole_map_route(), true); }
+void BM_PanMiddleRowRenderedVegetation(benchmark::State& s) { pan(s, true, true, middle_row_route(), true); }
 
 // One show and one hide of one chunk: the work of every frame they span.
 // Aim, rendered at 1080p: no frame of a show over 16.7 ms.
@@ -317,6 +326,9 @@ void BM_AllChunksParkedMemory(benchmark::State& state) {
 BENCHMARK(BM_PanWholeWorldHeadless)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanWholeWorldDrawLists)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanMiddleRowRendered)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanWholeWorldHeadlessVegetation)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanWholeWorldDrawListsVegetation)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanMiddleRowRenderedVegetation)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAndHideSequence)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowAndHideSequenceRendered)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShownChunkFrameRendered)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();

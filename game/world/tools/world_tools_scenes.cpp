@@ -8,6 +8,7 @@
 #include "game/world/chunk.h"
 #include "game/world/chunk_map_loader.h"
 #include "game/world/tools/chunk_pool_streamer.h"
+#include "game/world/tools/distance_map_root.h"
 #include "game/world/tools/map_world.h"
 
 namespace game {
@@ -28,6 +29,7 @@ void register_world_tools_scenes() {
       if (!made) print_error("[Chunk] map \"{}\": {}", chunk, err);
       return made;
     });
+  lib.register_scene(DistanceMapRoot::SCENE_PATH, [] { return std::make_unique<DistanceMapRoot>(); });
   lib.register_scene(ChunkPoolStreamer::SCENE_PATH, []() -> std::unique_ptr<Node> {
     auto streamer = std::make_unique<ChunkPoolStreamer>();
     streamer->add_to_group("chunk_manager");

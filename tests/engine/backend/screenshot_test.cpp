@@ -241,3 +241,35 @@ TEST(Backend, FogOverARepeatedLayerCoversTheViewAndJoinsUp) {
     }
   }
 }
+
+// A picture with the "sway" material leans by its "skew" (45 degrees: one
+// pixel across for each pixel up) about its bottom edge, whose row stays put.
+TEST(Backend, SwayMaterialLeansThePictureAboutItsBase) {
+  XvfbDisplay& x = XvfbDisplay::shared();
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  SceneTree tree;
+  Node* root = tree.get_root();
+  auto* plant = root->create_child<Sprite2D>("plant");
+  plant->set_texture(solid(8, 32, Color(0, 1, 0, 1)));
+  plant->set_centered(false);
+  plant->set_position({100, 100});
+  auto mat = std::make_shared<ShaderMaterial>("sway");
+  plant->set_material(mat);
+  CanvasRenderer r;
+  auto leftmost = [&](const Image& img, int y) {
+    for (int xx = 0; xx < img.width(); ++xx)
+      if (ch(img, xx, y, 1) > 128) return xx;
+    return -1;
+  };
+  for (double skew : {0.0, 45.0, -45.0}) {
+    SCOPED_TRACE(skew);
+    mat->set_shader_parameter("skew", skew);
+    tree.advance_frames(1);
+    auto shot = r.render_to_image(tree, Vector2i(256, 256));
+    ASSERT_TRUE(shot);
+    int lean = int(skew / 45.0);
+    // The bottom row stays; the top row has moved by the picture's height.
+    EXPECT_NEAR(leftmost(*shot, 131), 100, 1);
+    EXPECT_NEAR(leftmost(*shot, 100), 100 + lean * 31, 2);
+  }
+}

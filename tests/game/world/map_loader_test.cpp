@@ -66,7 +66,7 @@ TEST_F(WorldFixture, ChunkSceneHasItsLayersCellsAndParts) {
   EXPECT_EQ(wall->get_used_cells_by_id(-1, {-1, -1}, 1000).size(), 103u);
   EXPECT_TRUE(wall->is_collision_enabled());
   EXPECT_TRUE(floor->is_in_group("tilemap_floor"));
-  EXPECT_EQ(wall->get_light_mask(), 1u << 17);
+  EXPECT_EQ(wall->get_light_mask(), 1u << 18);
   // Mirrored cells read the mirrored tile's data.
   Vector2i flipped = wall->get_used_cells_by_id(-1, {-1, -1}, 1000).front();
   EXPECT_TRUE(wall->get_cell_tile_data(flipped)->get_custom_data("blood_L").as_bool());
