@@ -106,6 +106,7 @@ void Player::_bind_members(ClassInfo& info) {
   _bind_chat(info);
   _bind_harm(info);
   _bind_life(info);
+  _bind_combat(info);
   info.bind_method("set_inside_house", &Player::set_inside_house);
   info.bind_method("_is_player_visible_to_local", &Player::_is_player_visible_to_local);
   // The owner's movement and animation, many times a second.
@@ -333,6 +334,7 @@ void Player::_ready_client() {
   auto charge = std::make_unique<Timer>(1.0, true);
   charge->set_name("long_charge_timer");
   long_charge_timer_ = add_child(std::move(charge));
+  _setup_combat();
   // 21.
   if (TextureProgressBar* bar = texture_progress_bar_.get()) {
     bar->set_max(100.0);

@@ -18,9 +18,11 @@
 #include "game/player/player_appearance.h"
 #include "game/player/player_death.h"
 #include "game/player/player_eyes.h"
+#include "game/player/player_melee.h"
 #include "game/player/player_panic.h"
 #include "game/player/player_respawn.h"
 #include "game/player/player_sickness.h"
+#include "game/player/player_shotgun.h"
 #include "game/player/player_wounds.h"
 
 namespace engine {
@@ -183,11 +185,45 @@ class Player : public engine::Node2D, public Speaker {
   bool get_current_flip() const { return current_flip_; }
   void set_current_flip(bool flip);
 
-  // --- attack presses (the combat step fills these in) ---
-  void start_charge() {}
-  void release_charge() {}
-  void start_charge_shotgun() {}
-  void release_charge_shotgun() {}
+  // --- combat (player_combat.cpp, over the parts PlayerMelee and PlayerShotgun) ---
+  // The attack press: "attack" and the hand slot's action call these by name.
+  void start_charge() { melee_.start_charge(); }
+  void release_charge() { melee_.release_charge(); }
+  void cancel_charge() { melee_.cancel_charge(); }
+  void reset_charge_state() { melee_.reset_charge_state(); }
+  void start_charge_shotgun() { shotgun_.start_charge_shotgun(); }
+  void release_charge_shotgun() { shotgun_.release_charge_shotgun(); }
+  void _on_short_press_timeout() { melee_.on_short_press_timeout(); }
+  void _on_long_charge_timeout() { melee_.on_long_charge_timeout(); }
+  void _on_frame_changed_hammer() { melee_.on_body_frame_changed(); }
+  PlayerMelee& melee() { return melee_; }
+  PlayerShotgun& shotgun() { return shotgun_; }
+  // Under the aim while a shotgun press is held (nothing in the game reads them).
+  engine::Ref<Player> aimed_player;
+  engine::Ref<engine::Node> aimed_zombie;
+  bool _is_charged_unarmed_attack = false;
+  // Only from the survivor's owner; they play (or flash) on every peer but a
+  // dedicated server.
+  void rpc_play_shotgun_fire();
+  void rpc_play_shotgun_pump(int64_t variant);
+  void rpc_play_shotgun_reload(int64_t variant);
+  void rpc_play_shotgun_unloaded();
+  void rpc_trigger_fire_flash();
+  void _trigger_fire_flash() { rpc("rpc_trigger_fire_flash"); }
+  // The axe has no attack: the call is known and does nothing.
+  void rpc_attack_axe() {}
+  // Owner: a shell loaded into the gun (the hand slot calls it).
+  void play_shotgun_reload_sound();
+  // From any peer, never run by the sender: the host alerts the zombies for
+  // the sender's own shot only.
+  void _server_alert_zombies_to_gunshot(std::string shooter_name, engine::Vector2 shooter_pos);
+  float get_dynamic_shotgun_spread() const { return shotgun_.get_dynamic_shotgun_spread(); }
+  engine::Timer* short_press_timer() const { return short_press_timer_.get(); }
+  engine::Timer* long_charge_timer() const { return long_charge_timer_.get(); }
+  engine::TextureProgressBar* texture_progress_bar() const { return texture_progress_bar_.get(); }
+  // Start-up of both weapons (rays, press timers); every copy.
+  void _setup_combat();
+  static void _bind_combat(engine::ClassInfo& info);
 
   // --- house flag and what the local survivor sees of this one ---
   // Owner only; the house's light area calls it as a survivor's body comes and goes.
@@ -320,10 +356,9 @@ class Player : public engine::Node2D, public Speaker {
   void update_wall_area_raycast_direction(engine::Vector2 motion);
   void _on_virtual_joystick_2_analogic_chage(engine::Vector2 deflection);
   void _on_virtual_joystick_analogic_released();
-  // Later steps replace these: combat and the death sequence.
   void update_panic(double delta) { fear_.update(delta); }
-  void update_meele_raycast_direction() {}
-  void update_aim_raycast() {}
+  void update_meele_raycast_direction() { melee_.update_ray_direction(); }
+  void update_aim_raycast(double delta = 1.0 / 60.0) { shotgun_.update_aim_raycast(delta); }
   // The owner's death, the step after life ran out (PlayerDeath).
   void player_die() { death_.die(); }
 
@@ -349,8 +384,8 @@ class Player : public engine::Node2D, public Speaker {
   std::string _get_current_body_animation() const;
   // One name at one frame (clamped to the animation) on every layer.
   void _apply_synced_animation(const std::string& anim, int frame = 0);
-  void update_charge_animation() {}
-  void update_charge_animation_shotgun() {}
+  void update_charge_animation() { melee_.update_charge_animation(); }
+  void update_charge_animation_shotgun() { shotgun_.update_charge_animation_shotgun(); }
   void apply_attack_speed(float factor = 1.0f, float base_speed = -1);
   bool sprint_held() const;
 
@@ -519,6 +554,8 @@ class Player : public engine::Node2D, public Speaker {
   PlayerDeath death_{*this};
   PlayerRespawn respawn_{*this};
   PlayerEyes eyes_{*this};
+  PlayerMelee melee_{*this};
+  PlayerShotgun shotgun_{*this};
   engine::Ref<engine::TextureProgressBar> life_progress_bar_;
   engine::Ref<engine::Label> name_tag_;
   engine::Ref<engine::Timer> long_charge_timer_;

@@ -136,6 +136,9 @@ void PlayerDeath::lay_down() {
       if (auto* r = p_.player_body->get_node<RayCast2D>(ray)) r->set_enabled(false);
   if (auto* bar = p_.progress_bar_node()) bar->set_visible(false);
   p_.attack_ip = p_.is_pumping = false;
+  // Swings, pumps and shots still waiting for their end leave nothing behind.
+  p_.melee().cancel_swings();
+  p_.shotgun().cancel();
   if (p_.is_owner() && eye_closure(p_, FAINT) >= 0.99f)
     if (auto* overlay = p_.get_node<CanvasItem>(FAINT)) {
       overlay->set_visible(true);

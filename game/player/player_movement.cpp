@@ -106,7 +106,7 @@ void Player::player_movement(double delta, float movement_speed) {
     body->set_velocity(Vector2());
     body->move_and_slide();
     _aim_dirty = true;
-    update_aim_raycast();
+    update_aim_raycast(delta);
     Vector2 dir = read_movement_input();
     if (!is_using_joystick && dir.length_squared() > 0) dir = dir.normalized();
     if ((charge_state == ChargeState::CHARGING || charge_state == ChargeState::FULLY_CHARGED) &&

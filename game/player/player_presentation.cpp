@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/multiplayer.h"
 #include "engine/io/content.h"
+#include "engine/physics/ray_cast_2d.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 
@@ -41,17 +42,29 @@ void Player::set_weapon_layer(const char* sprites, bool visible) {
   w->set_sprite_frames(sprites ? load_own_sprite_set(sprites) : nullptr);
   w->set_visible(visible && w->get_sprite_frames());
   _build_animation_cache();
-  if (w->is_visible()) {
-    w->set_flip_h(current_flip_);
-    AnimatedSprite2D* body = layer(BODY);
-    std::string anim = body ? body->get_animation() : std::string();
-    if (has_anim(WEAPONS, anim)) {
-      w->play(anim);
-      w->set_frame(body->get_frame());
-    } else if (has_anim(WEAPONS, "idle_down")) {
+  if (!w->is_visible()) return;
+  w->set_flip_h(current_flip_);
+  if (sprites == HAMMER_SPRITES) {
+    // The hammer comes in at rest, facing where the survivor last moved.
+    std::string idle = get_idle_animation();
+    if (has_anim(WEAPONS, idle))
+      w->play(idle);
+    else if (has_anim(WEAPONS, "idle_down"))
       w->play("idle_down");
-    }
+    for (int i = 0; i < LAYER_COUNT; ++i)
+      if (AnimatedSprite2D* l = layer(i)) l->set_flip_h(current_flip_);
+    return;
   }
+  // The shotgun joins the pose the body is in, at the body's frame.
+  AnimatedSprite2D* body = layer(BODY);
+  std::string anim = body ? body->get_animation() : std::string();
+  if (has_anim(WEAPONS, anim)) {
+    w->play(anim);
+    w->set_frame(body->get_frame());
+  } else if (has_anim(WEAPONS, "idle_down")) {
+    w->play("idle_down");
+  }
+  if (body) w->set_flip_h(body->is_flipped_h());
 }
 
 void Player::repaint_after_weapon_change() {
@@ -84,6 +97,9 @@ void Player::rpc_equip_shotgun() {
 void Player::rpc_unequip_shotgun() {
   if (!from_owner("rpc_unequip_shotgun")) return;
   is_shotgun_equipped = false;
+  if (player_body && !is_dedicated_server())
+    if (auto* bullet = player_body->get_node<RayCast2D>("bullet_raycast")) bullet->set_enabled(false);
+  aimed_player = nullptr;
   if (is_hammer_equipped)
     set_weapon_layer(HAMMER_SPRITES, true);
   else

@@ -162,6 +162,8 @@ void PlayerRespawn::respawn_local(Vector2 at) {
   p.wet = p.medicated = p.sick = p.pre_sick = p.air_virus = p.pre_drunk = p.drunk_value = 0;
   p.weapon_damage = 0;
   p.attack_ip = p.is_pumping = false;
+  p.melee().cancel_swings();
+  p.shotgun().cancel();
   p.charge_state = Player::ChargeState::NONE;
   p.charge_direction = Vector2();
   p.animation_speed_multiplier = 1.0f;

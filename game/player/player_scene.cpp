@@ -139,6 +139,20 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
   body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d");
   body->create_child<AudioStreamPlayer2D>("audio_stream_player_scream");
   body->create_child<AudioStreamPlayer2D>("audio_stream_player_2d_2");
+  // The shot has a player of its own, so a pump or a click never cuts it.
+  body->create_child<AudioStreamPlayer2D>("audio_stream_player_shot");
+  // The swing's reach over the hit areas (not bullets' or doors'), and the
+  // shotgun's over hit areas (layer 4) and solid tiles: both cast on demand.
+  auto* melee = body->create_child<RayCast2D>("meele_raycast");
+  melee->set_enabled(false);
+  melee->set_collide_with_areas(true);
+  melee->set_collide_with_bodies(false);
+  melee->set_collision_mask(PlayerMelee::RAY_MASK);
+  auto* bullet = body->create_child<RayCast2D>("bullet_raycast");
+  bullet->set_enabled(false);
+  bullet->set_collide_with_areas(true);
+  bullet->set_collide_with_bodies(true);
+  bullet->set_collision_mask(PlayerShotgun::BULLET_RAY_MASK);
   auto* fire = body->create_child<PointLight2D>("fire_light");
   fire->set_enabled(false);
   fire->set_color(Color(1, 0.7f, 0.3f, 1));
@@ -260,6 +274,12 @@ std::unique_ptr<Player> build_player_scene(std::unique_ptr<Player> root) {
     auto* p = sounds->create_child<AudioStreamPlayer>(name);
     p->set_stream(content().load_audio(std::string("audio/player/") + name + ".wav"));
   }
+  // The shotgun's sounds, played on the body's players.
+  auto* shotgun = player->create_child<Node>("shotgun");
+  for (const char* name : {"ShotgunFire", "ShotgunPump", "ShotgunPump2", "ShotgunPump3", "ShotgunReload1",
+                           "ShotgunReload2", "ShotgunReload3", "ShotgunUnloaded1", "ShotgunUnloaded2"})
+    shotgun->create_child<AudioStreamPlayer>(name)->set_stream(
+        content().load_audio(std::string("audio/shotgun/") + name + ".wav"));
   player->create_child<Node2D>("scripts2D")->create_child<VisionSystem>();
   // The chat line's template: bubbles are built anew, only its presence counts.
   auto* chat = player->create_child<Control>("chat_box");

@@ -90,6 +90,10 @@ struct ClientReport {
   std::string spawned;
   // The dead zombies on this peer, last reported ("zombies dead N").
   std::string zombies_dead;
+  // The --zombie zombie's health on that peer, as reported ("zombie health H"),
+  // and the --shoot shot ("shot ammo A hits Z").
+  std::vector<std::string> zombie_health;
+  std::string shot;
   // Where the --chicken chicken stood at each report.
   std::vector<std::pair<float, float>> chicken;
 };
@@ -140,6 +144,8 @@ inline ClientReport read_client(const ChildProcess& p) {
     if (word == "near") r.near = value;
     if (word == "spawned") r.spawned = value;
     if (word == "zombies" && value.rfind("dead ", 0) == 0) r.zombies_dead = value.substr(5);
+    if (word == "zombie" && value.rfind("health ", 0) == 0) r.zombie_health.push_back(value.substr(7));
+    if (word == "shot") r.shot = value;
     if (word == "chicken" && value.find(',') != std::string::npos)
       r.chicken.emplace_back(std::stof(value), std::stof(value.substr(value.find(',') + 1)));
     if (word == "looks") {

@@ -210,3 +210,25 @@ TEST(SpawnSmoke, TwoPlayersOfADedicatedServerSeeTheSameHorde) {
   EXPECT_EQ(ana->stop(SIGINT, 10), 0);
   EXPECT_EQ(bo->stop(SIGINT, 10), 0);
 }
+
+// Bo fires the shotgun at the zombie on his game: the shot takes a shell,
+// and the pellet's damage (a kill for a zombie of 20) reaches Ana's game,
+// where the zombie is the host's.
+TEST(ZombieSmoke, BosShotKillsTheZombieOnBothGames) {
+  HostedMatch m("zombie_shot_smoke", "--zombie", {"--shoot"});
+  ASSERT_TRUE(m.ok());
+  ClientReport a, b;
+  bool ok = m.until(
+      [&] {
+        a = read_client(*m.ana);
+        b = read_client(*m.bo);
+        return !b.shot.empty() && a.zombies_dead == "1" && b.zombies_dead == "1";
+      },
+      70);
+  EXPECT_TRUE(ok) << "Bo: " << b.shot << " dead " << b.zombies_dead << ", Ana: dead " << a.zombies_dead << "\n"
+                  << m.tails();
+  EXPECT_EQ(b.shot, "ammo 1 hits 1");
+  ASSERT_FALSE(b.zombie_health.empty());
+  EXPECT_LE(std::stoi(b.zombie_health.back()), 0);
+  m.stop();
+}

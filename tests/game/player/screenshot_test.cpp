@@ -196,3 +196,56 @@ TEST(PlayerScreenshot, ThreeOutfitsAndFourStatusIcons) {
   ASSERT_TRUE(shot);
   if (const char* dir = std::getenv("HT_BUILD_DIR")) shot->save_png(std::string(dir) + "/outfits_screenshot.png");
 }
+
+namespace {
+// The mean brightness of a box.
+double brightness(const Image& img, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += ch(img, x, y, 0) + ch(img, x, y, 1) + ch(img, x, y, 2);
+  return sum / (3.0 * (x1 - x0) * (y1 - y0));
+}
+}  // namespace
+
+// A shot at night: the muzzle flash lights the survivor holding the
+// shotgun and the grass around it, and 0.15 s later the night is back.
+TEST(PlayerScreenshot, ANightShotFlashesAroundTheShooter) {
+  XvfbDisplay x;
+  if (!x.ok()) GTEST_SKIP() << "Xvfb not available";
+  ASSERT_TRUE(content().load_texture("map/tilesets/floor_0.png")) << "generated content missing";
+  SceneTree tree;
+  game::install_core_services(tree, {player_test::temp_settings("night")});
+  Node* world = tree.get_root()->create_child<Node2D>("World");
+  player_test::lay_grass(world, 9);
+  auto* night = world->create_child<CanvasModulate>("day_night");
+  night->add_to_group("day_night");
+  night->set_color(Color(0.12f, 0.12f, 0.22f, 1));
+  auto p = game::build_player_scene();
+  p->set_name("1");
+  p->set_player_name("Alice");
+  game::Player* player = world->add_child(std::move(p));
+  tree.advance_frames(2);
+  player->player_camera->set_zoom(Vector2(2, 2));
+  player->rpc_equip_shotgun();
+  player->previous_motion = Vector2(1, 0.5f);
+  player->shotgun().perform_attack_shotgun("rifle_down_right", player->attack_charged_animation_speed);
+  tree.advance_frames(1);
+
+  CanvasRenderer r;
+  auto dark = r.render_to_image(tree, Vector2i(256, 256));
+  player->rpc_trigger_fire_flash();
+  ASSERT_EQ(player->shotgun().flashes(), 1);
+  auto lit = r.render_to_image(tree, Vector2i(256, 256));
+  ASSERT_TRUE(dark && lit);
+  if (const char* dir = std::getenv("HT_BUILD_DIR")) {
+    lit->save_png(std::string(dir) + "/player_night_shot.png");
+    dark->save_png(std::string(dir) + "/player_night_dark.png");
+  }
+  // Beside the shooter, away from its field of view's cone, the flash is far
+  // brighter than the night.
+  EXPECT_GT(brightness(*lit, 24, 96, 88, 176), brightness(*dark, 24, 96, 88, 176) + 25);
+  tree.advance(0.2);
+  auto after = r.render_to_image(tree, Vector2i(256, 256));
+  ASSERT_TRUE(after);
+  EXPECT_LT(brightness(*after, 24, 96, 88, 176), brightness(*dark, 24, 96, 88, 176) + 5);
+}

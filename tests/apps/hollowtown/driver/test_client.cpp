@@ -54,6 +54,9 @@
 //   --hit-zombie         with --zombie, 1 s after it is placed strike it once with 30 (a kill;
 //                        every peer applies the blow); with --horde, the same 1 s after the
 //                        survivor stands by the horde, at the nearest of the manager's zombies
+//   --shoot              with --zombie, 1 s after it is placed and once it is within 350 units,
+//                        take a loaded shotgun in the hand, aim at the zombie and hold "attack"
+//                        for 0.3 s: one shot
 //   --hurt N             once the survivors are in (--await-players), one blow of N to the
 //                        local survivor (driver/life_steps.cpp)
 //   --respawn            once dead, press the death screen's button as soon as it can be
@@ -81,6 +84,8 @@
 //   horde S ID@X,Y;...              the spawn manager's zombies on this peer (by id, positions
 //                                  rounded), at each whole second S of CLOCK_MONOTONIC while it
 //                                  holds any, so the reports of two peers are taken together
+//   zombie health H                the --zombie zombie's health on this peer, whenever it changes
+//   shot ammo A hits Z             the --shoot shot went: shells left in the gun, zombies hit
 //   inventory S=PxN;... weight W   the own filled slots (slot name, item path, amount) and
 //                                  the carried weight, whenever they change
 //   open 0|1                       whether the inventory panel shows, whenever it changes
@@ -209,6 +214,7 @@ class Driver {
     bool chicken = false;
     bool hit_zombie = false;
     bool horde = false;
+    bool shoot = false;
     std::string say;
     double talk = 0;
     double hurt = 0;
@@ -222,7 +228,8 @@ class Driver {
         wanted_(wanted),
         inventory_(std::move(inventory)),
         loot_(tree, report, inventory_.loot),
-        zombies_(tree, report, inventory_.zombie, inventory_.chicken, inventory_.hit_zombie, inventory_.horde),
+        zombies_(tree, report, inventory_.zombie, inventory_.chicken, inventory_.hit_zombie, inventory_.horde,
+                 inventory_.shoot),
         looks_(report),
         life_(report, inventory_.hurt, inventory_.respawn),
         approach_(approach),
@@ -803,6 +810,7 @@ int main(int argc, char** argv) {
   inventory.chicken = os::has_arg("--chicken");
   inventory.hit_zombie = os::has_arg("--hit-zombie");
   inventory.horde = os::has_arg("--horde");
+  inventory.shoot = os::has_arg("--shoot");
   if (std::string n = os::get_arg_value("--await-players"); !n.empty())
     inventory.await_players = size_t(std::max(1, std::atoi(n.c_str())));
   inventory.say = os::get_arg_value("--say");

@@ -9,10 +9,13 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/input/input_events.h"
+#include "engine/physics/area_2d.h"
 #include "engine/physics/collision_shape_2d.h"
 #include "engine/physics/physics_space_2d.h"
 #include "game/animals/chicken.h"
 #include "game/lobby/lobby_system.h"
+#include "game/player/item_slot.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/world/world.h"
@@ -40,6 +43,8 @@ void ZombieSteps::after_frame(World* world, bool ready) {
     place(world);
   if (horde_ && ready_at_ >= 0 && tree_.get_time() >= ready_at_ + SETTLE_SECONDS) go_to_horde(world);
   if (hit_ && placed_ && !struck_ && tree_.get_time() >= placed_at_ + 1.0) strike(world);
+  if (shoot_ && placed_ && tree_.get_time() >= placed_at_ + 1.0) shoot(world);
+  report_health(world);
   report_near(world);
   report_horde();
   report_chicken(world);
@@ -239,6 +244,89 @@ void ZombieSteps::report_spawned() {
                      "/" + std::to_string(m->global_chicken_count);
   if (line != last_spawned_) {
     last_spawned_ = line;
+    report_(line);
+  }
+}
+
+namespace {
+Zombie* first_zombie(World* world) {
+  Node* zombies = world->get_node_or_null("zombies");
+  if (!zombies) return nullptr;
+  for (Node* n : zombies->get_children())
+    if (auto* z = dynamic_cast<Zombie*>(n)) return z;
+  return nullptr;
+}
+}  // namespace
+
+void ZombieSteps::shoot(World* world) {
+  if (shoot_stage_ >= 4 || tree_.get_time() < shoot_next_) return;
+  auto* player = dynamic_cast<Player*>(world->get_local_player());
+  if (player && shoot_stage_ == 3) {
+    shoot_stage_ = 4;
+    Node* hand = player->get_node_or_null("ui/hand_container/hand_1/slot_hand_1");
+    report_("shot ammo " + std::to_string(hand ? hand->get("current_ammo").as_int(-1) : -1) + " hits " +
+            std::to_string(player->shotgun().last_shot().zombie_hits));
+    return;
+  }
+  Zombie* z = first_zombie(world);
+  if (!player || !player->player_body || !z) return;
+  // Within the shotgun's reach, with room to spare.
+  if (shoot_stage_ <= 1 && z->get_global_position().distance_to(player->player_body->get_global_position()) > 350)
+    return;
+  if (shoot_stage_ == 0) {
+    // A loaded, cocked shotgun, as if picked up and loaded.
+    auto* hand = player->get_node<ItemSlot>("ui/hand_container/hand_1/slot_hand_1");
+    if (!hand) return;
+    hand->update_from_network("itens/textures/guns/shotgun.png", 1, 4242, 2, true);
+    shoot_stage_ = 1;
+    shoot_next_ = tree_.get_time() + 0.5;
+    return;
+  }
+  // Face the zombie's bullet hitbox from the muzzle: at the press, and again
+  // just before the release, since the zombie moves meanwhile.
+  Vector2 target = z->get_global_position();
+  if (auto* box = z->get_node<Area2D>("bullet_hitbox"); box && box->get_shape_count() > 0)
+    target = box->get_shapes().front()->get_global_position();
+  const Vector2 muzzle = player->player_body->get_global_position() + PlayerShotgun::MUZZLE_OFFSET;
+  Vector2 facing = target - muzzle;
+  // Only along a clear line: the zombie may chase Ana, who can stand in the way.
+  std::vector<ObjectID> own{player->player_body->get_instance_id()};
+  for (const char* a : {"player_hitbox", "bullet_hitbox"})
+    if (Node* n = player->player_body->get_node_or_null(a)) own.push_back(n->get_instance_id());
+  PhysicsSpace2D* space = PhysicsSpace2D::get(&tree_);
+  Node* first = nullptr;
+  if (space) {
+    Dictionary hit = space->intersect_ray(muzzle, target + facing.normalized() * 4.0f, PlayerShotgun::BULLET_RAY_MASK,
+                                          own, true, true);
+    first = dynamic_cast<Node*>(Object::from_id(hit.get("collider").as_object_id()));
+  }
+  bool clear = false;
+  for (Node* n = first; n && !clear; n = n->get_parent()) clear = n == z;
+  if (!clear) return;
+  if (shoot_stage_ == 1) {
+    player->previous_motion = facing;
+    InputEventAction press("attack", true);
+    tree_.push_input(press);
+    shoot_stage_ = 2;
+    shoot_next_ = tree_.get_time() + 0.3;
+    return;
+  }
+  if (shoot_stage_ == 2) {
+    player->previous_motion = player->charge_direction = facing.normalized();
+    InputEventAction release("attack", false);
+    tree_.push_input(release);
+    shoot_stage_ = 3;
+    shoot_next_ = tree_.get_time() + 0.1;
+    return;
+  }
+}
+
+void ZombieSteps::report_health(World* world) {
+  Zombie* z = first_zombie(world);
+  if (!z) return;
+  std::string line = "zombie health " + std::to_string(z->health);
+  if (line != last_health_) {
+    last_health_ = line;
     report_(line);
   }
 }

@@ -24,12 +24,23 @@ class World;
 // local survivor is put beside the zombie spawn chunk (-2, 0), then beside
 // the horde the host's spawn manager made there, and --hit-zombie strikes
 // the nearest of those; every peer reports the manager's zombies, ids and
-// positions, at each whole second ("horde S ...").
+// positions, at each whole second ("horde S ..."). With --shoot, 1 s after
+// the zombie is placed, once it is within 350 units, this peer's survivor
+// takes a loaded shotgun in the hand, aims at the zombie and holds "attack"
+// for 0.3 s ("shot ammo A hits Z"); every peer reports the zombie's health
+// ("zombie health H").
 class ZombieSteps {
  public:
   using Report = std::function<void(const std::string&)>;
-  ZombieSteps(engine::SceneTree& tree, Report report, bool zombie, bool chicken, bool hit, bool horde)
-      : tree_(tree), report_(std::move(report)), zombie_(zombie), chicken_(chicken), hit_(hit), horde_(horde) {}
+  ZombieSteps(engine::SceneTree& tree, Report report, bool zombie, bool chicken, bool hit, bool horde,
+              bool shoot = false)
+      : tree_(tree),
+        report_(std::move(report)),
+        zombie_(zombie),
+        chicken_(chicken),
+        hit_(hit),
+        horde_(horde),
+        shoot_(shoot) {}
 
   // Each frame; `ready` once the survivors the steps wait for are in.
   void after_frame(game::World* world, bool ready);
@@ -44,6 +55,8 @@ class ZombieSteps {
   // --horde: to the spawn chunk's side, then beside its horde.
   void go_to_horde(game::World* world);
   void report_horde();
+  void shoot(game::World* world);
+  void report_health(game::World* world);
 
   engine::SceneTree& tree_;
   Report report_;
@@ -58,6 +71,10 @@ class ZombieSteps {
   // The move keys held a moment to face the horde.
   std::vector<std::string> face_keys_;
   double face_until_ = 0;
+  bool shoot_ = false;
+  int shoot_stage_ = 0;
+  double shoot_next_ = 0;
+  std::string last_health_;
   double placed_at_ = -1;
   int last_dead_ = -1;
   double next_chicken_report_ = 0;
