@@ -134,14 +134,31 @@ void write_tiled_map(Output& out, const std::string& path, const ChunkMap& m) {
   const int draw_order[LAYER_COUNT] = {FLOOR_L,   BLOOD_FLOOR_L, GRASS_L,    PROPS_L, OBJECTS_L,
                                        WINDOWS_L, WALL_L,        GRAFFITI_L, BLOOD_L, FRAMES_L,
                                        DOOR_L,    POWER_L,       ROOF_L};
-  for (int l : draw_order) {
-    const LayerInfo& li = layer_info(l);
+  // A tile layer: each cell's gid as 4 little-endian bytes, zlib-packed in
+  // base64, as Tiled stores it.
+  auto tile_layer = [&](const std::string& name, const std::vector<TileRef>& cells, const Json& props) {
     std::string raw;
-    raw.reserve(m.layers[l].size() * 4);
-    for (const TileRef& t : m.layers[l]) {
+    raw.reserve(cells.size() * 4);
+    for (const TileRef& t : cells) {
       uint32_t g = gids.gid(t);
       for (int b = 0; b < 4; ++b) raw += char((g >> (8 * b)) & 0xFF);
     }
+    inner.push_back(Json{{"id", layer_id++},
+                         {"name", name},
+                         {"type", "tilelayer"},
+                         {"x", 0},
+                         {"y", 0},
+                         {"width", m.width},
+                         {"height", m.height},
+                         {"opacity", 1},
+                         {"visible", true},
+                         {"encoding", "base64"},
+                         {"compression", "zlib"},
+                         {"data", base64(zlib_compress(raw))},
+                         {"properties", props_json(props)}});
+  };
+  for (int l : draw_order) {
+    const LayerInfo& li = layer_info(l);
     Json props{{"node_index", l},
                {"tile_set", std::string("map/tilesets/") + tileset_name(li.set)},
                {"quadrant_size", li.quadrant},
@@ -150,46 +167,15 @@ void write_tiled_map(Output& out, const std::string& path, const ChunkMap& m) {
     if (*li.node_groups) props["node_groups"] = li.node_groups;
     if (li.light_mask) props["light_mask"] = li.light_mask;
     if (l == WALL_L) props["script"] = "map/chunk/tile_register";
-    inner.push_back(Json{{"id", layer_id++},
-                         {"name", li.name},
-                         {"type", "tilelayer"},
-                         {"x", 0},
-                         {"y", 0},
-                         {"width", m.width},
-                         {"height", m.height},
-                         {"opacity", 1},
-                         {"visible", true},
-                         {"encoding", "base64"},
-                         {"compression", "zlib"},
-                         {"data", base64(zlib_compress(raw))},
-                         {"properties", props_json(props)}});
+    tile_layer(li.name, m.layers[l], props);
   }
-  for (const ExtraTileLayer& x : m.extra_layers) {
-    std::string raw;
-    raw.reserve(x.cells.size() * 4);
-    for (const TileRef& t : x.cells) {
-      uint32_t g = gids.gid(t);
-      for (int b = 0; b < 4; ++b) raw += char((g >> (8 * b)) & 0xFF);
-    }
-    Json props{{"node_index", x.node_index},
-               {"tile_set", std::string("map/tilesets/") + tileset_name(x.set)},
-               {"quadrant_size", 32},
-               {"collision", x.collision},
-               {"z_index", x.z_index}};
-    inner.push_back(Json{{"id", layer_id++},
-                         {"name", x.name},
-                         {"type", "tilelayer"},
-                         {"x", 0},
-                         {"y", 0},
-                         {"width", m.width},
-                         {"height", m.height},
-                         {"opacity", 1},
-                         {"visible", true},
-                         {"encoding", "base64"},
-                         {"compression", "zlib"},
-                         {"data", base64(zlib_compress(raw))},
-                         {"properties", props_json(props)}});
-  }
+  for (const ExtraTileLayer& x : m.extra_layers)
+    tile_layer(x.name, x.cells,
+               Json{{"node_index", x.node_index},
+                    {"tile_set", std::string("map/tilesets/") + tileset_name(x.set)},
+                    {"quadrant_size", 32},
+                    {"collision", x.collision},
+                    {"z_index", x.z_index}});
   auto object_layer = [&](const ObjectLayer& ol) {
     Json objs = Json::array();
     for (auto& o : ol.objects) objs.push_back(object_json(o, object_id++));

@@ -13,6 +13,41 @@ void TileCoordinator::_bind_members(ClassInfo& info) {
   info.bind_method("remove_all_votes", &TileCoordinator::remove_all_votes);
 }
 
+void tile_votes::set(Votes& v, int64_t area_id, bool inside) {
+  auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.first == area_id; });
+  if (it != v.end())
+    it->second = inside;
+  else
+    v.emplace_back(area_id, inside);
+}
+
+void tile_votes::remove(Book& book, int64_t area_id, uint64_t layer, Vector2i cell) {
+  auto l = book.find(layer);
+  if (l == book.end()) return;
+  auto c = l->second.cells.find(cell);
+  if (c == l->second.cells.end()) return;
+  std::erase_if(c->second, [&](const auto& p) { return p.first == area_id; });
+  if (c->second.empty()) l->second.cells.erase(c);
+  if (l->second.cells.empty()) book.erase(l);
+}
+
+void tile_votes::remove_all(Book& book, int64_t area_id,
+                            const std::function<void(uint64_t, Vector2i)>& emptied) {
+  for (auto l = book.begin(); l != book.end();) {
+    auto& cells = l->second.cells;
+    for (auto c = cells.begin(); c != cells.end();) {
+      std::erase_if(c->second, [&](const auto& p) { return p.first == area_id; });
+      if (c->second.empty()) {
+        if (emptied) emptied(l->first, c->first);
+        c = cells.erase(c);
+      } else {
+        ++c;
+      }
+    }
+    l = cells.empty() ? book.erase(l) : std::next(l);
+  }
+}
+
 int TileCoordinator::desired_alternative(int current, bool inside) {
   if (current == 1000 || current == 1001) return inside ? 1001 : 1000;
   return inside ? 1 : 0;
@@ -57,11 +92,7 @@ void TileCoordinator::set_vote(int64_t area_id, TileMapLayer* layer, Vector2i ce
   LayerVotes& lv = votes_[layer->get_instance_id().value];
   if (!lv.layer) lv.layer = layer;
   Votes& v = lv.cells[cell];
-  auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.first == area_id; });
-  if (it != v.end())
-    it->second = player_inside;
-  else
-    v.emplace_back(area_id, player_inside);
+  tile_votes::set(v, area_id, player_inside);
   if (needs_update(layer, cell, v)) enqueue(layer, cell);
 }
 
@@ -96,31 +127,15 @@ Vector2 TileCoordinator::survivor_position() {
 
 void TileCoordinator::remove_vote(int64_t area_id, TileMapLayer* layer, Vector2i cell) {
   if (!layer) return;
-  auto l = votes_.find(layer->get_instance_id().value);
-  if (l == votes_.end()) return;
-  auto c = l->second.cells.find(cell);
-  if (c == l->second.cells.end()) return;
-  std::erase_if(c->second, [&](const auto& p) { return p.first == area_id; });
-  if (c->second.empty()) l->second.cells.erase(c);
-  if (l->second.cells.empty()) votes_.erase(l);
+  tile_votes::remove(votes_, area_id, layer->get_instance_id().value, cell);
   // The entry stays in the queue and is dropped when it comes up.
   queued_.erase(Key{layer->get_instance_id().value, cell});
 }
 
 void TileCoordinator::remove_all_votes(int64_t area_id) {
-  for (auto l = votes_.begin(); l != votes_.end();) {
-    auto& cells = l->second.cells;
-    for (auto c = cells.begin(); c != cells.end();) {
-      std::erase_if(c->second, [&](const auto& p) { return p.first == area_id; });
-      if (c->second.empty()) {
-        queued_.erase(Key{l->first, c->first});
-        c = cells.erase(c);
-      } else {
-        ++c;
-      }
-    }
-    l = cells.empty() ? votes_.erase(l) : std::next(l);
-  }
+  tile_votes::remove_all(votes_, area_id, [&](uint64_t layer, Vector2i cell) {
+    queued_.erase(Key{layer, cell});
+  });
 }
 
 void TileCoordinator::purge_dead_layers() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +16,28 @@ class TileMapLayer;
 }
 
 namespace game {
+
+// The wall areas' votes on see-through cells, per layer and cell: which
+// area votes and whether this peer's survivor is inside it. Shared by the
+// coordinator and its older form.
+namespace tile_votes {
+using Votes = std::vector<std::pair<int64_t, bool>>;  // few areas a cell
+struct LayerVotes {
+  engine::Ref<engine::TileMapLayer> layer;
+  std::unordered_map<engine::Vector2i, Votes> cells;
+};
+using Book = std::unordered_map<uint64_t, LayerVotes>;
+
+// Sets or adds `area_id`'s vote among a cell's votes.
+void set(Votes& v, int64_t area_id, bool inside);
+// Drops `area_id`'s vote on one cell; a cell, then a layer, left without
+// votes goes.
+void remove(Book& book, int64_t area_id, uint64_t layer, engine::Vector2i cell);
+// Drops `area_id`'s votes everywhere; `emptied` hears of each cell left
+// without votes before it goes.
+void remove_all(Book& book, int64_t area_id,
+                const std::function<void(uint64_t, engine::Vector2i)>& emptied = {});
+}  // namespace tile_votes
 
 // "/root/TileCoordinator": which house wall cells are see-through. Every
 // house's wall area votes for the cells it covers (inside: this peer's own
@@ -53,11 +76,8 @@ class TileCoordinator : public engine::Node {
   void _process(double delta) override;
 
  private:
-  using Votes = std::vector<std::pair<int64_t, bool>>;  // few areas a cell
-  struct LayerVotes {
-    engine::Ref<engine::TileMapLayer> layer;
-    std::unordered_map<engine::Vector2i, Votes> cells;
-  };
+  using Votes = tile_votes::Votes;
+  using LayerVotes = tile_votes::LayerVotes;
   struct Key {
     uint64_t layer;
     engine::Vector2i cell;
@@ -88,7 +108,7 @@ class TileCoordinator : public engine::Node {
   engine::Vector2 survivor_position();
   void purge_dead_layers();
 
-  std::unordered_map<uint64_t, LayerVotes> votes_;
+  tile_votes::Book votes_;
   std::priority_queue<Entry, std::vector<Entry>, Farther> queue_;
   std::unordered_set<Key, KeyHash> queued_;
   uint64_t seq_ = 0;

@@ -13,39 +13,19 @@ using namespace engine;
 
 void WarningTileCoordinator::set_vote(int64_t area_id, TileMapLayer* layer, Vector2i cell, bool inside) {
   if (!layer) return;
-  LayerVotes& lv = votes_[layer->get_instance_id().value];
+  tile_votes::LayerVotes& lv = votes_[layer->get_instance_id().value];
   lv.layer = layer;
-  Votes& v = lv.cells[cell];
-  auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.first == area_id; });
-  if (it != v.end())
-    it->second = inside;
-  else
-    v.emplace_back(area_id, inside);
+  tile_votes::set(lv.cells[cell], area_id, inside);
   queue_.emplace_back(Ref<TileMapLayer>(layer), cell);
   set_process(true);
 }
 
 void WarningTileCoordinator::remove_vote(int64_t area_id, TileMapLayer* layer, Vector2i cell) {
   if (!layer) return;
-  auto l = votes_.find(layer->get_instance_id().value);
-  if (l == votes_.end()) return;
-  auto c = l->second.cells.find(cell);
-  if (c == l->second.cells.end()) return;
-  std::erase_if(c->second, [&](const auto& p) { return p.first == area_id; });
-  if (c->second.empty()) l->second.cells.erase(c);
-  if (l->second.cells.empty()) votes_.erase(l);
+  tile_votes::remove(votes_, area_id, layer->get_instance_id().value, cell);
 }
 
-void WarningTileCoordinator::remove_all_votes(int64_t area_id) {
-  for (auto l = votes_.begin(); l != votes_.end();) {
-    auto& cells = l->second.cells;
-    for (auto c = cells.begin(); c != cells.end();) {
-      std::erase_if(c->second, [&](const auto& p) { return p.first == area_id; });
-      c = c->second.empty() ? cells.erase(c) : std::next(c);
-    }
-    l = cells.empty() ? votes_.erase(l) : std::next(l);
-  }
-}
+void WarningTileCoordinator::remove_all_votes(int64_t area_id) { tile_votes::remove_all(votes_, area_id); }
 
 void WarningTileCoordinator::_process(double) {
   auto queue = std::move(queue_);

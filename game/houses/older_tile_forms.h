@@ -7,6 +7,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/node.h"
+#include "game/core/tile_coordinator.h"
 
 namespace engine {
 class TileMapLayer;
@@ -34,12 +35,7 @@ class WarningTileCoordinator : public engine::Node {
   void _process(double delta) override;
 
  private:
-  using Votes = std::vector<std::pair<int64_t, bool>>;
-  struct LayerVotes {
-    engine::Ref<engine::TileMapLayer> layer;
-    std::unordered_map<engine::Vector2i, Votes> cells;
-  };
-  std::unordered_map<uint64_t, LayerVotes> votes_;
+  tile_votes::Book votes_;
   std::vector<std::pair<engine::Ref<engine::TileMapLayer>, engine::Vector2i>> queue_;
 };
 

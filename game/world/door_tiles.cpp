@@ -4,36 +4,12 @@
 #include "engine/audio/audio_stream_player_2d.h"
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
+#include "game/houses/house_marker.h"
 
 namespace game {
 using namespace engine;
 
-namespace {
-// A position summed up to `top` (the chunk): the layer's own grid, whatever
-// scale a collapsed layer has now.
-Vector2 position_in(const Node* n, const Node* top) {
-  Vector2 p;
-  for (; n && n != top; n = n->get_parent())
-    if (auto* n2 = dynamic_cast<const Node2D*>(n)) p += n2->get_position();
-  return p;
-}
-}  // namespace
-
-std::optional<Vector3i> DoorTiles::read_tile(const Variant& v) {
-  if (v.is(VariantType::VECTOR3I)) return v.as_vector3i();
-  if (v.is(VariantType::VECTOR2I)) {
-    Vector2i a = v.as_vector2i();
-    return Vector3i(a.x, a.y, 0);
-  }
-  const Array* arr = v.array_ptr();
-  if (!arr || (arr->size() != 2 && arr->size() != 3)) return std::nullopt;
-  int parts[3] = {0, 0, 0};
-  for (size_t i = 0; i < arr->size(); ++i) {
-    if (!(*arr)[i].is(VariantType::INT)) return std::nullopt;
-    parts[i] = int((*arr)[i].as_int());
-  }
-  return Vector3i(parts[0], parts[1], parts[2]);
-}
+std::optional<Vector3i> DoorTiles::read_tile(const Variant& v) { return houses::read_int_triple(v); }
 
 bool DoorTiles::setup(const Node2D* door, const TileMapLayer* layer, std::string& why) {
   found_ = false;
@@ -42,7 +18,7 @@ bool DoorTiles::setup(const Node2D* door, const TileMapLayer* layer, std::string
     return false;
   }
   const Node* chunk = door->get_parent() ? door->get_parent()->get_parent() : nullptr;
-  cell = layer->local_to_map(position_in(door, chunk) - position_in(layer, chunk));
+  cell = layer->local_to_map(houses::position_under(door, chunk) - houses::position_under(layer, chunk));
   const TileData* d = layer->get_cell_tile_data(cell);
   if (!d) {
     why = "no tile at cell " + cell.to_string();

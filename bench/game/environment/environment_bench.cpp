@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_setup.h"
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/camera_2d.h"
 #include "engine/canvas/point_light_2d.h"
@@ -42,8 +43,9 @@ using namespace engine;
 using namespace game;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::ms_since;
+using bench::register_content;
 
 // CPU time of the whole process, the renderer's threads included.
 double cpu_ms() {
@@ -51,15 +53,6 @@ double cpu_ms() {
   getrusage(RUSAGE_SELF, &r);
   auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
   return ms(r.ru_utime) + ms(r.ru_stime);
-}
-
-bool register_content() {
-  static bool ok = [] {
-    if (!std::getenv("HT_BUILD_DIR")) setenv("HT_BUILD_DIR", HT_BENCH_BUILD_DIR, 0);
-    EnvironmentScene::register_scenes(content());
-    return WorldScene::register_content(content());
-  }();
-  return ok;
 }
 
 std::filesystem::path settings_file() {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "bench/support/bench_setup.h"
 #include "engine/canvas/camera_2d.h"
 #include "engine/canvas/viewport.h"
 #include "engine/core/scene_tree.h"
@@ -19,15 +20,9 @@ using namespace engine;
 using namespace game;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-// This thread's CPU time: the frame's own work, apart from the time the
-// machine gave to others (benchmarks share it with builds).
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench::Clock;
+using bench::ms_since;
+using bench::thread_cpu_ms;
 
 // The whole match world; the camera over the chunk of its largest house
 // (the most wall cells), fully shown.

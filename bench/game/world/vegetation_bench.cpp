@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "bench/support/bench_setup.h"
 #include "engine/canvas/camera_2d.h"
 #include "engine/canvas/viewport.h"
 #include "engine/core/scene_tree.h"
@@ -21,24 +22,10 @@ using namespace engine;
 using namespace game;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-bool register_content() {
-  static bool ok = [] {
-    if (!std::getenv("HT_BUILD_DIR")) setenv("HT_BUILD_DIR", HT_BENCH_BUILD_DIR, 0);
-    EnvironmentScene::register_scenes(content());
-    return WorldScene::register_content(content());
-  }();
-  return ok;
-}
+using bench::Clock;
+using bench::ms_since;
+using bench::register_content;
+using bench::thread_cpu_ms;
 
 // A tree with the match's clock and weather under a "World".
 struct Match {

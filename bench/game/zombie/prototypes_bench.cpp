@@ -16,9 +16,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "engine/tiles/tile_map_layer.h"
-#include "engine/tiles/tile_set_atlas_source.h"
 #include "game/zombie/prototypes/global_navigation.h"
 #include "game/zombie/prototypes/proximity_spawner.h"
+#include "tests/support/navigation_tiles.h"
 
 namespace {
 using namespace engine;
@@ -54,14 +54,8 @@ BENCHMARK(BM_ProximitySpawnerStep)->Unit(benchmark::kMicrosecond);
 
 void BM_SharedPathAndQueries(benchmark::State& state) {
   SceneTree tree;
-  auto set = std::make_shared<TileSet>();
-  set->add_navigation_layer();
-  auto atlas = std::make_unique<TileSetAtlasSource>();
-  atlas->create_tile({0, 0});
-  atlas->get_tile_data({0, 0}, 0)->set_navigation_polygon(0, {{{0, -8}, {16, 0}, {0, 8}, {-16, 0}}});
-  set->add_source(std::move(atlas), 0);
   auto* floor = tree.get_root()->create_child<TileMapLayer>("floor");
-  floor->set_tile_set(set);
+  floor->set_tile_set(test::navigation_tiles());
   for (int j = 0; j < 64; ++j)
     for (int i = 0; i < 64; ++i)
       if (!(i == 32 && j < 56)) floor->set_cell({i, j}, 0, {0, 0});

@@ -52,6 +52,16 @@ struct HostedMatch {
     }
     return done();
   }
+  // Reads both games' reports into `a` and `b` until `done` holds.
+  bool reports_until(ClientReport& a, ClientReport& b, const std::function<bool()>& done, int seconds = 70) {
+    return until(
+        [&] {
+          a = read_client(*ana);
+          b = read_client(*bo);
+          return done();
+        },
+        seconds);
+  }
   std::string tails() const { return "Ana:\n" + ana->tail() + "\nBo:\n" + bo->tail(); }
   void stop() {
     EXPECT_EQ(ana->stop(SIGINT, 10), 0);
@@ -71,15 +81,11 @@ TEST(ZombieSmoke, TheHostsZombieChasesTheCopyFollows) {
   HostedMatch m("zombie_smoke", "--zombie");
   ASSERT_TRUE(m.ok());
   ClientReport a, b;
-  bool ok = m.until(
-      [&] {
-        a = read_client(*m.ana);
-        b = read_client(*m.bo);
-        // The spawn manager's chickens may wander near too.
-        return a.near.starts_with("zombies 1 patrol 0 chasing 1 chickens") &&
-               b.near.starts_with("zombies 1 patrol 1 chasing 0 chickens");
-      },
-      70);
+  bool ok = m.reports_until(a, b, [&] {
+    // The spawn manager's chickens may wander near too.
+    return a.near.starts_with("zombies 1 patrol 0 chasing 1 chickens") &&
+           b.near.starts_with("zombies 1 patrol 1 chasing 0 chickens");
+  });
   EXPECT_TRUE(ok) << "Ana: " << a.near << "\nBo: " << b.near << "\n" << m.tails();
   EXPECT_EQ(a.host, a.id);
   EXPECT_EQ(b.host, a.id);
@@ -92,14 +98,10 @@ TEST(ChickenSmoke, TheHostsChickenRunsAndTheCopyFollowsIt) {
   HostedMatch m("chicken_smoke", "--chicken");
   ASSERT_TRUE(m.ok());
   ClientReport a, b;
-  bool ok = m.until(
-      [&] {
-        a = read_client(*m.ana);
-        b = read_client(*m.bo);
-        return a.chicken.size() > 1 && apart(a.chicken.front(), a.chicken.back()) > 80 && !b.chicken.empty() &&
-               apart(b.chicken.back(), a.chicken.back()) < 30;
-      },
-      70);
+  bool ok = m.reports_until(a, b, [&] {
+    return a.chicken.size() > 1 && apart(a.chicken.front(), a.chicken.back()) > 80 && !b.chicken.empty() &&
+           apart(b.chicken.back(), a.chicken.back()) < 30;
+  });
   EXPECT_TRUE(ok) << m.tails();
   m.stop();
 }
@@ -111,14 +113,11 @@ TEST(SpawnSmoke, BothGamesHoldTheHostsChickens) {
   HostedMatch m("spawn_smoke", "");
   ASSERT_TRUE(m.ok());
   ClientReport a, b;
-  bool ok = m.until(
-      [&] {
-        a = read_client(*m.ana);
-        b = read_client(*m.bo);
-        return !a.spawned.empty() && a.spawned == b.spawned && a.spawned.find(" chickens 0 ") == std::string::npos &&
-               a.spawned.starts_with("zombies 0 chickens ");
-      },
-      70);
+  bool ok = m.reports_until(a, b, [&] {
+    return !a.spawned.empty() && a.spawned == b.spawned &&
+           a.spawned.find(" chickens 0 ") == std::string::npos &&
+           a.spawned.starts_with("zombies 0 chickens ");
+  });
   EXPECT_TRUE(ok) << "Ana: " << a.spawned << "\nBo: " << b.spawned << "\n" << m.tails();
   m.stop();
 }
@@ -130,13 +129,7 @@ TEST(ZombieSmoke, BosBlowKillsTheZombieOnBothGames) {
   HostedMatch m("zombie_hit_smoke", "--horde", {"--hit-zombie"});
   ASSERT_TRUE(m.ok());
   ClientReport a, b;
-  bool ok = m.until(
-      [&] {
-        a = read_client(*m.ana);
-        b = read_client(*m.bo);
-        return a.zombies_dead == "1" && b.zombies_dead == "1";
-      },
-      70);
+  bool ok = m.reports_until(a, b, [&] { return a.zombies_dead == "1" && b.zombies_dead == "1"; });
   EXPECT_TRUE(ok) << "Ana: " << a.zombies_dead << "\nBo: " << b.zombies_dead << "\n" << m.tails();
   m.stop();
 }
@@ -218,13 +211,8 @@ TEST(ZombieSmoke, BosShotKillsTheZombieOnBothGames) {
   HostedMatch m("zombie_shot_smoke", "--zombie", {"--shoot"});
   ASSERT_TRUE(m.ok());
   ClientReport a, b;
-  bool ok = m.until(
-      [&] {
-        a = read_client(*m.ana);
-        b = read_client(*m.bo);
-        return !b.shot.empty() && a.zombies_dead == "1" && b.zombies_dead == "1";
-      },
-      70);
+  bool ok = m.reports_until(
+      a, b, [&] { return !b.shot.empty() && a.zombies_dead == "1" && b.zombies_dead == "1"; });
   EXPECT_TRUE(ok) << "Bo: " << b.shot << " dead " << b.zombies_dead << ", Ana: dead " << a.zombies_dead << "\n"
                   << m.tails();
   EXPECT_EQ(b.shot, "ammo 1 hits 1");

@@ -3,25 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
-#include "engine/tiles/tile_set_atlas_source.h"
+#include "tests/support/navigation_tiles.h"
 
 using namespace engine;
 
 namespace {
 
-std::shared_ptr<TileSet> floor_set() {
-  auto set = std::make_shared<TileSet>();
-  set->add_navigation_layer();
-  auto atlas = std::make_unique<TileSetAtlasSource>();
-  atlas->create_tile({0, 0});
-  atlas->get_tile_data({0, 0}, 0)->set_navigation_polygon(0, {{{0, -8}, {16, 0}, {0, 8}, {-16, 0}}});
-  set->add_source(std::move(atlas), 0);
-  return set;
-}
-
 TileMapLayer* floor_of(SceneTree& tree, const char* name, int size) {
   auto* layer = tree.get_root()->create_child<TileMapLayer>(name);
-  layer->set_tile_set(floor_set());
+  layer->set_tile_set(test::navigation_tiles());
   for (int j = 0; j < size; ++j)
     for (int i = 0; i < size; ++i) layer->set_cell({i, j}, 0, {0, 0});
   return layer;

@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/tiles/tile_map_layer.h"
-#include "engine/tiles/tile_set_atlas_source.h"
+#include "tests/support/navigation_tiles.h"
 
 using namespace engine;
 using game::GlobalNavigation;
@@ -21,13 +21,7 @@ struct Grid {
   GlobalNavigation* nav = nullptr;
 
   explicit Grid(bool wall, bool with_floor = true) {
-    auto set = std::make_shared<TileSet>();
-    set->add_navigation_layer();
-    auto atlas = std::make_unique<TileSetAtlasSource>();
-    atlas->create_tile({0, 0});
-    atlas->get_tile_data({0, 0}, 0)->set_navigation_polygon(0, {{{0, -8}, {16, 0}, {0, 8}, {-16, 0}}});
-    set->add_source(std::move(atlas), 0);
-    floor->set_tile_set(set);
+    floor->set_tile_set(test::navigation_tiles());
     if (with_floor)
       for (int j = 0; j < 20; ++j)
         for (int i = 0; i < 20; ++i)
