@@ -13,6 +13,7 @@
 #include "engine/io/content.h"
 #include "engine/io/json.h"
 #include "engine/ui/color_rect.h"
+#include "engine/ui/hang.h"
 #include "game/environment/day_night_modulate.h"
 #include "game/environment/day_night_scene.h"
 #include "game/environment/environment_audio.h"
@@ -100,17 +101,6 @@ void EnvironmentScene::populate(Node* world, ContentLibrary& lib) {
 }
 
 namespace {
-// Hangs a control from an anchor point of the screen: its box at `offset`
-// from that point, `size` big, whatever the window's size.
-void hang(Control* c, float ax, float ay, Vector2 offset, Vector2 size) {
-  for (Side s : {SIDE_LEFT, SIDE_RIGHT}) c->set_anchor(s, ax, true);
-  for (Side s : {SIDE_TOP, SIDE_BOTTOM}) c->set_anchor(s, ay, true);
-  c->set_offset(SIDE_LEFT, offset.x);
-  c->set_offset(SIDE_TOP, offset.y);
-  c->set_offset(SIDE_RIGHT, offset.x + size.x);
-  c->set_offset(SIDE_BOTTOM, offset.y + size.y);
-}
-
 // The stand-alone day-night scene's ground: a lawn with a path, for the
 // tint to colour.
 class Lawn : public Node2D {

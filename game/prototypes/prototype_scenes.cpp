@@ -11,6 +11,7 @@
 #include "engine/physics/collision_object_2d.h"
 #include "engine/physics/rectangle_shape_2d.h"
 #include "engine/ui/color_rect.h"
+#include "engine/ui/hang.h"
 #include "engine/ui/text_label.h"
 #include "game/environment/clock_display.h"
 #include "game/environment/day_night_modulate.h"
@@ -25,17 +26,6 @@ namespace game {
 using namespace engine;
 
 namespace {
-
-// Hangs a control from an anchor point of the screen: its box at `offset`
-// from that point, `size` big, whatever the window's size.
-void hang(Control* c, float ax, float ay, Vector2 offset, Vector2 size) {
-  for (Side s : {SIDE_LEFT, SIDE_RIGHT}) c->set_anchor(s, ax, true);
-  for (Side s : {SIDE_TOP, SIDE_BOTTOM}) c->set_anchor(s, ay, true);
-  c->set_offset(SIDE_LEFT, offset.x);
-  c->set_offset(SIDE_TOP, offset.y);
-  c->set_offset(SIDE_RIGHT, offset.x + size.x);
-  c->set_offset(SIDE_BOTTOM, offset.y + size.y);
-}
 
 std::unique_ptr<Node> build_item_rpc_test() {
   ContentLibrary& lib = content();
