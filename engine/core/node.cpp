@@ -100,6 +100,7 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
   raw->parent_ = this;
   children_.push_back(std::move(child));
   index_child(raw);
+  add_busy_upwards(raw->busy_below_);
   raw->_parent_changed();
   if (tree_) {
     tree_->_structure_changed();
@@ -123,9 +124,10 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
   unindex_child(child);
   std::unique_ptr<Node> out = std::move(*it);
   children_.erase(it);
+  add_busy_upwards(-child->busy_below_);
   child->parent_ = nullptr;
   child->_parent_changed();
-  if (tree_) tree_->_structure_changed();
+  if (tree_) tree_->_structure_shrank();
   if (!out->tree_ && out->in_exit_) out->propagate_exited();
   return out;
 }
@@ -288,6 +290,17 @@ void Node::_physics_process(double) { set_physics_process(false); }
 void Node::_input(InputEvent&) { set_process_input(false); }
 void Node::_unhandled_input(InputEvent&) { set_process_unhandled_input(false); }
 
+void Node::add_busy_upwards(int delta) {
+  for (Node* n = this; n; n = n->parent_) n->busy_below_ += delta;
+}
+
+void Node::refresh_busy() {
+  const bool busy = process_on_ || physics_on_ || !groups_.empty();
+  if (busy == busy_) return;
+  busy_ = busy;
+  add_busy_upwards(busy ? 1 : -1);
+}
+
 void Node::mark_tree_dirty() const {
   if (tree_) tree_->_processing_changed();
 }
@@ -301,10 +314,14 @@ static bool change(T& field, T value) {
 }
 
 void Node::set_process(bool on) {
-  if (change(process_on_, on)) mark_tree_dirty();
+  if (!change(process_on_, on)) return;
+  refresh_busy();
+  mark_tree_dirty();
 }
 void Node::set_physics_process(bool on) {
-  if (change(physics_on_, on)) mark_tree_dirty();
+  if (!change(physics_on_, on)) return;
+  refresh_busy();
+  mark_tree_dirty();
 }
 void Node::set_process_input(bool on) {
   if (change(input_on_, on)) mark_tree_dirty();
@@ -320,7 +337,8 @@ bool Node::can_process() const {
   if (!tree_) return false;
   // Timers, tweens and sprites ask every frame: the rebuild's answer stands
   // until the tree's structure, a process mode or the pause changes.
-  if (tree_->_lists_current()) return runs_;
+  const bool current = tree_->_lists_current();
+  if (current && runs_stamp_ == tree_->_lists_stamp()) return runs_;
   ProcessMode mode = ProcessMode::PAUSABLE;
   for (const Node* n = this; n; n = n->parent_) {
     if (n->process_mode_ != ProcessMode::INHERIT) {
@@ -328,17 +346,25 @@ bool Node::can_process() const {
       break;
     }
   }
+  bool runs;
   switch (mode) {
-    case ProcessMode::DISABLED: return false;
-    case ProcessMode::ALWAYS: return true;
-    case ProcessMode::WHEN_PAUSED: return tree_->is_paused();
-    default: return !tree_->is_paused();
+    case ProcessMode::DISABLED: runs = false; break;
+    case ProcessMode::ALWAYS: runs = true; break;
+    case ProcessMode::WHEN_PAUSED: runs = tree_->is_paused(); break;
+    default: runs = !tree_->is_paused(); break;
   }
+  // Holds until the next change of structure, process mode or pause.
+  if (current) {
+    runs_ = runs;
+    runs_stamp_ = tree_->_lists_stamp();
+  }
+  return runs;
 }
 
 void Node::add_to_group(const std::string& group) {
   if (is_in_group(group)) return;
   groups_.push_back({group});
+  refresh_busy();
   if (tree_) tree_->_group_add(this, groups_.back());
 }
 
@@ -347,6 +373,7 @@ void Node::remove_from_group(const std::string& group) {
   if (it == groups_.end()) return;
   if (tree_) tree_->_group_remove(this, *it);
   groups_.erase(it);
+  refresh_busy();
 }
 
 bool Node::is_in_group(std::string_view group) const {

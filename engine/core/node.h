@@ -230,9 +230,20 @@ class Node : public Object {
   int authority_ = 0;  // 0: inherit
   int tree_order_ = 0;
   ProcessMode process_mode_ = ProcessMode::INHERIT;
-  // What can_process() answers, as the tree's last list rebuild found it
-  // (valid while the tree's lists are current).
-  bool runs_ = false;
+  // What can_process() answers, as the tree's list rebuild numbered
+  // `runs_stamp_` found it (valid while the tree's lists are current and
+  // the stamp is the tree's). Nodes the rebuild skips work it out on asking.
+  mutable uint64_t runs_stamp_ = 0;
+  mutable bool runs_ = false;
+  // Whether the tree's walks over the process and physics lists and the
+  // group order must reach this node (a process or physics callback on, or
+  // a group), and how many such nodes this subtree holds, itself included:
+  // the walks skip subtrees with none, so a town of settled pictures costs
+  // nothing when something else in the tree moves.
+  bool busy_ = true;
+  int busy_below_ = 1;
+  void refresh_busy();
+  void add_busy_upwards(int delta);
   bool process_on_ = true;
   bool physics_on_ = true;
   bool input_on_ = true;

@@ -178,27 +178,56 @@ void SceneTree::idle_step(double delta) {
   run_hooks(TreeHook::PROCESS_END, delta);
 }
 
+// Whether a node with `mode` (already inherited) runs now.
+static bool mode_runs(ProcessMode mode, bool paused) {
+  if (mode == ProcessMode::DISABLED) return false;
+  if (mode == ProcessMode::ALWAYS) return true;
+  if (mode == ProcessMode::WHEN_PAUSED) return paused;
+  return !paused;
+}
+
 void SceneTree::rebuild_lists() {
   lists_dirty_ = false;
+  ++lists_stamp_;
   process_list_.clear();
   physics_list_.clear();
-  input_list_.clear();
-  unhandled_list_.clear();
   // Pre-order walk: parents before children, siblings by index. Each node
   // gets the mode it inherits on the way down (what can_process() finds).
-  std::vector<std::pair<Node*, ProcessMode>> stack{{root_.get(), ProcessMode::PAUSABLE}};
+  // Subtrees without a process or physics callback are skipped whole.
+  auto& stack = walk_stack_;
+  stack.clear();
+  stack.push_back({root_.get(), ProcessMode::PAUSABLE});
   while (!stack.empty()) {
     auto [n, inherited] = stack.back();
     stack.pop_back();
     const ProcessMode mode = n->process_mode_ == ProcessMode::INHERIT ? inherited : n->process_mode_;
-    bool runs = !paused_;
-    if (mode == ProcessMode::DISABLED) runs = false;
-    else if (mode == ProcessMode::ALWAYS) runs = true;
-    else if (mode == ProcessMode::WHEN_PAUSED) runs = paused_;
+    const bool runs = mode_runs(mode, paused_);
     n->runs_ = runs;
+    n->runs_stamp_ = lists_stamp_;
     if (runs) {
       if (n->process_on_) process_list_.push_back(n);
       if (n->physics_on_) physics_list_.push_back(n);
+    }
+    for (size_t i = n->children_.size(); i-- > 0;) {
+      Node* c = n->children_[i].get();
+      if (c->busy_below_ > 0) stack.push_back({c, mode});
+    }
+  }
+}
+
+void SceneTree::rebuild_input_lists() {
+  if (lists_dirty_) rebuild_lists();
+  input_dirty_ = false;
+  input_list_.clear();
+  unhandled_list_.clear();
+  auto& stack = walk_stack_;
+  stack.clear();
+  stack.push_back({root_.get(), ProcessMode::PAUSABLE});
+  while (!stack.empty()) {
+    auto [n, inherited] = stack.back();
+    stack.pop_back();
+    const ProcessMode mode = n->process_mode_ == ProcessMode::INHERIT ? inherited : n->process_mode_;
+    if (mode_runs(mode, paused_)) {
       if (n->input_on_) input_list_.push_back(n);
       if (n->unhandled_on_) unhandled_list_.push_back(n);
     }
@@ -207,13 +236,20 @@ void SceneTree::rebuild_lists() {
 }
 
 void SceneTree::renumber() {
+  // Only group members' numbers are read (to keep groups in tree order):
+  // subtrees without one are skipped, the numbers of the rest keep their order.
   int order = 0;
-  std::vector<Node*> stack{root_.get()};
+  auto& stack = order_stack_;
+  stack.clear();
+  stack.push_back(root_.get());
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
     n->tree_order_ = order++;
-    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back(n->children_[i].get());
+    for (size_t i = n->children_.size(); i-- > 0;) {
+      Node* c = n->children_[i].get();
+      if (c->busy_below_ > 0) stack.push_back(c);
+    }
   }
   order_dirty_ = false;
   ++order_version_;
@@ -369,9 +405,10 @@ void SceneTree::free_queued() {
             owned = std::move(sib.back());
             sib.pop_back();
             p->unindex_child(n);
+            p->add_busy_upwards(-n->busy_below_);
             n->parent_ = nullptr;
             n->_parent_changed();
-            _structure_changed();
+            _structure_shrank();
             if (owned->in_exit_) owned->propagate_exited();
           } else if (n->parent_ == p) {
             owned = p->remove_child(n);
@@ -530,7 +567,7 @@ void SceneTree::call_group(std::string_view group, std::string_view method, cons
 void SceneTree::set_pause(bool paused) {
   if (paused_ == paused) return;
   paused_ = paused;
-  lists_dirty_ = true;
+  _processing_changed();
 }
 
 void SceneTree::quit(int code) {
@@ -558,7 +595,7 @@ void SceneTree::propagate_notification(int what) {
 
 void SceneTree::push_input(InputEvent& event) {
   input_handled_ = false;
-  if (lists_dirty_) rebuild_lists();
+  if (input_dirty_ || lists_dirty_) rebuild_input_lists();
   auto walk = [&](const std::vector<Node*>& list, bool unhandled) {
     std::vector<Node*> snapshot = list;
     ++iterating_;
@@ -576,7 +613,7 @@ void SceneTree::push_input(InputEvent& event) {
   walk(input_list_, false);
   if (!input_handled_ && gui_input_) gui_input_(event);
   if (!input_handled_) {
-    if (lists_dirty_) rebuild_lists();
+    if (input_dirty_ || lists_dirty_) rebuild_input_lists();
     walk(unhandled_list_, true);
   }
   if (!input_handled_ && picking_input_) picking_input_(event);

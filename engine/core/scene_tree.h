@@ -159,15 +159,24 @@ class SceneTree {
   void _node_exiting(Node* node);
   void _structure_changed() {
     order_dirty_ = true;
+    _structure_shrank();
+  }
+  // Nodes left: the order of those that stay holds, the lists do not.
+  void _structure_shrank() {
     lists_dirty_ = true;
+    input_dirty_ = true;
     ++layout_version_;
   }
   // Moves whenever the tree's order or any group's members may have changed,
   // for caches of nodes in tree order.
   uint64_t _layout_version() const { return layout_version_; }
-  void _processing_changed() { lists_dirty_ = true; }
-  // Whether every node's "runs" from the last list rebuild still holds.
+  void _processing_changed() {
+    lists_dirty_ = true;
+    input_dirty_ = true;
+  }
+  // Whether the "runs" the last list rebuild stamped still hold.
   bool _lists_current() const { return !lists_dirty_; }
+  uint64_t _lists_stamp() const { return lists_stamp_; }
   void _group_add(Node* node, Node::GroupMembership& membership);
   void _group_remove(Node* node, Node::GroupMembership& membership);
   void _queue_free(Node* node);
@@ -208,6 +217,7 @@ class SceneTree {
   void free_queued();
   void apply_scene_change();
   void rebuild_lists();
+  void rebuild_input_lists();
   void renumber();
   Group* sorted_group(std::string_view group);
   bool left_during_iteration(const Node* n) const {
@@ -234,6 +244,11 @@ class SceneTree {
 
   std::vector<Node*> process_list_, physics_list_, input_list_, unhandled_list_;
   bool lists_dirty_ = true;
+  // The input lists reach every node; built only when input comes.
+  bool input_dirty_ = true;
+  uint64_t lists_stamp_ = 0;
+  std::vector<std::pair<Node*, ProcessMode>> walk_stack_;
+  std::vector<Node*> order_stack_;
   // Nodes that left the tree while some list of nodes was being walked.
   std::unordered_set<const Node*> left_;
   int iterating_ = 0;

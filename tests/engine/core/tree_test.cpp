@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
@@ -368,4 +370,193 @@ TEST(Random, SameSeedSameSequenceAndInclusiveRange) {
   EXPECT_EQ(hash_fnv1a_32("hollowtown"), hash_fnv1a_32("hollowtown"));
   EXPECT_EQ(hash_fnv1a_32(""), 2166136261u);
   EXPECT_EQ(hash_fnv1a_32("a"), 0xe40c292cu);
+}
+
+namespace {
+// Every callback logged. A settled node has process and physics off, the way
+// pictures and shapes settle: the tree's walks may pass its subtree by, and
+// nothing a player could see may change for it.
+class Logged : public Node {
+  HT_OBJECT(Logged, Node)
+ public:
+  Logged(std::string name, bool settled) : Node(std::move(name)) {
+    if (settled) {
+      set_process(false);
+      set_physics_process(false);
+    }
+  }
+  static void _bind_members(ClassInfo&) {}
+  void _process(double) override { g_events.push_back(get_name() + ":process"); }
+  void _physics_process(double) override { g_events.push_back(get_name() + ":physics"); }
+  void _input(InputEvent&) override { g_events.push_back(get_name() + ":input"); }
+};
+
+// The rules worked out from scratch over the whole tree, to hold the
+// tree's own lists and caches against.
+bool runs_by_rule(const Node* n, bool paused) {
+  for (; n; n = n->get_parent()) {
+    switch (n->get_process_mode()) {
+      case ProcessMode::INHERIT: continue;
+      case ProcessMode::DISABLED: return false;
+      case ProcessMode::ALWAYS: return true;
+      case ProcessMode::WHEN_PAUSED: return paused;
+      default: return !paused;
+    }
+  }
+  return !paused;
+}
+
+void pre_order(Node* n, std::vector<Node*>& out) {
+  out.push_back(n);
+  for (int i = 0; i < n->get_child_count(); ++i) pre_order(n->get_child(i), out);
+}
+
+std::vector<Node*> all_nodes(SceneTree& tree) {
+  std::vector<Node*> out;
+  pre_order(tree.get_root(), out);
+  return out;
+}
+
+std::vector<std::string> frame_by_rule(SceneTree& tree) {
+  std::vector<std::string> out;
+  const std::vector<Node*> nodes = all_nodes(tree);
+  for (bool physics : {true, false})
+    for (Node* n : nodes)
+      if (dynamic_cast<Logged*>(n) && runs_by_rule(n, tree.is_paused()) &&
+          (physics ? n->is_physics_processing() : n->is_processing()))
+        out.push_back(n->get_name() + (physics ? ":physics" : ":process"));
+  return out;
+}
+
+std::vector<std::string> input_by_rule(SceneTree& tree) {
+  std::vector<std::string> out;
+  const std::vector<Node*> nodes = all_nodes(tree);
+  for (size_t i = nodes.size(); i-- > 0;)
+    if (dynamic_cast<Logged*>(nodes[i]) && runs_by_rule(nodes[i], tree.is_paused()))
+      out.push_back(nodes[i]->get_name() + ":input");
+  return out;
+}
+
+std::vector<Node*> group_by_rule(SceneTree& tree) {
+  std::vector<Node*> out;
+  for (Node* n : all_nodes(tree))
+    if (n->is_in_group("g")) out.push_back(n);
+  return out;
+}
+
+void expect_runs_by_rule(SceneTree& tree, const std::string& when) {
+  for (Node* n : all_nodes(tree))
+    for (int ask = 0; ask < 2; ++ask)  // the second answer may be the cached one
+      EXPECT_EQ(n->can_process(), runs_by_rule(n, tree.is_paused())) << when << ": " << n->get_name();
+}
+
+// A settled town of houses and pictures with two live nodes in it.
+struct Town {
+  Logged *town, *h0, *h1, *h2, *pic0a, *pic0b, *pic1a, *live1, *pic2a, *live0;
+  explicit Town(SceneTree& tree) {
+    Node* root = tree.get_root();
+    town = root->create_child<Logged>("town", true);
+    h0 = town->create_child<Logged>("h0", true);
+    pic0a = h0->create_child<Logged>("pic0a", true);
+    pic0b = h0->create_child<Logged>("pic0b", true);
+    h1 = town->create_child<Logged>("h1", true);
+    pic1a = h1->create_child<Logged>("pic1a", true);
+    live1 = h1->create_child<Logged>("live1", false);
+    h2 = town->create_child<Logged>("h2", true);
+    pic2a = h2->create_child<Logged>("pic2a", true);
+    live0 = root->create_child<Logged>("live0", false);
+    for (Node* n : {static_cast<Node*>(live0), static_cast<Node*>(pic2a), static_cast<Node*>(live1)})
+      n->add_to_group("g");
+  }
+};
+}  // namespace
+
+TEST(TreeWalks, CallbacksGroupsAndProcessRulesHoldAsTheTreeChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneTree&, Town&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a node enters in the middle of a settled town",
+       [](SceneTree&, Town& t) { t.h0->create_child<Logged>("new", false); }},
+      {"a settled subtree with a live leaf enters between houses",
+       [](SceneTree&, Town& t) {
+         auto s = std::make_unique<Logged>("s", true);
+         s->create_child<Logged>("s1", false)->add_to_group("g");
+         Node* raw = t.town->add_child_node(std::move(s));
+         t.town->move_child(raw, 1);
+       }},
+      {"a subtree moves behind its siblings", [](SceneTree&, Town& t) { t.town->move_child(t.h1, -1); }},
+      {"a subtree moves, then its process mode turns off",
+       [](SceneTree&, Town& t) {
+         t.town->move_child(t.h1, 0);
+         t.h1->set_process_mode(ProcessMode::DISABLED);
+       }},
+      {"paused, a moved subtree always runs and a node enters it",
+       [](SceneTree& tree, Town& t) {
+         t.town->move_child(t.h2, 0);
+         t.h2->set_process_mode(ProcessMode::ALWAYS);
+         t.pic2a->create_child<Logged>("late", false);
+         tree.set_pause(true);
+       }},
+      {"paused, a settled house runs only while paused",
+       [](SceneTree& tree, Town& t) {
+         tree.set_pause(true);
+         t.h0->set_process_mode(ProcessMode::WHEN_PAUSED);
+         t.pic0b->set_process(true);
+       }},
+      {"settled nodes wake",
+       [](SceneTree&, Town& t) {
+         t.pic2a->set_process(true);
+         t.pic0b->set_physics_process(true);
+       }},
+      {"a live leaf settles, a settled picture joins the group",
+       [](SceneTree&, Town& t) {
+         t.live1->set_process(false);
+         t.live1->set_physics_process(false);
+         t.pic0b->add_to_group("g");
+         t.pic2a->remove_from_group("g");
+       }},
+      {"a subtree leaves and comes back elsewhere",
+       [](SceneTree&, Town& t) {
+         std::unique_ptr<Node> owned = t.town->remove_child(t.h1);
+         t.h2->add_child_node(std::move(owned));
+       }},
+      {"a live leaf and a picture are freed", [](SceneTree&, Town& t) {
+         t.live1->queue_free();
+         t.pic0a->queue_free();
+       }},
+      {"modes change around a move",
+       [](SceneTree&, Town& t) {
+         t.h1->set_process_mode(ProcessMode::DISABLED);
+         t.town->move_child(t.h1, 2);
+         t.h1->set_process_mode(ProcessMode::INHERIT);
+         t.h0->set_process_mode(ProcessMode::DISABLED);
+         t.pic0a->set_process(true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_events.clear();
+    SceneTree tree;
+    Town town(tree);
+    tree.iteration(SceneTree::PHYSICS_STEP);  // the town settles
+    c.change(tree, town);
+    expect_runs_by_rule(tree, "before the frame");
+    // Twice: the frame the change happens in, then the one after it (freed
+    // nodes are gone by then).
+    for (int frame = 0; frame < 2; ++frame) {
+      const std::vector<std::string> expected = frame_by_rule(tree);
+      g_events.clear();
+      tree.iteration(SceneTree::PHYSICS_STEP);
+      EXPECT_EQ(g_events, expected) << "frame " << frame;
+      expect_runs_by_rule(tree, "after the frame");
+      EXPECT_EQ(tree.get_nodes_in_group("g"), group_by_rule(tree));
+    }
+    const std::vector<std::string> expected_input = input_by_rule(tree);
+    g_events.clear();
+    InputEvent event;
+    tree.push_input(event);
+    EXPECT_EQ(g_events, expected_input);
+  }
 }
