@@ -346,13 +346,7 @@ bool Node::can_process() const {
       break;
     }
   }
-  bool runs;
-  switch (mode) {
-    case ProcessMode::DISABLED: runs = false; break;
-    case ProcessMode::ALWAYS: runs = true; break;
-    case ProcessMode::WHEN_PAUSED: runs = tree_->is_paused(); break;
-    default: runs = !tree_->is_paused(); break;
-  }
+  const bool runs = process_mode_runs(mode, tree_->is_paused());
   // Holds until the next change of structure, process mode or pause.
   if (current) {
     runs_ = runs;

@@ -23,6 +23,14 @@ class Tween;
 
 enum class ProcessMode : uint8_t { INHERIT, PAUSABLE, WHEN_PAUSED, ALWAYS, DISABLED };
 
+// Whether a node whose mode (already inherited) is `mode` runs now.
+inline bool process_mode_runs(ProcessMode mode, bool paused) {
+  if (mode == ProcessMode::DISABLED) return false;
+  if (mode == ProcessMode::ALWAYS) return true;
+  if (mode == ProcessMode::WHEN_PAUSED) return paused;
+  return !paused;
+}
+
 // A named node with ordered children. A parent owns its children.
 class Node : public Object {
   HT_OBJECT(Node, Object)

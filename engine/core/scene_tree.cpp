@@ -178,12 +178,25 @@ void SceneTree::idle_step(double delta) {
   run_hooks(TreeHook::PROCESS_END, delta);
 }
 
-// Whether a node with `mode` (already inherited) runs now.
-static bool mode_runs(ProcessMode mode, bool paused) {
-  if (mode == ProcessMode::DISABLED) return false;
-  if (mode == ProcessMode::ALWAYS) return true;
-  if (mode == ProcessMode::WHEN_PAUSED) return paused;
-  return !paused;
+// Pre-order walk: parents before children, siblings by index. Each node is
+// visited with whether it runs, from the mode it inherits on the way down
+// (what can_process() finds); with `busy_only`, subtrees without a process
+// or physics callback or a group are skipped whole.
+template <class Visit>
+void SceneTree::walk_running(bool busy_only, Visit&& visit) {
+  auto& stack = walk_stack_;
+  stack.clear();
+  stack.push_back({root_.get(), ProcessMode::PAUSABLE});
+  while (!stack.empty()) {
+    auto [n, inherited] = stack.back();
+    stack.pop_back();
+    const ProcessMode mode = n->process_mode_ == ProcessMode::INHERIT ? inherited : n->process_mode_;
+    visit(n, process_mode_runs(mode, paused_));
+    for (size_t i = n->children_.size(); i-- > 0;) {
+      Node* c = n->children_[i].get();
+      if (!busy_only || c->busy_below_ > 0) stack.push_back({c, mode});
+    }
+  }
 }
 
 void SceneTree::rebuild_lists() {
@@ -191,28 +204,13 @@ void SceneTree::rebuild_lists() {
   ++lists_stamp_;
   process_list_.clear();
   physics_list_.clear();
-  // Pre-order walk: parents before children, siblings by index. Each node
-  // gets the mode it inherits on the way down (what can_process() finds).
-  // Subtrees without a process or physics callback are skipped whole.
-  auto& stack = walk_stack_;
-  stack.clear();
-  stack.push_back({root_.get(), ProcessMode::PAUSABLE});
-  while (!stack.empty()) {
-    auto [n, inherited] = stack.back();
-    stack.pop_back();
-    const ProcessMode mode = n->process_mode_ == ProcessMode::INHERIT ? inherited : n->process_mode_;
-    const bool runs = mode_runs(mode, paused_);
+  walk_running(true, [this](Node* n, bool runs) {
     n->runs_ = runs;
     n->runs_stamp_ = lists_stamp_;
-    if (runs) {
-      if (n->process_on_) process_list_.push_back(n);
-      if (n->physics_on_) physics_list_.push_back(n);
-    }
-    for (size_t i = n->children_.size(); i-- > 0;) {
-      Node* c = n->children_[i].get();
-      if (c->busy_below_ > 0) stack.push_back({c, mode});
-    }
-  }
+    if (!runs) return;
+    if (n->process_on_) process_list_.push_back(n);
+    if (n->physics_on_) physics_list_.push_back(n);
+  });
 }
 
 void SceneTree::rebuild_input_lists() {
@@ -220,19 +218,12 @@ void SceneTree::rebuild_input_lists() {
   input_dirty_ = false;
   input_list_.clear();
   unhandled_list_.clear();
-  auto& stack = walk_stack_;
-  stack.clear();
-  stack.push_back({root_.get(), ProcessMode::PAUSABLE});
-  while (!stack.empty()) {
-    auto [n, inherited] = stack.back();
-    stack.pop_back();
-    const ProcessMode mode = n->process_mode_ == ProcessMode::INHERIT ? inherited : n->process_mode_;
-    if (mode_runs(mode, paused_)) {
-      if (n->input_on_) input_list_.push_back(n);
-      if (n->unhandled_on_) unhandled_list_.push_back(n);
-    }
-    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back({n->children_[i].get(), mode});
-  }
+  // The base node keeps input on, so these lists reach every node.
+  walk_running(false, [this](Node* n, bool runs) {
+    if (!runs) return;
+    if (n->input_on_) input_list_.push_back(n);
+    if (n->unhandled_on_) unhandled_list_.push_back(n);
+  });
 }
 
 void SceneTree::renumber() {

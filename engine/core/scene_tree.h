@@ -218,6 +218,8 @@ class SceneTree {
   void apply_scene_change();
   void rebuild_lists();
   void rebuild_input_lists();
+  template <class Visit>
+  void walk_running(bool busy_only, Visit&& visit);
   void renumber();
   Group* sorted_group(std::string_view group);
   bool left_during_iteration(const Node* n) const {
