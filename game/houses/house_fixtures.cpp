@@ -249,6 +249,7 @@ void HouseAlarm::_ready() {
     alarm_triggered.connect(n, [ref](Vector2 where) {
       if (Node* e = ref.get()) e->call("_on_alarm_triggered", {Variant(where)});
     });
+    told_by_signal_.insert(n->get_instance_id());
   }
 }
 
@@ -257,7 +258,13 @@ void HouseAlarm::_on_body_entered(Node* body) {
   if (get_tree()->rng().randf() > alarm_chance) return;
   has_triggered = true;
   if (auto* siren = get_node<AudioStreamPlayer2D>("alarm_sound")) siren->play();
-  alarm_triggered.emit(get_global_position());
+  const Vector2 where = get_global_position();
+  alarm_triggered.emit(where);
+  // Zombies mostly spawn after the house was built: those that came since
+  // hear the siren too, once each.
+  for (Node* n : get_tree()->get_nodes_in_group("enemies"))
+    if (!told_by_signal_.count(n->get_instance_id()) && n->has_method("_on_alarm_triggered"))
+      n->call("_on_alarm_triggered", {Variant(where)});
 }
 
 // --- fly ---

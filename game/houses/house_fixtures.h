@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/core/math.h"
+#include "engine/core/object_id.h"
 #include "engine/core/routine.h"
 #include "engine/physics/area_2d.h"
 
@@ -113,6 +115,10 @@ class HouseAlarm : public engine::Area2D {
 
   void _ready() override;
   void _on_body_entered(engine::Node* body);
+
+ private:
+  // The enemies connected to `alarm_triggered` when it was ready.
+  std::unordered_set<engine::ObjectID> told_by_signal_;
 };
 
 // A fly circling over a kitchen (scene "map/details/fly/fly").

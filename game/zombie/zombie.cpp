@@ -85,6 +85,7 @@ void Zombie::_bind_members(ClassInfo& info) {
   info.bind_rpc("rpc_play_zombie_sound", &Zombie::rpc_play_zombie_sound, ANY_LOCAL_RELIABLE);
   info.bind_rpc("rpc_play_zombie_rand", &Zombie::rpc_play_zombie_rand, ANY_LOCAL_RELIABLE);
   info.bind_rpc("alert_to_gunshot", &Zombie::alert_to_gunshot, HOST_LOCAL_RELIABLE);
+  info.bind_method("_on_alarm_triggered", &Zombie::_on_alarm_triggered);
   info.bind_rpc("_sync_clothes_color", &Zombie::_sync_clothes_color, AUTHORITY_LOCAL_RELIABLE,
                 {Variant(std::string("civil"))});
   info.bind_rpc("rpc_cancel_despawn", &Zombie::rpc_cancel_despawn, ANY_LOCAL_RELIABLE);

@@ -57,6 +57,8 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
 
   // --- constants ---
   static constexpr double GUNSHOT_OVERRIDE_DURATION = 15.0;
+  // How far a house alarm's siren carries for a patrolling zombie.
+  static constexpr double ALARM_HEARING_RADIUS = 800.0;
   static constexpr double CHICKEN_LOSE_RADIUS_MULTIPLIER = 1.8;
   static constexpr double CHICKEN_SCAN_INTERVAL = 1.0;
   static constexpr double RAYCAST_COOLDOWN = 0.5;
@@ -375,6 +377,9 @@ class Zombie : public engine::CharacterBody2D, public Mortal {
   // A shot the host heard: a patrolling zombie that sees the shooter chases
   // it for 15 s.
   void alert_to_gunshot(const std::string& shooter, engine::Vector2 shot_position);
+  // A house alarm went off at `where`: a patrolling zombie that hears it
+  // (its authority decides) walks there at its patrol pace, then wanders on.
+  void _on_alarm_triggered(engine::Vector2 where);
   void _sync_clothes_color(int64_t shirt, int64_t pants, double shirt_v, double pants_v, const std::string& kind);
   void sync_colors_to_peer(int64_t peer);
   void ensure_colors_initialized();

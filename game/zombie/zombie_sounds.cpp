@@ -169,6 +169,20 @@ void Zombie::patrol_growl_step(double delta) {
 
 // --- the gunshot ---
 
+void Zombie::_on_alarm_triggered(Vector2 where) {
+  // Every peer's alarm rolls its own chance; only the authority's zombie
+  // moves, and its path reaches the others through the position stream.
+  if (!is_multiplayer_authority() || is_dead || current_state != ZombieState::PATROL) return;
+  if (!std::isfinite(where.x) || !std::isfinite(where.y) || random_move_speed <= 0) return;
+  Vector2 to = where - get_global_position();
+  double d = double(to.length());
+  if (d > ALARM_HEARING_RADIUS || d < 1.0) return;
+  direction = to / float(d);
+  fake_patrol_direction = direction;
+  // The next patrol turn comes when it gets there.
+  move_timer = d / random_move_speed;
+}
+
 void Zombie::alert_to_gunshot(const std::string& shooter, Vector2 shot_position) {
   if (!is_multiplayer_authority() || is_dead || is_chasing()) return;
   if (!std::isfinite(shot_position.x) || !std::isfinite(shot_position.y)) return;

@@ -49,3 +49,29 @@ TEST(DoorSmoke, AClientOpensADoorAndTheOtherSeesItOpen) {
   EXPECT_EQ(ana->stop(SIGINT, 10), 0);
   EXPECT_EQ(bo->stop(SIGINT, 10), 0);
 }
+
+// Ana steps into the nearest house and out again: her game has her indoors
+// (walls open, roof gone) and then out; Bo's own survivor stays outdoors in
+// his, whatever Ana does.
+TEST(DoorSmoke, ASurvivorIndoorsIsIndoorsOnlyInItsOwnGame) {
+  OfficialMatch match("house_smoke");
+  ASSERT_TRUE(match.ok());
+  auto ana = match.client("Ana", {"--await-players", "2", "--enter-house"});
+  auto bo = match.client("Bo", {"--await-players", "2"});
+  auto went_in_and_out = [&] {
+    bool in = false;
+    for (const std::string& line : ana->lines()) {
+      if (line == "[TEST CLIENT] house inside 1") in = true;
+      if (in && line == "[TEST CLIENT] house inside 0") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(match.wait_for(went_in_and_out, std::chrono::seconds(50), {ana.get(), bo.get()}))
+      << "Ana:\n"
+      << ana->tail() << "\nBo:\n"
+      << bo->tail();
+  EXPECT_EQ(last(*bo, "house inside"), "");
+  EXPECT_EQ(match.server->stop(SIGINT, 10), 0);
+  EXPECT_EQ(ana->stop(SIGINT, 10), 0);
+  EXPECT_EQ(bo->stop(SIGINT, 10), 0);
+}

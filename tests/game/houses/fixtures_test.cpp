@@ -166,7 +166,7 @@ class EnemyStandIn : public Node {
 };
 }  // namespace
 
-TEST(HouseAlarm, GoesOffOnceAtChanceOneAndNeverAtZero) {
+TEST(HouseAlarm, GoesOffOnceAtChanceOneAndNeverAtZeroAndEveryEnemyHearsItOnce) {
   for (double chance : {1.0, 0.0}) {
     SCOPED_TRACE(chance);
     player_test::OfflinePlayer me{"alarm"};
@@ -175,6 +175,8 @@ TEST(HouseAlarm, GoesOffOnceAtChanceOneAndNeverAtZero) {
     alarm->set_meta("alarm_chance", chance);
     alarm->set_position({300, 0});
     HouseAlarm* a = me.tree.get_root()->add_child(std::move(alarm));
+    // A zombie that spawned after the house was built hears it as well.
+    auto* late = me.tree.get_root()->create_child<EnemyStandIn>();
     int rings = 0;
     a->alarm_triggered.connect([&](Vector2) { ++rings; });
     for (int i = 0; i < 3; ++i) {
@@ -185,9 +187,11 @@ TEST(HouseAlarm, GoesOffOnceAtChanceOneAndNeverAtZero) {
     }
     EXPECT_EQ(rings, chance > 0 ? 1 : 0);
     EXPECT_EQ(a->has_triggered, chance > 0);
-    EXPECT_EQ(enemy->heard.size(), size_t(rings));
-    if (rings) {
-      EXPECT_EQ(enemy->heard[0], Vector2(300, 0));
+    for (EnemyStandIn* e : {enemy, late}) {
+      ASSERT_EQ(e->heard.size(), size_t(rings));
+      if (rings) {
+        EXPECT_EQ(e->heard[0], Vector2(300, 0));
+      }
     }
   }
 }

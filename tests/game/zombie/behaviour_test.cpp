@@ -191,3 +191,53 @@ TEST(ZombieBehaviour, ChasesTheRealSurvivorAndAsksOnlyTheLocalSight) {
   EXPECT_FALSE(z->vision_system);
   EXPECT_FALSE(z->is_raycast_hitting);
 }
+
+// A house alarm, by the name the alarm calls: a patrolling zombie of this
+// peer within 800 heads for it at its patrol pace until it gets there.
+TEST(ZombieBehaviour, APatrollingZombieWithinEightHundredWalksToAnAlarm) {
+  struct Case {
+    const char* what;
+    Vector2 alarm;
+    int authority;
+    bool heads_there;
+  } cases[] = {{"within reach", {300, 400}, 1, true},
+               {"beyond reach", {600, 800}, 1, false},
+               {"another peer's zombie", {300, 400}, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zombie_test::OfflineTown t;
+    Zombie* z = t.zombie({0, 0}, "civil", c.authority);
+    t.survivor("1", {3000, 0});
+    t.run(0.7);
+    Vector2 heading = z->direction;
+    const Vector2 way = c.alarm - z->get_position();
+    ASSERT_TRUE(z->has_method("_on_alarm_triggered"));
+    z->call("_on_alarm_triggered", {Variant(c.alarm)});
+    if (!c.heads_there) {
+      EXPECT_EQ(z->direction, heading);
+      continue;
+    }
+    EXPECT_NEAR(z->direction.x, way.normalized().x, 1e-4f);
+    EXPECT_NEAR(z->direction.y, way.normalized().y, 1e-4f);
+    // Until it gets there, at ten units a second.
+    EXPECT_NEAR(z->move_timer, way.length() / 10.0, 1e-3);
+    Vector2 from = z->get_position();
+    t.run(2.0);
+    Vector2 moved = z->get_position() - from;
+    EXPECT_GT(moved.length(), 10.0f);
+    EXPECT_LE(moved.length(), 20.5f);
+    EXPECT_GT(moved.normalized().dot(way.normalized()), 0.99f);
+  }
+}
+
+TEST(ZombieBehaviour, AChasingZombieIgnoresAnAlarm) {
+  zombie_test::OfflineTown t;
+  Zombie* z = t.still_zombie({0, 0});
+  t.survivor("1", {120, 0});
+  t.run(1.5);
+  ASSERT_TRUE(z->is_chasing());
+  z->call("_on_alarm_triggered", {Variant(Vector2(-300, 0))});
+  t.run(0.5);
+  EXPECT_TRUE(z->is_chasing());
+  EXPECT_GT(z->direction.x, 0.5f);
+}

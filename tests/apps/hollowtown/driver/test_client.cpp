@@ -60,6 +60,9 @@
 //   --hurt N             once the survivors are in (--await-players), one blow of N to the
 //                        local survivor (driver/life_steps.cpp)
 //   --respawn            once dead, press the death screen's button as soon as it can be
+//   --enter-house        once the survivors are in, put the survivor's feet inside the nearest
+//                        house (a stand-in for walking through its door), and 3 s later back
+//                        where they stood
 //
 // It reports on stdout, one line each, prefixed "[TEST CLIENT]":
 //   id ID                          the lobby server confirmed this peer
@@ -138,6 +141,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,11 +151,15 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/io/os.h"
+#include "engine/physics/collision_object_2d.h"
+#include "engine/physics/collision_shape_2d.h"
+#include "engine/physics/convex_shape.h"
 #include "engine/canvas/animated_sprite_2d.h"
 #include "engine/io/sprite_frames.h"
 #include "engine/input/input_events.h"
 #include "engine/ui/text_label.h"
 #include "game/items/drop_area.h"
+#include "game/items/hand_slot.h"
 #include "game/items/inventory_button.h"
 #include "game/items/inventory_slot.h"
 #include "game/items/item_catalogue.h"
@@ -235,6 +243,7 @@ class Driver {
         approach_(approach),
         doors_(tree, doors, report) {}
   bool open_menu = false;
+  bool enter_house = false;
   double walk_seconds = 0;
   std::string say_local;
 
@@ -340,7 +349,43 @@ class Driver {
       report(std::string("house inside ") + (inside_house_ ? "1" : "0"));
     }
     doors_.step(world, own && own->is_owner() ? own : nullptr, playable_reported_ && inventory_done_);
+    if (enter_house && own && own->is_owner() && playable_reported_ && survivors(world) >= inventory_.await_players)
+      visit_house(own);
   }
+
+  // In through the walls and out again: the feet at the middle of the first
+  // piece of the nearest house's light area, then back.
+  void visit_house(Player* own) {
+    Node2D* body = own->player_body;
+    if (!body || house_done_) return;
+    if (house_back_at_ > 0) {
+      if (tree_.get_time() < house_back_at_) return;
+      body->set_global_position(house_from_);
+      house_done_ = true;
+      return;
+    }
+    const Vector2 feet = body->get_global_position() + HandSlot::FOOT_OFFSET;
+    std::optional<Vector2> best;
+    for (Node* n : tree_.get_nodes_in_group("house")) {
+      auto* area = dynamic_cast<CollisionObject2D*>(n);
+      if (!area || area->get_shapes().empty() || !area->get_shapes()[0]->get_shape()) continue;
+      const CollisionShape2D* piece = area->get_shapes()[0];
+      ConvexShape convex;
+      piece->get_shape()->to_convex(piece->get_global_transform(), convex);
+      if (convex.count <= 0) continue;
+      Vector2 middle;
+      for (int i = 0; i < convex.count; ++i) middle += convex.points[size_t(i)];
+      middle /= float(convex.count);
+      if (!best || middle.distance_to(feet) < best->distance_to(feet)) best = middle;
+    }
+    if (!best) return;
+    house_from_ = body->get_global_position();
+    body->set_global_position(*best - HandSlot::FOOT_OFFSET);
+    house_back_at_ = tree_.get_time() + 3.0;
+  }
+  bool house_done_ = false;
+  double house_back_at_ = 0;
+  Vector2 house_from_;
 
   void watch_loot(World* world) {
     auto* player = dynamic_cast<Player*>(world->get_local_player());
@@ -840,6 +885,7 @@ int main(int argc, char** argv) {
                                            os::has_arg("--step-on-trap"), os::has_arg("--take-trap")};
     Driver driver(tree, mode, name, wanted, os::has_arg("--approach"), inventory, doors);
     driver.open_menu = os::has_arg("--open-menu");
+    driver.enter_house = os::has_arg("--enter-house");
   if (std::string w = os::get_arg_value("--walk"); !w.empty()) driver.walk_seconds = std::max(0.0, std::atof(w.c_str()));
   driver.say_local = os::get_arg_value("--say-local");
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
