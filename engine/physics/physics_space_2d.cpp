@@ -71,11 +71,13 @@ void PhysicsSpace2D::_exit_tree() {
   watchers_ = BroadPhase2D(128.0f, 512);
   stale_.clear();
   stale_list_.clear();
+  watch_moved_.clear();
   touches_.clear();
   cell_touches_.clear();
   dirty_layers_.clear();
   tile_sets_.clear();
   all_stale_ = true;
+  tile_layers_valid_ = false;
 }
 
 int PhysicsSpace2D::alloc_proxy() {
@@ -342,6 +344,7 @@ void PhysicsSpace2D::tile_layer_entered(TileMapLayer* layer) {
     auto it = layers_.find(layer);
     if (it == layers_.end()) return;
     queue_layer(it->second);
+    tile_layers_valid_ = false;
     if (layer->is_colliding()) return;
     drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
     proxies_[size_t(it->second)].colliding = false;
@@ -416,6 +419,7 @@ void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
   layer->cell_changed.disconnect(proxies_[size_t(p)].cell_conn);
   layers_.erase(layer);
   free_proxy(p);
+  tile_layers_valid_ = false;
 }
 
 // --- syncing with the nodes ---
@@ -460,10 +464,7 @@ void PhysicsSpace2D::sync_object(int p) {
   }
   refresh_brief(p);
   if (pr.kind == Kind::AREA) {
-    if (pr.wbp < 0)
-      pr.wbp = watchers_.create(pr.aabb, uint32_t(p));
-    else
-      watchers_.move(pr.wbp, pr.aabb);
+    watch_later(p);
     mark_stale(p);
   }
   // What no query can see (no layer) changes nobody's contacts.
@@ -495,7 +496,7 @@ void PhysicsSpace2D::sync_transform(int p) {
   objects_.move(pr.bp, pr.aabb);
   refresh_brief(p);
   if (pr.kind == Kind::AREA) {
-    watchers_.move(pr.wbp, pr.aabb);
+    watch_later(p);
     mark_stale(p);
   }
   if (pr.layer_bits) {
@@ -546,9 +547,7 @@ void PhysicsSpace2D::sync_layer(int p) {
   bool invertible = pr.invertible;
   const auto& set = l->get_tile_set();
   pr.colliding = invertible && l->is_colliding();
-  // Where the layer's pieces were and are now, when they may have changed
-  // other than cell by cell (which the cells tell themselves).
-  bool touched = pr.colliding != was_colliding;
+  tile_layers_valid_ = false;
   uint64_t pv = set ? set->get_physics_version() : 0;
   if (pv != pr.physics_version) {
     pr.physics_version = pv;
@@ -572,9 +571,13 @@ void PhysicsSpace2D::sync_layer(int p) {
     pr.reach = std::clamp(int(std::ceil(reach - 1e-4f)) - 1, 0, 8);
     moved = true;
   }
-  touched |= moved;
+  // Where the layer's pieces were and are now, when they may have changed
+  // other than cell by cell (the cells tell of themselves). A layer that
+  // stopped colliding by its switch ended its contacts then; one that does
+  // not collide meets nothing.
+  const bool touched = moved || pr.colliding != was_colliding;
   if (!moved && pr.extent_version == l->get_extent_version() && pr.bp >= 0) {
-    if (touched) touch(pr.aabb);
+    if (touched && pr.colliding) touch(pr.aabb);
     return;
   }
   pr.extent_version = l->get_extent_version();
@@ -587,8 +590,8 @@ void PhysicsSpace2D::sync_layer(int p) {
   else
     layer_grid_.move(pr.bp, box);
   if (touched || !had) {
-    if (had) touch(was);
-    touch(box);
+    if (had && was_colliding) touch(was);
+    if (pr.colliding) touch(box);
   }
 }
 
@@ -657,6 +660,13 @@ void PhysicsSpace2D::sync_changed() {
   }
 }
 
+void PhysicsSpace2D::watch_later(int p) {
+  Proxy& pr = proxies_[size_t(p)];
+  if (pr.watch_moved) return;
+  pr.watch_moved = true;
+  watch_moved_.push_back(p);
+}
+
 void PhysicsSpace2D::mark_stale(int p) {
   if (proxies_[size_t(p)].kind != Kind::AREA || stale_[size_t(p)]) return;
   stale_[size_t(p)] = 1;
@@ -664,9 +674,11 @@ void PhysicsSpace2D::mark_stale(int p) {
 }
 
 void PhysicsSpace2D::resolve_touches(size_t area_count) {
-  // Past about one touch per area, finding the areas near each costs more
-  // than working out all of them.
-  if (touches_.size() + cell_touches_.size() > area_count) all_stale_ = true;
+  // Past about one touch per area, or with half the areas stale already (a
+  // horde on the move carries its areas along), finding the areas near each
+  // touch costs more than working out all of them.
+  if (touches_.size() + cell_touches_.size() > area_count || stale_list_.size() * 2 >= area_count)
+    all_stale_ = true;
   if (!all_stale_) {
     std::sort(cell_touches_.begin(), cell_touches_.end(), [](const CellTouch& a, const CellTouch& b) {
       if (a.layer != b.layer) return a.layer < b.layer;
@@ -681,6 +693,18 @@ void PhysicsSpace2D::resolve_touches(size_t area_count) {
     }
     // Grown by far more than rounding: a box that overlapping shapes lie in
     // always meets the boxes of both.
+    // The areas' boxes, as of now (a moving horde's areas are not filed
+    // again while every step works out all of them anyway).
+    for (int p : watch_moved_) {
+      Proxy& pr = proxies_[size_t(p)];
+      if (pr.kind != Kind::AREA || !pr.watch_moved) continue;
+      pr.watch_moved = false;
+      if (pr.wbp < 0)
+        pr.wbp = watchers_.create(pr.aabb, uint32_t(p));
+      else
+        watchers_.move(pr.wbp, pr.aabb);
+    }
+    watch_moved_.clear();
     for (const Rect2& box : touches_) watchers_.query(box.grow(1.0f), [this](uint32_t p) { mark_stale(int(p)); });
   }
   touches_.clear();

@@ -187,6 +187,7 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     // Areas.
     std::vector<Contact> contacts;
     int wbp = -1;  // in watchers_
+    bool watch_moved = false;  // listed in watch_moved_: its box there is out of date
     bool holder = false;  // listed in contact_holders_ as holding contacts
   };
   // What queries read of a candidate first, for every proxy side by side
@@ -292,6 +293,8 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void touch(const Rect2& box) { touches_.push_back(box); }
   // The area's own shapes, place or filter changed.
   void mark_stale(int p);
+  // The area's box in watchers_ is brought up to date before touches are next looked up.
+  void watch_later(int p);
   // A cell of layer proxy `p` was set or erased.
   void cell_touched(int p, Vector2i cell);
   // The layer is read again at the next step.
@@ -342,8 +345,11 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   bool all_stale_ = true;
   bool full_contacts_ = false;
   size_t areas_worked_ = 0;
+  uint32_t tile_layers_ = 0;  // see compute_contacts
+  bool tile_layers_valid_ = false;
   // Every area, by its whole box: which areas a touched box meets.
   BroadPhase2D watchers_{128.0f, 512};
+  std::vector<int> watch_moved_;
   std::vector<int> work_;  // the areas whose contacts a step works out, in tree order
   size_t holders_gone_ = 0;  // entries of contact_holders_ that hold nothing now
   std::vector<int> dirty_layers_;

@@ -64,13 +64,19 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas) {
     return b.round ? b.aabb : proxies_[size_t(areas[size_t(m.area)])].shapes[size_t(m.shape)].aabb;
   };
   // The layers any tile layer's pieces may collide on (all of them for a
-  // layer whose bits are out of date, as for_each_tile_shape decides).
-  uint32_t tile_layers = 0;
-  for (int lp : layer_proxies_) {
-    const Proxy& l = proxies_[size_t(lp)];
-    if (!l.ref || !l.colliding || !l.has_cells) continue;
-    tile_layers |= tiles_may_collide(l, 0) ? ~0u : l.tile_bits;  // true with no mask: out of date
+  // layer whose bits are out of date, as for_each_tile_shape decides): kept
+  // until a layer is read again, comes or goes, so a step that works out a
+  // few areas does not walk every layer.
+  if (!tile_layers_valid_) {
+    tile_layers_ = 0;
+    for (int lp : layer_proxies_) {
+      const Proxy& l = proxies_[size_t(lp)];
+      if (!l.ref || !l.colliding || !l.has_cells) continue;
+      tile_layers_ |= tiles_may_collide(l, 0) ? ~0u : l.tile_bits;  // true with no mask: out of date
+    }
+    tile_layers_valid_ = true;
   }
+  const uint32_t tile_layers = tile_layers_;
   // Members next to each other whose boxes nest (the hitbox, attack and
   // panic areas of one zombie) ask the grid once, with the box around them
   // all, and each member then keeps the candidates its own query would have
