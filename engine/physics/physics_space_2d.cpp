@@ -380,14 +380,16 @@ void PhysicsSpace2D::watch_tile_set(const std::shared_ptr<TileSet>& set) {
 void PhysicsSpace2D::check_tile_sets() {
   bool changed = false;
   for (size_t k = 0; k < tile_sets_.size();) {
-    std::shared_ptr<TileSet> set = tile_sets_[k].set.lock();
-    if (!set) {
-      tile_sets_[k] = tile_sets_.back();
+    WatchedSet& w = tile_sets_[k];
+    // (Nothing else runs meanwhile: a set not expired is alive, and its
+    // pointer good, without taking a reference each step.)
+    if (w.set.expired()) {
+      w = tile_sets_.back();
       tile_sets_.pop_back();
       continue;
     }
-    if (set->get_physics_version() != tile_sets_[k].physics_version) {
-      tile_sets_[k].physics_version = set->get_physics_version();
+    if (w.raw->get_physics_version() != w.physics_version) {
+      w.physics_version = w.raw->get_physics_version();
       changed = true;
     }
     ++k;
