@@ -366,7 +366,10 @@ void PhysicsSpace2D::cell_touched(int p, Vector2i cell) {
   // Cells change chunk by chunk (a chunk streaming in sets all of its own):
   // one touch per chunk.
   CellTouch t{p, TileMapLayer::chunk_of(cell)};
-  if (cell_touches_.empty() || !(cell_touches_.back() == t)) cell_touches_.push_back(t);
+  if (!all_stale_ && (cell_touches_.empty() || !(cell_touches_.back() == t))) {
+    cell_touches_.push_back(t);
+    if (cell_touches_.size() > proxies_.size() + 64) set_all_stale();
+  }
   if (pr.extent_version != pr.layer->get_extent_version()) queue_layer(p);
 }
 
@@ -399,7 +402,7 @@ void PhysicsSpace2D::check_tile_sets() {
   // area's contacts worked out anew.
   for (int lp : layer_proxies_)
     if (proxies_[size_t(lp)].ref) queue_layer(lp);
-  all_stale_ = true;
+  set_all_stale();
 }
 
 void PhysicsSpace2D::tile_layer_moved(TileMapLayer* layer) {
@@ -619,7 +622,7 @@ void PhysicsSpace2D::sync_all() {
   dirty_.clear();
   for (int p : dirty_layers_) proxies_[size_t(p)].queued = false;
   dirty_layers_.clear();
-  all_stale_ = true;
+  set_all_stale();
 }
 
 void PhysicsSpace2D::sync_changed() {

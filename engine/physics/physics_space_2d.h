@@ -290,7 +290,17 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   void emit(const Event& e);
   // Something that areas may meet changed within `box` (where it was, or
   // where it is): the areas there work their contacts out anew at the step.
-  void touch(const Rect2& box) { touches_.push_back(box); }
+  void touch(const Rect2& box) {
+    if (all_stale_) return;
+    touches_.push_back(box);
+    // Many changes before a step (or none coming): all areas it is.
+    if (touches_.size() > proxies_.size() + 64) set_all_stale();
+  }
+  void set_all_stale() {
+    all_stale_ = true;
+    touches_.clear();
+    cell_touches_.clear();
+  }
   // The area's own shapes, place or filter changed.
   void mark_stale(int p);
   // The area's box in watchers_ is brought up to date before touches are next looked up.
