@@ -45,7 +45,10 @@ void PhysicsSpace2D::_exit_tree() {
     Proxy& pr = proxies_[p];
     if (pr.kind == Kind::FREE) continue;
     if (pr.kind == Kind::LAYER) {
-      if (pr.ref) pr.layer->collision_changed.disconnect(pr.conn);
+      if (pr.ref) {
+        pr.layer->collision_changed.disconnect(pr.conn);
+        pr.layer->cell_changed.disconnect(pr.cell_conn);
+      }
     } else if (pr.ref) {
       pr.object->_set_proxy(nullptr, -1);
     }
@@ -62,8 +65,19 @@ void PhysicsSpace2D::_exit_tree() {
   polled_.clear();
   layer_proxies_.clear();
   contact_holders_.clear();
+  holders_gone_ = 0;
   area_order_.clear();
   area_order_valid_ = false;
+  watchers_ = BroadPhase2D(128.0f, 512);
+  stale_.clear();
+  stale_list_.clear();
+  watch_moved_.clear();
+  touches_.clear();
+  cell_touches_.clear();
+  dirty_layers_.clear();
+  tile_sets_.clear();
+  all_stale_ = true;
+  tile_layers_valid_ = false;
 }
 
 int PhysicsSpace2D::alloc_proxy() {
@@ -76,12 +90,16 @@ int PhysicsSpace2D::alloc_proxy() {
   }
   proxies_.emplace_back();
   briefs_.emplace_back();
+  stale_.push_back(0);
   return int(proxies_.size()) - 1;
 }
 
 void PhysicsSpace2D::free_proxy(int p) {
   Proxy& pr = proxies_[size_t(p)];
   if (pr.bp >= 0) (pr.kind == Kind::LAYER ? layer_grid_ : objects_).remove(pr.bp);
+  if (pr.wbp >= 0) watchers_.remove(pr.wbp);
+  if (pr.queued) std::erase(dirty_layers_, p);
+  if (pr.holder) ++holders_gone_;
   if (pr.polled) std::erase(polled_, p);
   if (pr.kind == Kind::LAYER) std::erase(layer_proxies_, p);
   if (pr.kind == Kind::AREA) area_order_valid_ = false;
@@ -156,6 +174,7 @@ void PhysicsSpace2D::_object_destroyed(CollisionObject2D* object) {
   // with it end at the next step, where its id no longer finds a node.
   int p = object->_proxy();
   if (!active_ || p < 0) return;
+  touch(proxies_[size_t(p)].aabb);
   object->_set_proxy(nullptr, -1);
   detach(p);
   free_proxy(p);
@@ -258,6 +277,8 @@ void PhysicsSpace2D::_object_filter_changed(CollisionObject2D* object) {
   (pr.kind == Kind::AREA ? area_layers_ : body_layers_) |= pr.layer_bits;
   if (pr.bp >= 0) objects_.set_bits(pr.bp, grid_bits(pr));
   refresh_brief(p);
+  mark_stale(p);
+  touch(pr.aabb);
   ObjectID id = pr.id;
   drop_contacts([this, id](const Proxy& area, const Contact& c) {
     if (area.id != id && c.other != id) return false;
@@ -277,6 +298,7 @@ void PhysicsSpace2D::_area_monitoring_changed(Area2D* area) {
   if (!active_ || p < 0) return;
   proxies_[size_t(p)].monitoring = area->is_monitoring();
   refresh_brief(p);
+  mark_stale(p);
   if (area->is_monitoring()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy& a, const Contact&) { return a.id == id; });
@@ -287,6 +309,7 @@ void PhysicsSpace2D::_area_monitorable_changed(Area2D* area) {
   if (!active_ || p < 0) return;
   proxies_[size_t(p)].monitorable = area->is_monitorable();
   refresh_brief(p);
+  touch(proxies_[size_t(p)].aabb);
   if (area->is_monitorable()) return;
   ObjectID id = area->get_instance_id();
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
@@ -313,23 +336,82 @@ void PhysicsSpace2D::tile_layer_entered(TileMapLayer* layer) {
   layer_proxies_.insert(std::upper_bound(layer_proxies_.begin(), layer_proxies_.end(), p), p);
   layer->_follow_global_transform();
   pr.polled = !layer->_global_transform_followable();
+  if (pr.polled) polled_.push_back(p);
   ObjectID id = pr.id;
-  // Switching collision off ends the layer's contacts at once, cell by cell.
+  // Switching collision off ends the layer's contacts at once, cell by cell;
+  // either way the layer is read again at the next step.
   pr.conn = layer->collision_changed.connect(this, [this, layer, id] {
+    auto it = layers_.find(layer);
+    if (it == layers_.end()) return;
+    queue_layer(it->second);
+    tile_layers_valid_ = false;
     if (layer->is_colliding()) return;
     drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
-    auto it = layers_.find(layer);
-    if (it != layers_.end()) proxies_[size_t(it->second)].colliding = false;
+    proxies_[size_t(it->second)].colliding = false;
   });
+  pr.cell_conn = layer->cell_changed.connect(this, [this, p](Vector2i cell) { cell_touched(p, cell); });
   sync_layer(p);
   refresh_brief(p);
+}
+
+void PhysicsSpace2D::queue_layer(int p) {
+  Proxy& pr = proxies_[size_t(p)];
+  if (pr.queued) return;
+  pr.queued = true;
+  dirty_layers_.push_back(p);
+}
+
+void PhysicsSpace2D::cell_touched(int p, Vector2i cell) {
+  Proxy& pr = proxies_[size_t(p)];
+  // Cells change chunk by chunk (a chunk streaming in sets all of its own):
+  // one touch per chunk.
+  CellTouch t{p, TileMapLayer::chunk_of(cell)};
+  if (!all_stale_ && (cell_touches_.empty() || !(cell_touches_.back() == t))) {
+    cell_touches_.push_back(t);
+    if (cell_touches_.size() > proxies_.size() + 64) set_all_stale();
+  }
+  if (pr.extent_version != pr.layer->get_extent_version()) queue_layer(p);
+}
+
+void PhysicsSpace2D::watch_tile_set(const std::shared_ptr<TileSet>& set) {
+  if (!set) return;
+  for (const WatchedSet& w : tile_sets_)
+    if (w.raw == set.get() && !w.set.expired()) return;
+  tile_sets_.push_back({set, set.get(), set->get_physics_version()});
+}
+
+void PhysicsSpace2D::check_tile_sets() {
+  bool changed = false;
+  for (size_t k = 0; k < tile_sets_.size();) {
+    WatchedSet& w = tile_sets_[k];
+    // (Nothing else runs meanwhile: a set not expired is alive, and its
+    // pointer good, without taking a reference each step.)
+    if (w.set.expired()) {
+      w = tile_sets_.back();
+      tile_sets_.pop_back();
+      continue;
+    }
+    if (w.raw->get_physics_version() != w.physics_version) {
+      w.physics_version = w.raw->get_physics_version();
+      changed = true;
+    }
+    ++k;
+  }
+  if (!changed) return;
+  // Rare (a tile's collision edited): every layer is read again, and every
+  // area's contacts worked out anew.
+  for (int lp : layer_proxies_)
+    if (proxies_[size_t(lp)].ref) queue_layer(lp);
+  set_all_stale();
 }
 
 void PhysicsSpace2D::tile_layer_moved(TileMapLayer* layer) {
   // Layers are few and all looked at in each step; the flag says that the
   // transform needs reading again.
   auto it = layers_.find(layer);
-  if (active_ && it != layers_.end()) proxies_[size_t(it->second)].dirty = true;
+  if (!active_ || it == layers_.end()) return;
+  proxies_[size_t(it->second)].dirty = true;
+  queue_layer(it->second);
 }
 
 void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
@@ -339,8 +421,10 @@ void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
   ObjectID id = proxies_[size_t(p)].id;
   drop_contacts([id](const Proxy&, const Contact& c) { return c.other == id; });
   layer->collision_changed.disconnect(proxies_[size_t(p)].conn);
+  layer->cell_changed.disconnect(proxies_[size_t(p)].cell_conn);
   layers_.erase(layer);
   free_proxy(p);
+  tile_layers_valid_ = false;
 }
 
 // --- syncing with the nodes ---
@@ -348,6 +432,8 @@ void PhysicsSpace2D::tile_layer_exited(TileMapLayer* layer) {
 void PhysicsSpace2D::sync_object(int p) {
   Proxy& pr = proxies_[size_t(p)];
   pr.dirty = pr.reread = false;
+  const Rect2 was = pr.aabb;
+  const bool had = pr.bp >= 0, was_seen = pr.layer_bits != 0;
   CollisionObject2D* o = pr.object;
   pr.layer_bits = o->get_collision_layer();
   pr.mask = o->get_collision_mask();
@@ -373,6 +459,8 @@ void PhysicsSpace2D::sync_object(int p) {
     pr.has_shapes = true;
   }
   if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
+  pr.placed = gt;
+  pr.placed_ok = true;
   if (pr.bp < 0) {
     pr.bp = objects_.create(pr.aabb, uint32_t(p), grid_bits(pr));
   } else {
@@ -380,6 +468,13 @@ void PhysicsSpace2D::sync_object(int p) {
     objects_.set_bits(pr.bp, grid_bits(pr));
   }
   refresh_brief(p);
+  if (pr.kind == Kind::AREA) {
+    watch_later(p);
+    mark_stale(p);
+  }
+  // What no query can see (no layer) changes nobody's contacts.
+  if (was_seen && had) touch(was);
+  if (pr.layer_bits && !(had && was_seen && was == pr.aabb)) touch(pr.aabb);
 }
 
 void PhysicsSpace2D::sync_transform(int p) {
@@ -388,6 +483,10 @@ void PhysicsSpace2D::sync_transform(int p) {
   Proxy& pr = proxies_[size_t(p)];
   pr.dirty = false;
   Transform2D gt = global_transform(pr);
+  // Told of a move that left it where it was (a parent moved and back, or
+  // moved a sibling): nothing to place.
+  if (pr.placed_ok && gt == pr.placed) return;
+  const Rect2 was = pr.aabb;
   pr.has_shapes = false;
   for (size_t i = 0; i < pr.shapes.size(); ++i) {
     if (!pr.shapes.on(i)) continue;
@@ -397,8 +496,18 @@ void PhysicsSpace2D::sync_transform(int p) {
     pr.has_shapes = true;
   }
   if (!pr.has_shapes) pr.aabb = Rect2(gt.origin, Vector2());
+  pr.placed = gt;
+  pr.placed_ok = true;
   objects_.move(pr.bp, pr.aabb);
   refresh_brief(p);
+  if (pr.kind == Kind::AREA) {
+    watch_later(p);
+    mark_stale(p);
+  }
+  if (pr.layer_bits) {
+    touch(was);
+    if (!(was == pr.aabb)) touch(pr.aabb);
+  }
 }
 
 void PhysicsSpace2D::place(ProxyShapes::Source& src, const Transform2D& xf, ConvexShape& out, bool fresh) {
@@ -427,7 +536,10 @@ void PhysicsSpace2D::resync(int p) {
 void PhysicsSpace2D::sync_layer(int p) {
   Proxy& pr = proxies_[size_t(p)];
   TileMapLayer* l = pr.layer;
+  watch_tile_set(l->get_tile_set());
   bool moved = false;
+  const bool was_colliding = pr.colliding, had = pr.bp >= 0;
+  const Rect2 was = pr.aabb;
   if (pr.dirty || pr.polled || pr.bp < 0) {
     pr.dirty = false;
     Transform2D xf = l->get_global_transform();
@@ -440,6 +552,7 @@ void PhysicsSpace2D::sync_layer(int p) {
   bool invertible = pr.invertible;
   const auto& set = l->get_tile_set();
   pr.colliding = invertible && l->is_colliding();
+  tile_layers_valid_ = false;
   uint64_t pv = set ? set->get_physics_version() : 0;
   if (pv != pr.physics_version) {
     pr.physics_version = pv;
@@ -463,25 +576,38 @@ void PhysicsSpace2D::sync_layer(int p) {
     pr.reach = std::clamp(int(std::ceil(reach - 1e-4f)) - 1, 0, 8);
     moved = true;
   }
-  if (!moved && pr.extent_version == l->get_extent_version() && pr.bp >= 0) return;
+  // Where the layer's pieces were and are now, when they may have changed
+  // other than cell by cell (the cells tell of themselves). A layer that
+  // stopped colliding by its switch ended its contacts then; one that does
+  // not collide meets nothing.
+  const bool touched = moved || pr.colliding != was_colliding;
+  if (!moved && pr.extent_version == l->get_extent_version() && pr.bp >= 0) {
+    if (touched && pr.colliding) touch(pr.aabb);
+    return;
+  }
   pr.extent_version = l->get_extent_version();
   pr.has_cells = l->get_chunk_cell_bounds(pr.cell_lo, pr.cell_hi);
   Rect2 box(xf.origin, Vector2());
-  if (pr.has_cells && invertible) {
-    double u0 = pr.cell_lo.x - pr.reach, v0 = pr.cell_lo.y - pr.reach;
-    double u1 = pr.cell_hi.x + 1 + pr.reach, v1 = pr.cell_hi.y + 1 + pr.reach;
-    Vector2 c[4] = {
-        IsoCell::from_cell_space(u0, v0, pr.tile_size), IsoCell::from_cell_space(u1, v0, pr.tile_size),
-        IsoCell::from_cell_space(u0, v1, pr.tile_size), IsoCell::from_cell_space(u1, v1, pr.tile_size)};
-    box = Rect2(xf.xform(c[0]), Vector2());
-    for (Vector2 v : c) box = box.expand(xf.xform(v));
-    box = box.grow(float(pr.tile_size.y));
-  }
+  if (pr.has_cells && invertible) box = cells_box(pr, pr.cell_lo, pr.cell_hi);
   pr.aabb = box;
   if (pr.bp < 0)
     pr.bp = layer_grid_.create(box, uint32_t(p));
   else
     layer_grid_.move(pr.bp, box);
+  if (touched || !had) {
+    if (had && was_colliding) touch(was);
+    if (pr.colliding) touch(box);
+  }
+}
+
+Rect2 PhysicsSpace2D::cells_box(const Proxy& l, Vector2i lo, Vector2i hi) {
+  double u0 = lo.x - l.reach, v0 = lo.y - l.reach;
+  double u1 = hi.x + 1 + l.reach, v1 = hi.y + 1 + l.reach;
+  Vector2 c[4] = {IsoCell::from_cell_space(u0, v0, l.tile_size), IsoCell::from_cell_space(u1, v0, l.tile_size),
+                  IsoCell::from_cell_space(u0, v1, l.tile_size), IsoCell::from_cell_space(u1, v1, l.tile_size)};
+  Rect2 box(l.xform.xform(c[0]), Vector2());
+  for (Vector2 v : c) box = box.expand(l.xform.xform(v));
+  return box.grow(float(l.tile_size.y));
 }
 
 void PhysicsSpace2D::sync_all() {
@@ -494,6 +620,9 @@ void PhysicsSpace2D::sync_all() {
       sync_object(int(p));
   }
   dirty_.clear();
+  for (int p : dirty_layers_) proxies_[size_t(p)].queued = false;
+  dirty_layers_.clear();
+  set_all_stale();
 }
 
 void PhysicsSpace2D::sync_changed() {
@@ -505,8 +634,12 @@ void PhysicsSpace2D::sync_changed() {
     sync_all();
     return;
   }
+  check_tile_sets();
   for (int p : polled_)
-    if (proxies_[size_t(p)].kind != Kind::LAYER) mark_dirty(p, true);
+    if (proxies_[size_t(p)].kind != Kind::LAYER)
+      mark_dirty(p, true);
+    else
+      queue_layer(p);
   if (!dirty_.empty()) {
     // In proxy order, as a full pass would: the grid's cell lists then come
     // out the same, and so does the order in which queries meet objects.
@@ -520,8 +653,67 @@ void PhysicsSpace2D::sync_changed() {
     }
     dirty_.clear();
   }
-  for (int p : layer_proxies_)
-    if (proxies_[size_t(p)].ref) sync_layer(p);
+  // Only the layers that told of a change: a still town costs nothing here.
+  if (!dirty_layers_.empty()) {
+    std::sort(dirty_layers_.begin(), dirty_layers_.end());
+    for (int p : dirty_layers_) {
+      Proxy& pr = proxies_[size_t(p)];
+      pr.queued = false;
+      if (pr.kind == Kind::LAYER && pr.ref) sync_layer(p);
+    }
+    dirty_layers_.clear();
+  }
+}
+
+void PhysicsSpace2D::watch_later(int p) {
+  Proxy& pr = proxies_[size_t(p)];
+  if (pr.watch_moved) return;
+  pr.watch_moved = true;
+  watch_moved_.push_back(p);
+}
+
+void PhysicsSpace2D::mark_stale(int p) {
+  if (proxies_[size_t(p)].kind != Kind::AREA || stale_[size_t(p)]) return;
+  stale_[size_t(p)] = 1;
+  stale_list_.push_back(p);
+}
+
+void PhysicsSpace2D::resolve_touches(size_t area_count) {
+  // Past about one touch per area, or with half the areas stale already (a
+  // horde on the move carries its areas along), finding the areas near each
+  // touch costs more than working out all of them.
+  if (touches_.size() + cell_touches_.size() > area_count || stale_list_.size() * 2 >= area_count)
+    all_stale_ = true;
+  if (!all_stale_) {
+    std::sort(cell_touches_.begin(), cell_touches_.end(), [](const CellTouch& a, const CellTouch& b) {
+      if (a.layer != b.layer) return a.layer < b.layer;
+      return a.chunk.x != b.chunk.x ? a.chunk.x < b.chunk.x : a.chunk.y < b.chunk.y;
+    });
+    cell_touches_.erase(std::unique(cell_touches_.begin(), cell_touches_.end()), cell_touches_.end());
+    for (const CellTouch& t : cell_touches_) {
+      const Proxy& l = proxies_[size_t(t.layer)];
+      if (l.kind != Kind::LAYER || !l.ref || !l.invertible) continue;
+      Vector2i lo = t.chunk * TileMapLayer::CHUNK_SIZE;
+      touch(cells_box(l, lo, lo + Vector2i(TileMapLayer::CHUNK_SIZE - 1, TileMapLayer::CHUNK_SIZE - 1)));
+    }
+    // Grown by far more than rounding: a box that overlapping shapes lie in
+    // always meets the boxes of both.
+    // The areas' boxes, as of now (a moving horde's areas are not filed
+    // again while every step works out all of them anyway).
+    for (int p : watch_moved_) {
+      Proxy& pr = proxies_[size_t(p)];
+      if (pr.kind != Kind::AREA || !pr.watch_moved) continue;
+      pr.watch_moved = false;
+      if (pr.wbp < 0)
+        pr.wbp = watchers_.create(pr.aabb, uint32_t(p));
+      else
+        watchers_.move(pr.wbp, pr.aabb);
+    }
+    watch_moved_.clear();
+    for (const Rect2& box : touches_) watchers_.query(box.grow(1.0f), [this](uint32_t p) { mark_stale(int(p)); });
+  }
+  touches_.clear();
+  cell_touches_.clear();
 }
 
 bool PhysicsSpace2D::tiles_may_collide(const Proxy& l, uint32_t mask) const {

@@ -114,6 +114,15 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   };
   // The area's contacts as of the last step, sorted.
   const std::vector<Contact>* _contacts(const Area2D* area) const;
+  // For tests: with `on`, every area's contacts are worked out anew at each
+  // step, as if everything had changed; off (the default), only those of
+  // areas near something that changed.
+  void _set_full_contacts(bool on) { full_contacts_ = on; }
+  // For tests: whether every area's contacts equal what working them all
+  // out anew now gives.
+  bool _contacts_match_full_pass();
+  // For tests: how many areas the last step worked contacts out for.
+  size_t _areas_worked() const { return areas_worked_; }
 
   void tile_layer_entered(TileMapLayer* layer) override;
   void tile_layer_exited(TileMapLayer* layer) override;
@@ -169,9 +178,17 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
     Vector2i cell_lo, cell_hi;
     bool has_cells = false;
     uint64_t extent_version = 0, physics_version = 0;
-    Connection conn;
+    Connection conn, cell_conn;
+    bool queued = false;  // in dirty_layers_
+    // Objects: the global transform the shapes were last placed by, so a
+    // read that finds the object where it was changes nothing.
+    bool placed_ok = false;
+    Transform2D placed;
     // Areas.
     std::vector<Contact> contacts;
+    int wbp = -1;  // in watchers_
+    bool watch_moved = false;  // listed in watch_moved_: its box there is out of date
+    bool holder = false;  // listed in contact_holders_ as holding contacts
   };
   // What queries read of a candidate first, for every proxy side by side
   // (a proxy is hundreds of bytes; these are a tenth of that): most
@@ -271,6 +288,34 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   template <class F>
   void drop_contacts(F&& drop);
   void emit(const Event& e);
+  // Something that areas may meet changed within `box` (where it was, or
+  // where it is): the areas there work their contacts out anew at the step.
+  void touch(const Rect2& box) {
+    if (all_stale_) return;
+    touches_.push_back(box);
+    // Many changes before a step (or none coming): all areas it is.
+    if (touches_.size() > proxies_.size() + 64) set_all_stale();
+  }
+  void set_all_stale() {
+    all_stale_ = true;
+    touches_.clear();
+    cell_touches_.clear();
+  }
+  // The area's own shapes, place or filter changed.
+  void mark_stale(int p);
+  // The area's box in watchers_ is brought up to date before touches are next looked up.
+  void watch_later(int p);
+  // A cell of layer proxy `p` was set or erased.
+  void cell_touched(int p, Vector2i cell);
+  // The layer is read again at the next step.
+  void queue_layer(int p);
+  // The world box that pieces of the cells lo..hi (inclusive) of layer `l` may reach.
+  static Rect2 cells_box(const Proxy& l, Vector2i lo, Vector2i hi);
+  // The touches of the last step as stale areas (or, when they are many, all areas).
+  void resolve_touches(size_t area_count);
+  // A tile set whose collision changed makes every layer read again.
+  void watch_tile_set(const std::shared_ptr<TileSet>& set);
+  void check_tile_sets();
   // Whether `list` (sorted) holds any contact with `id`.
   static bool touches(std::span<const Contact> list, ObjectID id);
   // A new obstacle; its shape to be filled in.
@@ -295,6 +340,35 @@ class PhysicsSpace2D : public Node, public TileLayerListener {
   std::vector<int> area_order_;
   uint64_t area_order_version_ = 0;
   bool area_order_valid_ = false;
+  // Contacts are worked out again only for areas something may have
+  // changed for: the stale ones (by proxy, and listed), those whose boxes
+  // meet a touched box, or all of them.
+  std::vector<uint8_t> stale_;
+  std::vector<int> stale_list_;
+  std::vector<Rect2> touches_;
+  struct CellTouch {
+    int layer;
+    Vector2i chunk;
+    bool operator==(const CellTouch&) const = default;
+  };
+  std::vector<CellTouch> cell_touches_;
+  bool all_stale_ = true;
+  bool full_contacts_ = false;
+  size_t areas_worked_ = 0;
+  uint32_t tile_layers_ = 0;  // see compute_contacts
+  bool tile_layers_valid_ = false;
+  // Every area, by its whole box: which areas a touched box meets.
+  BroadPhase2D watchers_{128.0f, 512};
+  std::vector<int> watch_moved_;
+  std::vector<int> work_;  // the areas whose contacts a step works out, in tree order
+  size_t holders_gone_ = 0;  // entries of contact_holders_ that hold nothing now
+  std::vector<int> dirty_layers_;
+  struct WatchedSet {
+    std::weak_ptr<TileSet> set;
+    const TileSet* raw = nullptr;
+    uint64_t physics_version = 0;
+  };
+  std::vector<WatchedSet> tile_sets_;
   std::vector<Event> events_;
   std::vector<Obstacle> obstacles_;  // the first obstacle_count_ are this move's
   size_t obstacle_count_ = 0;

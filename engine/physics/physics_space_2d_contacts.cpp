@@ -64,13 +64,19 @@ void PhysicsSpace2D::compute_contacts(const std::vector<int>& areas) {
     return b.round ? b.aabb : proxies_[size_t(areas[size_t(m.area)])].shapes[size_t(m.shape)].aabb;
   };
   // The layers any tile layer's pieces may collide on (all of them for a
-  // layer whose bits are out of date, as for_each_tile_shape decides).
-  uint32_t tile_layers = 0;
-  for (int lp : layer_proxies_) {
-    const Proxy& l = proxies_[size_t(lp)];
-    if (!l.ref || !l.colliding || !l.has_cells) continue;
-    tile_layers |= tiles_may_collide(l, 0) ? ~0u : l.tile_bits;  // true with no mask: out of date
+  // layer whose bits are out of date, as for_each_tile_shape decides): kept
+  // until a layer is read again, comes or goes, so a step that works out a
+  // few areas does not walk every layer.
+  if (!tile_layers_valid_) {
+    tile_layers_ = 0;
+    for (int lp : layer_proxies_) {
+      const Proxy& l = proxies_[size_t(lp)];
+      if (!l.ref || !l.colliding || !l.has_cells) continue;
+      tile_layers_ |= tiles_may_collide(l, 0) ? ~0u : l.tile_bits;  // true with no mask: out of date
+    }
+    tile_layers_valid_ = true;
   }
+  const uint32_t tile_layers = tile_layers_;
   // Members next to each other whose boxes nest (the hitbox, attack and
   // panic areas of one zombie) ask the grid once, with the box around them
   // all, and each member then keeps the candidates its own query would have
@@ -176,13 +182,43 @@ void PhysicsSpace2D::step() {
   events_.clear();
   std::vector<Event> enters;
   const std::vector<int>& order = areas_in_tree_order();
-  compute_contacts(order);
-  contact_holders_.clear();
-  for (size_t k = 0; k < order.size(); ++k) {
-    Proxy& a = proxies_[size_t(order[k])];
+  resolve_touches(order.size());
+  // The areas whose contacts may have changed, in tree order: those of a
+  // still town carry over as they are.
+  const bool all = full_contacts_ || all_stale_;
+  const std::vector<int>* work = &order;
+  if (!all) {
+    work_.clear();
+    if (!stale_list_.empty())
+      for (int p : order)
+        if (stale_[size_t(p)]) work_.push_back(p);
+    work = &work_;
+  }
+  for (int p : stale_list_) stale_[size_t(p)] = 0;
+  stale_list_.clear();
+  all_stale_ = false;
+  compute_contacts(*work);
+  areas_worked_ = work->size();
+  if (all) {
+    contact_holders_.clear();
+    holders_gone_ = 0;
+  }
+  for (size_t k = 0; k < work->size(); ++k) {
+    int ap = (*work)[k];
+    Proxy& a = proxies_[size_t(ap)];
     const std::vector<Contact>& old = a.contacts;
     std::span<const Contact> now(fresh_.data() + fresh_at_[k], fresh_at_[k + 1] - fresh_at_[k]);
-    if (!now.empty()) contact_holders_.push_back(order[k]);
+    // Every area holding contacts is listed (some listed ones may hold none).
+    if (all) {
+      a.holder = !now.empty();
+      if (a.holder) contact_holders_.push_back(ap);
+    } else if (!now.empty() && !a.holder) {
+      a.holder = true;
+      contact_holders_.push_back(ap);
+    } else if (now.empty() && a.holder) {
+      a.holder = false;
+      ++holders_gone_;
+    }
     // Most areas, most steps: nothing came or went.
     if (std::equal(old.begin(), old.end(), now.begin(), now.end())) continue;
     Ref<Area2D> ref(static_cast<Area2D*>(a.object));
@@ -205,6 +241,17 @@ void PhysicsSpace2D::step() {
     }
     a.contacts.assign(now.begin(), now.end());
   }
+  if (holders_gone_ > contact_holders_.size() / 2) {
+    // Drop what holds nothing (or was freed, or listed twice after its
+    // proxy was used again).
+    std::erase_if(contact_holders_, [this](int h) {
+      const Proxy& p = proxies_[size_t(h)];
+      return p.kind != Kind::AREA || !p.holder;
+    });
+    std::sort(contact_holders_.begin(), contact_holders_.end());
+    contact_holders_.erase(std::unique(contact_holders_.begin(), contact_holders_.end()), contact_holders_.end());
+    holders_gone_ = 0;
+  }
   // Every exit before any entry; a handler may have ended a contact meanwhile.
   events_.insert(events_.end(), enters.begin(), enters.end());
   std::vector<Event> events = std::move(events_);
@@ -222,6 +269,18 @@ void PhysicsSpace2D::step() {
   std::vector<Ref<RayCast2D>> rays = rays_;
   for (auto& r : rays)
     if (RayCast2D* ray = r.get(); ray && ray->is_enabled() && ray->is_inside_tree()) ray->_update(*this);
+}
+
+bool PhysicsSpace2D::_contacts_match_full_pass() {
+  if (!active_) return true;
+  const std::vector<int>& order = areas_in_tree_order();
+  compute_contacts(order);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const std::vector<Contact>& kept = proxies_[size_t(order[k])].contacts;
+    std::span<const Contact> now(fresh_.data() + fresh_at_[k], fresh_at_[k + 1] - fresh_at_[k]);
+    if (!std::equal(kept.begin(), kept.end(), now.begin(), now.end())) return false;
+  }
+  return true;
 }
 
 const std::vector<PhysicsSpace2D::Contact>* PhysicsSpace2D::_contacts(const Area2D* area) const {

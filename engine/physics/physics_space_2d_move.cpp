@@ -175,6 +175,10 @@ bool PhysicsSpace2D::_move(CharacterBody2D* body, Vector2 motion, bool slide, bo
     body->set_global_position(body->get_global_position() + offset);
     Proxy& again = proxies_[size_t(p)];
     for (auto& sh : again.shapes) sh.translate(offset);
+    // Areas meet the body where it was and where it is now; the shapes no
+    // longer sit where the last placing put them.
+    if (again.layer_bits) touch(again.aabb);
+    again.placed_ok = false;
     again.aabb.position += offset;
     objects_.move(again.bp, again.aabb);
     refresh_brief(p);
