@@ -394,8 +394,18 @@ void Control::_dispatch_gui_input(const GuiEvent& event) {
   if (self) gui_input.emit(event);
 }
 
+void Control::_enter_tree() {
+  if (GuiManager* g = GuiManager::find(this)) g->_control_entered(this);
+}
+
 void Control::_exit_tree() {
   if (GuiManager* g = GuiManager::find(this)) g->_control_exiting(this);
+}
+
+void Control::_top_level_changed() {
+  // Top-level controls lay out from the window: a root of their own.
+  if (is_inside_tree())
+    if (GuiManager* g = GuiManager::find(this)) g->_control_entered(this);
 }
 
 // --- look ---

@@ -211,6 +211,9 @@ class Control : public CanvasItem {
   virtual bool _takes_text_keys() const { return false; }
   virtual void _notify_mouse(bool entered);
   virtual void _notify_theme_changed() {}
+  // Overrides call these first: the manager keeps the controls that lay
+  // out from the window (no parent control) as they come and go.
+  void _enter_tree() override;
   void _exit_tree() override;
   // Positions from anchors and offsets; containers then place their children.
   void _layout_from_anchors();
@@ -227,6 +230,7 @@ class Control : public CanvasItem {
   void _clear_accepted() { accepted_ = false; }
 
  protected:
+  void _top_level_changed() override;
   // The theme's "focus" box around the rect, when the focus is visible here.
   void draw_focus_ring(UiPainter& p, Rect2 around, float grow = 3) const;
   // Sets the rect without touching anchors; emits resized when it changed.
@@ -234,6 +238,7 @@ class Control : public CanvasItem {
   std::string theme_type() const;
 
  private:
+  friend class GuiManager;
   void compute_offsets_from_rect();
   template <class T, class F>
   bool lookup_theme(const std::string& name, F get, T& out) const;
@@ -251,6 +256,8 @@ class Control : public CanvasItem {
   bool clip_contents_ = false;
   bool min_dirty_ = true;
   bool accepted_ = false;
+  // Whether the tree's manager holds this control as a layout root.
+  bool layout_root_ = false;
   MouseFilter mouse_filter_ = MouseFilter::STOP;
   CursorShape cursor_ = CursorShape::ARROW;
   FocusMode focus_mode_ = FocusMode::NONE;

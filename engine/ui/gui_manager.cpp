@@ -60,6 +60,17 @@ void GuiManager::_enter_tree() {
     Control* f = focus_.get();
     return f && f->_takes_text_keys() && f->is_visible_in_tree();
   });
+  // Controls that came before the manager (it is made on first use).
+  std::vector<Node*> stack{tree->get_root()};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (kind_of(n) & CONTROL) {
+      auto* c = static_cast<Control*>(n);
+      if (c->is_inside_tree()) _control_entered(c);
+    }
+    for (int i = n->get_child_count(); i-- > 0;) stack.push_back(n->get_child(i));
+  }
   hook_ = tree->add_hook(TreeHook::PROCESS_END, [this](double d) {
     layout();
     process_tooltip(d);
@@ -83,6 +94,9 @@ void GuiManager::_exit_tree() {
   tree->set_text_entry_query(nullptr);
   if (hook_) tree->remove_hook(hook_);
   hook_ = 0;
+  for (Root& r : roots_) r.control->layout_root_ = false;
+  roots_.clear();
+  shown_roots_.clear();
 }
 
 void GuiManager::set_viewport_size(Vector2 size) {
@@ -150,33 +164,51 @@ uint8_t GuiManager::kind_of(const Node* n) const {
   return it->second;
 }
 
-void GuiManager::collect(Node* node, int layer, std::vector<Hit>& out, int& order) const {
-  const uint8_t kind = kind_of(node);
-  auto* ci = kind & ITEM ? static_cast<CanvasItem*>(node) : nullptr;
-  if (ci && !ci->is_visible()) return;
-  if (auto* cl = kind & LAYER ? static_cast<CanvasLayer*>(node) : nullptr) {
-    if (!cl->is_visible()) return;
-    layer = cl->get_layer();
+int GuiManager::popup_layer(const Control* c) const {
+  for (size_t i = 0; i < popups_.size(); ++i)
+    if (popups_[i].get() == c) return POPUP_LAYER + int(i);
+  return INT_MIN;
+}
+
+void GuiManager::collect(Control* c, int layer, std::vector<int>& path, std::vector<Hit>& out) const {
+  if (!c->is_visible()) return;
+  if (!popups_.empty())
+    if (int p = popup_layer(c); p != INT_MIN) layer = p;
+  if (c->get_mouse_filter() != Control::MouseFilter::IGNORE) {
+    out.push_back({c, layer, c->get_effective_z_index(), uint32_t(path_pool_.size()), uint32_t(path.size())});
+    path_pool_.insert(path_pool_.end(), path.begin(), path.end());
   }
-  if (auto* c = kind & CONTROL ? static_cast<Control*>(node) : nullptr) {
-    for (size_t i = 0; i < popups_.size(); ++i)
-      if (popups_[i].get() == c) layer = POPUP_LAYER + int(i);
-    if (c->get_mouse_filter() != Control::MouseFilter::IGNORE)
-      out.push_back({c, layer, c->get_effective_z_index(), order});
-    ++order;
+  // Children that are no control, or top-level ones, lie under roots of
+  // their own, walked from the registry.
+  for (int i = 0, n = c->get_child_count(); i < n; ++i) {
+    Node* child = c->get_child(i);
+    if (!(kind_of(child) & CONTROL)) continue;
+    auto* cc = static_cast<Control*>(child);
+    if (cc->is_top_level()) continue;
+    path.push_back(i);
+    collect(cc, layer, path, out);
+    path.pop_back();
   }
-  for (int i = 0; i < node->get_child_count(); ++i) collect(node->get_child(i), layer, out, order);
 }
 
 Control* GuiManager::find_control_at(Vector2 point) const {
   if (!is_inside_tree()) return nullptr;
+  refresh_roots();
   std::vector<Hit> hits;
-  int order = 0;
-  collect(get_tree()->get_root(), 0, hits, order);
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+  path_pool_.clear();
+  std::vector<int> path;
+  for (const Root& r : roots_) {
+    if (!root_shown(r, true)) continue;
+    path = r.path;
+    collect(r.control, root_layer(r), path, hits);
+  }
+  // Layers, then z, then tree order (the later drawn on top).
+  const int* pool = path_pool_.data();
+  std::sort(hits.begin(), hits.end(), [pool](const Hit& a, const Hit& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.z != b.z) return a.z < b.z;
-    return a.order < b.order;
+    return std::lexicographical_compare(pool + a.path, pool + a.path + a.depth, pool + b.path,
+                                        pool + b.path + b.depth);
   });
   for (size_t i = hits.size(); i-- > 0;) {
     Control* c = hits[i].control;
@@ -669,7 +701,8 @@ void GuiManager::layout_subtree(Control* c) {
   c->_layout_children();
   bool sorted = c->_sorts_children();
   for (int i = 0; i < c->get_child_count(); ++i) {
-    auto* child = dynamic_cast<Control*>(c->get_child(i));
+    Node* node = c->get_child(i);
+    auto* child = kind_of(node) & CONTROL ? static_cast<Control*>(node) : nullptr;
     if (!child || !child->is_visible()) continue;
     if (child->is_top_level()) continue;  // a layout root of its own
     if (!sorted) child->_layout_from_anchors();
@@ -677,34 +710,114 @@ void GuiManager::layout_subtree(Control* c) {
   }
 }
 
+void GuiManager::cache_min_sizes(Control* c) {
+  for (int i = 0, n = c->get_child_count(); i < n; ++i) {
+    Node* child = c->get_child(i);
+    if (!(kind_of(child) & CONTROL)) continue;
+    auto* cc = static_cast<Control*>(child);
+    if (cc->is_visible() && !cc->is_top_level()) cache_min_sizes(cc);
+  }
+  c->_cache_minimum_size(c->get_minimum_size());
+}
+
 void GuiManager::layout() {
   if (!is_inside_tree()) return;
-  Node* root = get_tree()->get_root();
   // Hidden items and everything under them wait: nothing is drawn or hit
   // there, and the first pass after they show lays them out before the
   // frame is drawn. (A world full of closed containers costs nothing then.)
-  // One walk: minimum sizes bottom-up (a container's reads its children's),
-  // and the controls without a parent control, whose rects go top-down.
-  // Top-level controls deep inside others (popups) are roots of their own,
-  // so the whole tree is searched.
-  std::vector<Ref<Control>> roots;
-  std::function<void(Node*, bool)> walk = [&](Node* n, bool parent_is_control) {
-    const uint8_t kind = kind_of(n);
-    if ((kind & ITEM) && !static_cast<CanvasItem*>(n)->is_visible()) return;
-    auto* c = kind & CONTROL ? static_cast<Control*>(n) : nullptr;
-    if (c && (!parent_is_control || c->is_top_level())) roots.emplace_back(c);
-    for (int i = 0, count = n->get_child_count(); i < count; ++i) walk(n->get_child(i), c != nullptr);
-    if (c) c->_cache_minimum_size(c->get_minimum_size());
-  };
-  walk(root, false);
-  for (auto& r : roots) {
+  // The pass starts from the layout roots only: the plain nodes of the
+  // world around them are never visited.
+  refresh_roots();
+  // The roots shown now; callbacks during the pass may add or remove some
+  // (or lay out again), so the pass keeps its own list.
+  std::vector<Ref<Control>> shown;
+  shown.swap(shown_roots_);
+  shown.clear();
+  for (const Root& r : roots_)
+    if (r.control->is_visible() && root_shown(r, false)) shown.emplace_back(r.control);
+  // Minimum sizes bottom-up (a container's reads its children's): roots
+  // inside others (popups) come later in tree order, so backwards they are
+  // measured before the controls around them.
+  for (size_t i = shown.size(); i-- > 0;) cache_min_sizes(shown[i].get());
+  // Then rects top-down, in tree order.
+  for (auto& r : shown) {
     if (!r) continue;
     r->_layout_from_anchors();
     layout_subtree(r.get());
   }
+  shown.clear();
+  if (shown_roots_.empty()) shown_roots_.swap(shown);
+}
+
+// --- layout roots ---
+
+void GuiManager::_control_entered(Control* c) {
+  const bool root = c->get_parent_control() == nullptr;
+  if (root && !c->layout_root_)
+    add_root(c);
+  else if (!root && c->layout_root_)
+    remove_root(c);
+}
+
+void GuiManager::add_root(Control* c) {
+  Root r{c, {}, {}};
+  for (Node* n = c->get_parent(); n; n = n->get_parent())
+    if (uint8_t k = kind_of(n)) r.above.emplace_back(n, k);
+  c->layout_root_ = true;
+  roots_.push_back(std::move(r));
+  roots_sorted_ = false;
+}
+
+void GuiManager::remove_root(Control* c) {
+  c->layout_root_ = false;
+  // Erasing keeps the others in order.
+  auto it = std::find_if(roots_.begin(), roots_.end(), [c](const Root& r) { return r.control == c; });
+  if (it != roots_.end()) roots_.erase(it);
+}
+
+void GuiManager::refresh_roots() const {
+  SceneTree* tree = get_tree();
+  if (!tree) return;
+  const uint64_t version = tree->_layout_version();
+  if (roots_sorted_ && version == roots_version_) return;
+  // Any change of structure may have moved a root among its siblings.
+  for (Root& r : roots_) {
+    r.path.clear();
+    for (const Node* n = r.control; n->get_parent(); n = n->get_parent()) r.path.push_back(n->get_index());
+    std::reverse(r.path.begin(), r.path.end());
+  }
+  std::stable_sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) { return a.path < b.path; });
+  roots_sorted_ = true;
+  roots_version_ = version;
+}
+
+bool GuiManager::root_shown(const Root& r, bool layers_too) const {
+  for (const auto& [n, kind] : r.above) {
+    if ((kind & ITEM) && !static_cast<const CanvasItem*>(n)->is_visible()) return false;
+    if (layers_too && (kind & LAYER) && !static_cast<const CanvasLayer*>(n)->is_visible()) return false;
+  }
+  return true;
+}
+
+int GuiManager::root_layer(const Root& r) const {
+  for (const auto& [n, kind] : r.above) {
+    if (kind & LAYER) return static_cast<const CanvasLayer*>(n)->get_layer();
+    if ((kind & CONTROL) && !popups_.empty())
+      if (int p = popup_layer(static_cast<const Control*>(n)); p != INT_MIN) return p;
+  }
+  return 0;
+}
+
+std::vector<Control*> GuiManager::get_layout_roots() {
+  refresh_roots();
+  std::vector<Control*> out;
+  out.reserve(roots_.size());
+  for (const Root& r : roots_) out.push_back(r.control);
+  return out;
 }
 
 void GuiManager::_control_exiting(Control* c) {
+  if (c->layout_root_) remove_root(c);
   if (hovered_.get() == c) hovered_.reset();
   if (captured_.get() == c) captured_.reset();
   if (focus_.get() == c) {

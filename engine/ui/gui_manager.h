@@ -126,18 +126,48 @@ class GuiManager : public Node {
   static constexpr int OVERLAY_LAYER = 1000;
 
   // --- layout ---
-  // Minimum sizes bottom-up, then rects top-down, for every control.
+  // Minimum sizes bottom-up, then rects top-down, for every control shown
+  // (hidden items and everything under them wait).
   void layout();
+  // A control entered the tree or turned top-level (or back): it is a
+  // layout root when no parent control places it.
+  void _control_entered(Control* c);
   void _control_exiting(Control* c);
+  // The layout roots, in tree order (for tests and tools).
+  std::vector<Control*> get_layout_roots();
 
  private:
   struct Hit {
     Control* control;
     int layer;
     int z;
-    int order;
+    // Where the control sits in the tree: its path of child indices, in
+    // path_pool_[path, path + depth).
+    uint32_t path;
+    uint32_t depth;
   };
-  void collect(Node* node, int layer, std::vector<Hit>& out, int& order) const;
+  void collect(Control* c, int layer, std::vector<int>& path, std::vector<Hit>& out) const;
+  // A control that lays out from the window (no parent control places it),
+  // with what lies above it: the walks start from these, so a world of
+  // plain nodes beside the interface costs nothing.
+  struct Root {
+    Control* control;
+    // Canvas items, layers and controls above it, the nearest first; fixed
+    // while it is registered (a move leaves the tree and comes back).
+    std::vector<std::pair<Node*, uint8_t>> above;
+    // Child indices from the tree's root, as of roots_version_.
+    std::vector<int> path;
+  };
+  void add_root(Control* c);
+  void remove_root(Control* c);
+  // Puts the roots in tree order after the tree's structure changed.
+  void refresh_roots() const;
+  // Every canvas item above the root is shown (and every layer, for hits).
+  bool root_shown(const Root& r, bool layers_too) const;
+  // The hit layer the walk down from the tree's root would give it.
+  int root_layer(const Root& r) const;
+  int popup_layer(const Control* c) const;
+  void cache_min_sizes(Control* c);
   // What a node is to the interface, found once per type: the walks over
   // the whole tree each frame are mostly through nodes of a few types.
   enum Kind : uint8_t { PLAIN = 0, ITEM = 1, CONTROL = 2, LAYER = 4 };
@@ -153,6 +183,11 @@ class GuiManager : public Node {
   void end_drag(bool successful);
   void notify_all(const std::function<void(Control*)>& fn);
   void layout_subtree(Control* c);
+  mutable std::vector<Root> roots_;
+  mutable bool roots_sorted_ = false;
+  mutable uint64_t roots_version_ = 0;
+  mutable std::vector<int> path_pool_;
+  std::vector<Ref<Control>> shown_roots_;
   void process_tooltip(double delta);
   void close_popups_outside(Vector2 point);
 
