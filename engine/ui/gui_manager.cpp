@@ -443,15 +443,7 @@ void GuiManager::release_focus(Control* c) {
 }
 
 std::vector<Control*> GuiManager::focusable_in_order() const {
-  std::vector<Control*> out;
-  std::function<void(Node*)> walk = [&](Node* n) {
-    if (auto* ci = dynamic_cast<CanvasItem*>(n); ci && !ci->is_visible()) return;
-    if (auto* c = dynamic_cast<Control*>(n); c && c->get_focus_mode() == Control::FocusMode::ALL)
-      out.push_back(c);
-    for (int i = 0; i < n->get_child_count(); ++i) walk(n->get_child(i));
-  };
-  if (is_inside_tree()) walk(get_tree()->get_root());
-  return out;
+  return controls_in_order(true, [](Control* c) { return c->get_focus_mode() == Control::FocusMode::ALL; });
 }
 
 Control* GuiManager::find_next_focus(Control* from, bool backwards) const {
@@ -612,11 +604,7 @@ void GuiManager::end_drag(bool successful) {
 void GuiManager::notify_all(const std::function<void(Control*)>& fn) {
   if (!is_inside_tree()) return;
   std::vector<Ref<Control>> all;
-  std::function<void(Node*)> walk = [&](Node* n) {
-    if (auto* c = dynamic_cast<Control*>(n)) all.emplace_back(c);
-    for (int i = 0; i < n->get_child_count(); ++i) walk(n->get_child(i));
-  };
-  walk(get_tree()->get_root());
+  for (Control* c : controls_in_order(false, [](Control*) { return true; })) all.emplace_back(c);
   for (auto& r : all)
     if (r) fn(r.get());
 }
@@ -806,6 +794,47 @@ int GuiManager::root_layer(const Root& r) const {
       if (int p = popup_layer(static_cast<const Control*>(n)); p != INT_MIN) return p;
   }
   return 0;
+}
+
+std::vector<Control*> GuiManager::controls_in_order(bool shown_only,
+                                                    const std::function<bool(Control*)>& keep) const {
+  std::vector<Control*> out;
+  if (!is_inside_tree()) return out;
+  refresh_roots();
+  struct Found {
+    Control* control;
+    uint32_t path, depth;
+  };
+  std::vector<Found> found;
+  std::vector<int> pool, path;
+  std::function<void(Control*)> walk = [&](Control* c) {
+    if (shown_only && !c->is_visible()) return;
+    if (keep(c)) {
+      found.push_back({c, uint32_t(pool.size()), uint32_t(path.size())});
+      pool.insert(pool.end(), path.begin(), path.end());
+    }
+    for (int i = 0, n = c->get_child_count(); i < n; ++i) {
+      Node* child = c->get_child(i);
+      if (!(kind_of(child) & CONTROL) || static_cast<Control*>(child)->is_top_level()) continue;
+      path.push_back(i);
+      walk(static_cast<Control*>(child));
+      path.pop_back();
+    }
+  };
+  for (const Root& r : roots_) {
+    if (shown_only && !root_shown(r, false)) continue;
+    path = r.path;
+    walk(r.control);
+  }
+  // Roots inside others (under plain nodes, or top-level) fall among the
+  // controls around them.
+  const int* p = pool.data();
+  std::sort(found.begin(), found.end(), [p](const Found& a, const Found& b) {
+    return std::lexicographical_compare(p + a.path, p + a.path + a.depth, p + b.path, p + b.path + b.depth);
+  });
+  out.reserve(found.size());
+  for (const Found& f : found) out.push_back(f.control);
+  return out;
 }
 
 std::vector<Control*> GuiManager::get_layout_roots() {

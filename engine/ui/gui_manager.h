@@ -168,6 +168,9 @@ class GuiManager : public Node {
   int root_layer(const Root& r) const;
   int popup_layer(const Control* c) const;
   void cache_min_sizes(Control* c);
+  // Every control under the roots for which `keep` holds, in tree order;
+  // `shown_only` leaves out hidden items and what lies under them.
+  std::vector<Control*> controls_in_order(bool shown_only, const std::function<bool(Control*)>& keep) const;
   // What a node is to the interface, found once per type: the walks over
   // the whole tree each frame are mostly through nodes of a few types.
   enum Kind : uint8_t { PLAIN = 0, ITEM = 1, CONTROL = 2, LAYER = 4 };

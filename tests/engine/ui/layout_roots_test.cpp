@@ -98,6 +98,29 @@ Control* reference_hit(SceneTree& tree, const std::vector<Control*>& popups, Vec
   return nullptr;
 }
 
+// Keyboard focus moves through the shown controls that take it, in tree order.
+std::vector<std::string> reference_focus_order(SceneTree& tree) {
+  std::vector<std::string> out;
+  std::function<void(Node*)> walk = [&](Node* n) {
+    if (auto* ci = dynamic_cast<CanvasItem*>(n); ci && !ci->is_visible()) return;
+    if (auto* c = dynamic_cast<Control*>(n); c && c->get_focus_mode() == Control::FocusMode::ALL)
+      out.push_back(c->get_path_string());
+    for (int i = 0; i < n->get_child_count(); ++i) walk(n->get_child(i));
+  };
+  walk(tree.get_root());
+  return out;
+}
+
+std::vector<std::string> focus_order(GuiManager* gui) {
+  std::vector<std::string> out;
+  Control* first = gui->find_next_focus(nullptr, false);
+  for (Control* c = first; c && out.size() < 100; c = gui->find_next_focus(c, false)) {
+    out.push_back(c->get_path_string());
+    if (gui->find_next_focus(c, false) == first) break;
+  }
+  return out;
+}
+
 std::vector<Control*> all_controls(Node* n) {
   std::vector<Control*> out;
   std::function<void(Node*)> walk = [&](Node* m) {
@@ -261,6 +284,7 @@ TEST(LayoutRoots, PassAndHitsMatchTheWholeTreeWalkAsTheTreeChanges) {
         if (!c->get_parent_control()) expected_roots.push_back(c->get_path_string());
       for (Control* c : roots.gui->get_layout_roots()) got_roots.push_back(c->get_path_string());
       EXPECT_EQ(got_roots, expected_roots);
+      EXPECT_EQ(focus_order(roots.gui), reference_focus_order(whole.tree));
 
       int mismatches = 0;
       for (float x = 2; x < 1920 && mismatches < 5; x += 37)
