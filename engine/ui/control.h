@@ -192,7 +192,8 @@ class Control : public CanvasItem {
 
   GuiManager* get_gui() const;
   // The nearest Control ancestor (not past a top-level control), or null.
-  Control* get_parent_control() const;
+  Control* get_parent_control() const { return is_top_level() ? nullptr : parent_control_; }
+  void _parent_changed() override;
   // The rect that anchors refer to: the parent control's size or the window's.
   Rect2 get_parent_anchor_rect() const;
 
@@ -256,6 +257,8 @@ class Control : public CanvasItem {
   bool clip_contents_ = false;
   bool min_dirty_ = true;
   bool accepted_ = false;
+  // The parent when it is a control (top-level or not), kept as it changes.
+  Control* parent_control_ = nullptr;
   // Whether the tree's manager holds this control as a layout root.
   bool layout_root_ = false;
   MouseFilter mouse_filter_ = MouseFilter::STOP;

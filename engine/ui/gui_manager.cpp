@@ -152,7 +152,10 @@ Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
 // --- hit testing ---
 
 uint8_t GuiManager::kind_of(const Node* n) const {
-  auto [it, added] = kinds_.try_emplace(std::type_index(typeid(*n)), PLAIN);
+  const std::type_info* type = &typeid(*n);
+  KindSlot& slot = kind_slots_[(reinterpret_cast<uintptr_t>(type) >> 4) % std::size(kind_slots_)];
+  if (slot.type == type) return slot.kind;
+  auto [it, added] = kinds_.try_emplace(type, PLAIN);
   if (added) {
     if (dynamic_cast<const Control*>(n))
       it->second = ITEM | CONTROL;
@@ -161,6 +164,7 @@ uint8_t GuiManager::kind_of(const Node* n) const {
     else if (dynamic_cast<const CanvasLayer*>(n))
       it->second = LAYER;
   }
+  slot = {type, it->second};
   return it->second;
 }
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <memory>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -175,7 +175,15 @@ class GuiManager : public Node {
   // the whole tree each frame are mostly through nodes of a few types.
   enum Kind : uint8_t { PLAIN = 0, ITEM = 1, CONTROL = 2, LAYER = 4 };
   uint8_t kind_of(const Node* n) const;
-  mutable std::unordered_map<std::type_index, uint8_t> kinds_;
+  // Keyed by the type's own record: no name is hashed or compared.
+  mutable std::unordered_map<const std::type_info*, uint8_t> kinds_;
+  // The last types asked about, by their record's address: the walks ask
+  // for every child of every control.
+  struct KindSlot {
+    const std::type_info* type = nullptr;
+    uint8_t kind = PLAIN;
+  };
+  mutable KindSlot kind_slots_[64];
   std::vector<Control*> focusable_in_order() const;
   void update_hover(Control* c);
   void send_pointer(Control* target, GuiEvent& event, bool bubble);
