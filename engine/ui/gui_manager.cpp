@@ -197,14 +197,14 @@ void GuiManager::collect(Control* c, int layer, std::vector<int>& path, std::vec
 
 Control* GuiManager::find_control_at(Vector2 point) const {
   if (!is_inside_tree()) return nullptr;
-  refresh_roots();
+  std::vector<const Root*> roots;
+  gather_roots(true, true, roots);
   std::vector<Hit> hits;
   path_pool_.clear();
   std::vector<int> path;
-  for (const Root& r : roots_) {
-    if (!root_shown(r, true)) continue;
-    path = r.path;
-    collect(r.control, root_layer(r), path, hits);
+  for (const Root* r : roots) {
+    path = r->path;
+    collect(r->control, root_layer(*r), path, hits);
   }
   // Layers, then z, then tree order (the later drawn on top).
   const int* pool = path_pool_.data();
@@ -719,14 +719,15 @@ void GuiManager::layout() {
   // frame is drawn. (A world full of closed containers costs nothing then.)
   // The pass starts from the layout roots only: the plain nodes of the
   // world around them are never visited.
-  refresh_roots();
   // The roots shown now; callbacks during the pass may add or remove some
   // (or lay out again), so the pass keeps its own list.
+  std::vector<const Root*>& found = found_roots_;
+  gather_roots(true, false, found);
   std::vector<Ref<Control>> shown;
   shown.swap(shown_roots_);
   shown.clear();
-  for (const Root& r : roots_)
-    if (r.control->is_visible() && root_shown(r, false)) shown.emplace_back(r.control);
+  for (const Root* r : found) shown.emplace_back(r->control);
+  found.clear();
   // Minimum sizes bottom-up (a container's reads its children's): roots
   // inside others (popups) come later in tree order, so backwards they are
   // measured before the controls around them.
@@ -752,12 +753,15 @@ void GuiManager::_control_entered(Control* c) {
 }
 
 void GuiManager::add_root(Control* c) {
-  Root r{c, {}, {}};
+  Root r{c, {}, {}, {}};
   for (Node* n = c->get_parent(); n; n = n->get_parent())
     if (uint8_t k = kind_of(n)) r.above.emplace_back(n, k);
+  for (const Node* n = c; n->get_parent(); n = n->get_parent()) r.line.push_back(n);
+  std::reverse(r.line.begin(), r.line.end());
+  // Found on the next refresh.
+  r.path.assign(r.line.size(), -1);
   c->layout_root_ = true;
   roots_.push_back(std::move(r));
-  roots_sorted_ = false;
 }
 
 void GuiManager::remove_root(Control* c) {
@@ -767,20 +771,52 @@ void GuiManager::remove_root(Control* c) {
   if (it != roots_.end()) roots_.erase(it);
 }
 
-void GuiManager::refresh_roots() const {
+void GuiManager::place_root(Root& r, uint64_t version) const {
+  // Most changes leave each node above where it was, or one step on (a
+  // sibling before it came or went): those are checked in place, and only
+  // the rest looked for among their siblings.
+  for (size_t k = 0; k < r.line.size(); ++k) {
+    const Node* n = r.line[k];
+    const Node* parent = n->get_parent();
+    int& at = r.path[k];
+    const int count = parent->get_child_count();
+    if (at >= 0 && at < count && parent->get_child(at) == n) continue;
+    if (at > 0 && at - 1 < count && parent->get_child(at - 1) == n)
+      --at;
+    else if (at >= 0 && at + 1 < count && parent->get_child(at + 1) == n)
+      ++at;
+    else
+      at = n->get_index();
+  }
+  r.version = version;
+}
+
+void GuiManager::gather_roots(bool shown_only, bool layers, std::vector<const Root*>& out) const {
+  out.clear();
   SceneTree* tree = get_tree();
   if (!tree) return;
   const uint64_t version = tree->_layout_version();
-  if (roots_sorted_ && version == roots_version_) return;
-  // Any change of structure may have moved a root among its siblings.
-  for (Root& r : roots_) {
-    r.path.clear();
-    for (const Node* n = r.control; n->get_parent(); n = n->get_parent()) r.path.push_back(n->get_index());
-    std::reverse(r.path.begin(), r.path.end());
+  std::vector<size_t>& slots = gather_slots_;
+  slots.clear();
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    Root& r = roots_[i];
+    if (shown_only && (!r.control->is_visible() || !root_shown(r, layers))) continue;
+    if (r.version != version) place_root(r, version);
+    slots.push_back(i);
   }
-  std::stable_sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) { return a.path < b.path; });
-  roots_sorted_ = true;
-  roots_version_ = version;
+  // Sorted among themselves, they keep those slots in that order: the next
+  // frame finds them sorted.
+  auto before = [this](size_t a, size_t b) { return roots_[a].path < roots_[b].path; };
+  if (!std::is_sorted(slots.begin(), slots.end(), before)) {
+    std::vector<size_t> order = slots;
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<Root> moved;
+    moved.reserve(order.size());
+    for (size_t i : order) moved.push_back(std::move(roots_[i]));
+    for (size_t k = 0; k < slots.size(); ++k) roots_[slots[k]] = std::move(moved[k]);
+  }
+  out.reserve(slots.size());
+  for (size_t i : slots) out.push_back(&roots_[i]);
 }
 
 bool GuiManager::root_shown(const Root& r, bool layers_too) const {
@@ -804,7 +840,8 @@ std::vector<Control*> GuiManager::controls_in_order(bool shown_only,
                                                     const std::function<bool(Control*)>& keep) const {
   std::vector<Control*> out;
   if (!is_inside_tree()) return out;
-  refresh_roots();
+  std::vector<const Root*> roots;
+  gather_roots(shown_only, false, roots);
   struct Found {
     Control* control;
     uint32_t path, depth;
@@ -825,10 +862,9 @@ std::vector<Control*> GuiManager::controls_in_order(bool shown_only,
       path.pop_back();
     }
   };
-  for (const Root& r : roots_) {
-    if (shown_only && !root_shown(r, false)) continue;
-    path = r.path;
-    walk(r.control);
+  for (const Root* r : roots) {
+    path = r->path;
+    walk(r->control);
   }
   // Roots inside others (under plain nodes, or top-level) fall among the
   // controls around them.
@@ -842,10 +878,11 @@ std::vector<Control*> GuiManager::controls_in_order(bool shown_only,
 }
 
 std::vector<Control*> GuiManager::get_layout_roots() {
-  refresh_roots();
+  std::vector<const Root*> roots;
+  gather_roots(false, false, roots);
   std::vector<Control*> out;
-  out.reserve(roots_.size());
-  for (const Root& r : roots_) out.push_back(r.control);
+  out.reserve(roots.size());
+  for (const Root* r : roots) out.push_back(r->control);
   return out;
 }
 

@@ -125,3 +125,26 @@ static void BM_HitTestBesideABigWorld(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HitTestBesideABigWorld)->Unit(benchmark::kMicrosecond);
+
+// The same with 300 closed containers in the world, each holding its own
+// hidden grid of slots (roots of their own), and a node entering and
+// leaving the world every frame (a shot, a splash): the roots are put back
+// in tree order after each change.
+static void BM_LayoutAfterAStructureChange(benchmark::State& state) {
+  WorldAndHud s;
+  auto* world = s.tree.get_root()->get_node<Node2D>(NodePath("World"));
+  for (int i = 0; i < 300; ++i) {
+    auto* holder = world->get_child(i * 3)->create_child<Node2D>("Container");
+    auto* grid = holder->create_child<GridContainer>("Slots");
+    grid->hide();
+    for (int k = 0; k < 4; ++k) grid->create_child<Control>("Slot" + std::to_string(k));
+  }
+  s.tree.advance_frames(1);
+  for (auto _ : state) {
+    auto* shot = world->get_child(500)->create_child<Node2D>("Shot");
+    shot->get_parent()->remove_child(shot);
+    s.gui->layout();
+  }
+  state.counters["roots"] = double(s.gui->get_layout_roots().size());
+}
+BENCHMARK(BM_LayoutAfterAStructureChange)->Unit(benchmark::kMicrosecond);

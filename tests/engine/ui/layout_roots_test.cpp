@@ -262,6 +262,17 @@ TEST(LayoutRoots, PassAndHitsMatchTheWholeTreeWalkAsTheTreeChanges) {
        {[](Copy& c) { c.scene->move_child(c.at("Menu"), 0); },
         [](Copy& c) { c.at("Hud/Frame")->move_child(c.at("Hud/Frame/Badge"), 0); },
         [](Copy& c) { c.at<Control>("Hud/Frame/Badge")->set_z_index(1); }}},
+      {"nodes coming and going before the roots",
+       true,
+       {[](Copy& c) { c.scene->move_child(c.scene->create_child<Node2D>("Crate"), 0); },
+        [](Copy& c) { c.scene->remove_child(c.at("Crate")); },
+        [](Copy& c) {
+          c.at("Hud/Frame")->move_child(c.at("Hud/Frame")->create_child<Node2D>("Flash"), 1);
+          c.scene->move_child(c.at("Menu"), 1);
+        },
+        // Hidden roots are placed when they show.
+        [](Copy& c) { c.at<Node2D>("World/Cellar")->show(); },
+        [](Copy& c) { c.scene->remove_child(c.at("World")); }}},
       {"controls that were in the tree before the manager",
        false,
        {[](Copy& c) { c.at<Control>("Hud/Frame/Panel/Box/Health")->hide(); }}},
