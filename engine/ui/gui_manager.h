@@ -180,8 +180,8 @@ class GuiManager : public Node {
   // Every control under the roots for which `keep` holds, in tree order;
   // `shown_only` leaves out hidden items and what lies under them.
   std::vector<Control*> controls_in_order(bool shown_only, const std::function<bool(Control*)>& keep) const;
-  // What a node is to the interface, found once per type: the walks over
-  // the whole tree each frame are mostly through nodes of a few types.
+  // What a node is to the interface, found once per type: the walks ask it
+  // of every child of every control they pass.
   enum Kind : uint8_t { PLAIN = 0, ITEM = 1, CONTROL = 2, LAYER = 4 };
   uint8_t kind_of(const Node* n) const;
   // Keyed by the type's own record: no name is hashed or compared.
