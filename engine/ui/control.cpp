@@ -38,9 +38,9 @@ void Control::_bind_members(ClassInfo& info) {
 
 // --- placement ---
 
-Control* Control::get_parent_control() const {
-  if (is_top_level()) return nullptr;
-  return dynamic_cast<Control*>(get_parent());
+void Control::_parent_changed() {
+  CanvasItem::_parent_changed();
+  parent_control_ = dynamic_cast<Control*>(get_parent());
 }
 
 Rect2 Control::get_parent_anchor_rect() const {
@@ -394,8 +394,18 @@ void Control::_dispatch_gui_input(const GuiEvent& event) {
   if (self) gui_input.emit(event);
 }
 
+void Control::_enter_tree() {
+  if (GuiManager* g = GuiManager::find(this)) g->_control_entered(this);
+}
+
 void Control::_exit_tree() {
   if (GuiManager* g = GuiManager::find(this)) g->_control_exiting(this);
+}
+
+void Control::_top_level_changed() {
+  // Top-level controls lay out from the window: a root of their own.
+  if (is_inside_tree())
+    if (GuiManager* g = GuiManager::find(this)) g->_control_entered(this);
 }
 
 // --- look ---
@@ -429,7 +439,7 @@ bool Control::lookup_theme(const std::string& name, F get, T& out) const {
     types[n++] = ci->name();
     if (std::string_view(ci->name()) == "Control") break;
   }
-  for (const Control* c = this; c; c = dynamic_cast<const Control*>(c->get_parent())) {
+  for (const Control* c = this; c; c = c->parent_control_) {
     if (!c->theme_) continue;
     for (size_t i = 0; i < n; ++i)
       if (get(*c->theme_, types[i], name, out)) return true;

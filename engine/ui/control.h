@@ -192,7 +192,8 @@ class Control : public CanvasItem {
 
   GuiManager* get_gui() const;
   // The nearest Control ancestor (not past a top-level control), or null.
-  Control* get_parent_control() const;
+  Control* get_parent_control() const { return is_top_level() ? nullptr : parent_control_; }
+  void _parent_changed() override;
   // The rect that anchors refer to: the parent control's size or the window's.
   Rect2 get_parent_anchor_rect() const;
 
@@ -211,6 +212,9 @@ class Control : public CanvasItem {
   virtual bool _takes_text_keys() const { return false; }
   virtual void _notify_mouse(bool entered);
   virtual void _notify_theme_changed() {}
+  // Overrides call these first: the manager keeps the controls that lay
+  // out from the window (no parent control) as they come and go.
+  void _enter_tree() override;
   void _exit_tree() override;
   // Positions from anchors and offsets; containers then place their children.
   void _layout_from_anchors();
@@ -227,6 +231,7 @@ class Control : public CanvasItem {
   void _clear_accepted() { accepted_ = false; }
 
  protected:
+  void _top_level_changed() override;
   // The theme's "focus" box around the rect, when the focus is visible here.
   void draw_focus_ring(UiPainter& p, Rect2 around, float grow = 3) const;
   // Sets the rect without touching anchors; emits resized when it changed.
@@ -234,6 +239,7 @@ class Control : public CanvasItem {
   std::string theme_type() const;
 
  private:
+  friend class GuiManager;
   void compute_offsets_from_rect();
   template <class T, class F>
   bool lookup_theme(const std::string& name, F get, T& out) const;
@@ -251,6 +257,10 @@ class Control : public CanvasItem {
   bool clip_contents_ = false;
   bool min_dirty_ = true;
   bool accepted_ = false;
+  // The parent when it is a control (top-level or not), kept as it changes.
+  Control* parent_control_ = nullptr;
+  // Whether the tree's manager holds this control as a layout root.
+  bool layout_root_ = false;
   MouseFilter mouse_filter_ = MouseFilter::STOP;
   CursorShape cursor_ = CursorShape::ARROW;
   FocusMode focus_mode_ = FocusMode::NONE;

@@ -60,6 +60,17 @@ void GuiManager::_enter_tree() {
     Control* f = focus_.get();
     return f && f->_takes_text_keys() && f->is_visible_in_tree();
   });
+  // Controls that came before the manager (it is made on first use).
+  std::vector<Node*> stack{tree->get_root()};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (kind_of(n) & CONTROL) {
+      auto* c = static_cast<Control*>(n);
+      if (c->is_inside_tree()) _control_entered(c);
+    }
+    for (int i = n->get_child_count(); i-- > 0;) stack.push_back(n->get_child(i));
+  }
   hook_ = tree->add_hook(TreeHook::PROCESS_END, [this](double d) {
     layout();
     process_tooltip(d);
@@ -83,6 +94,9 @@ void GuiManager::_exit_tree() {
   tree->set_text_entry_query(nullptr);
   if (hook_) tree->remove_hook(hook_);
   hook_ = 0;
+  for (Root& r : roots_) r.control->layout_root_ = false;
+  roots_.clear();
+  shown_roots_.clear();
 }
 
 void GuiManager::set_viewport_size(Vector2 size) {
@@ -138,7 +152,10 @@ Vector2 GuiManager::measure_text(std::string_view text, int font_size) const {
 // --- hit testing ---
 
 uint8_t GuiManager::kind_of(const Node* n) const {
-  auto [it, added] = kinds_.try_emplace(std::type_index(typeid(*n)), PLAIN);
+  const std::type_info* type = &typeid(*n);
+  KindSlot& slot = kind_slots_[(reinterpret_cast<uintptr_t>(type) >> 4) % std::size(kind_slots_)];
+  if (slot.type == type) return slot.kind;
+  auto [it, added] = kinds_.try_emplace(type, PLAIN);
   if (added) {
     if (dynamic_cast<const Control*>(n))
       it->second = ITEM | CONTROL;
@@ -147,36 +164,55 @@ uint8_t GuiManager::kind_of(const Node* n) const {
     else if (dynamic_cast<const CanvasLayer*>(n))
       it->second = LAYER;
   }
+  slot = {type, it->second};
   return it->second;
 }
 
-void GuiManager::collect(Node* node, int layer, std::vector<Hit>& out, int& order) const {
-  const uint8_t kind = kind_of(node);
-  auto* ci = kind & ITEM ? static_cast<CanvasItem*>(node) : nullptr;
-  if (ci && !ci->is_visible()) return;
-  if (auto* cl = kind & LAYER ? static_cast<CanvasLayer*>(node) : nullptr) {
-    if (!cl->is_visible()) return;
-    layer = cl->get_layer();
+int GuiManager::popup_layer(const Control* c) const {
+  for (size_t i = 0; i < popups_.size(); ++i)
+    if (popups_[i].get() == c) return POPUP_LAYER + int(i);
+  return INT_MIN;
+}
+
+void GuiManager::collect(Control* c, int layer, std::vector<int>& path, std::vector<Hit>& out) const {
+  if (!c->is_visible()) return;
+  if (!popups_.empty())
+    if (int p = popup_layer(c); p != INT_MIN) layer = p;
+  if (c->get_mouse_filter() != Control::MouseFilter::IGNORE) {
+    out.push_back({c, layer, c->get_effective_z_index(), uint32_t(path_pool_.size()), uint32_t(path.size())});
+    path_pool_.insert(path_pool_.end(), path.begin(), path.end());
   }
-  if (auto* c = kind & CONTROL ? static_cast<Control*>(node) : nullptr) {
-    for (size_t i = 0; i < popups_.size(); ++i)
-      if (popups_[i].get() == c) layer = POPUP_LAYER + int(i);
-    if (c->get_mouse_filter() != Control::MouseFilter::IGNORE)
-      out.push_back({c, layer, c->get_effective_z_index(), order});
-    ++order;
+  // Children that are no control, or top-level ones, lie under roots of
+  // their own, walked from the registry.
+  for (int i = 0, n = c->get_child_count(); i < n; ++i) {
+    Node* child = c->get_child(i);
+    if (!(kind_of(child) & CONTROL)) continue;
+    auto* cc = static_cast<Control*>(child);
+    if (cc->is_top_level()) continue;
+    path.push_back(i);
+    collect(cc, layer, path, out);
+    path.pop_back();
   }
-  for (int i = 0; i < node->get_child_count(); ++i) collect(node->get_child(i), layer, out, order);
 }
 
 Control* GuiManager::find_control_at(Vector2 point) const {
   if (!is_inside_tree()) return nullptr;
+  std::vector<const Root*> roots;
+  gather_roots(true, true, roots);
   std::vector<Hit> hits;
-  int order = 0;
-  collect(get_tree()->get_root(), 0, hits, order);
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+  path_pool_.clear();
+  std::vector<int> path;
+  for (const Root* r : roots) {
+    path = r->path;
+    collect(r->control, root_layer(*r), path, hits);
+  }
+  // Layers, then z, then tree order (the later drawn on top).
+  const int* pool = path_pool_.data();
+  std::sort(hits.begin(), hits.end(), [pool](const Hit& a, const Hit& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.z != b.z) return a.z < b.z;
-    return a.order < b.order;
+    return std::lexicographical_compare(pool + a.path, pool + a.path + a.depth, pool + b.path,
+                                        pool + b.path + b.depth);
   });
   for (size_t i = hits.size(); i-- > 0;) {
     Control* c = hits[i].control;
@@ -411,15 +447,7 @@ void GuiManager::release_focus(Control* c) {
 }
 
 std::vector<Control*> GuiManager::focusable_in_order() const {
-  std::vector<Control*> out;
-  std::function<void(Node*)> walk = [&](Node* n) {
-    if (auto* ci = dynamic_cast<CanvasItem*>(n); ci && !ci->is_visible()) return;
-    if (auto* c = dynamic_cast<Control*>(n); c && c->get_focus_mode() == Control::FocusMode::ALL)
-      out.push_back(c);
-    for (int i = 0; i < n->get_child_count(); ++i) walk(n->get_child(i));
-  };
-  if (is_inside_tree()) walk(get_tree()->get_root());
-  return out;
+  return controls_in_order(true, [](Control* c) { return c->get_focus_mode() == Control::FocusMode::ALL; });
 }
 
 Control* GuiManager::find_next_focus(Control* from, bool backwards) const {
@@ -580,11 +608,7 @@ void GuiManager::end_drag(bool successful) {
 void GuiManager::notify_all(const std::function<void(Control*)>& fn) {
   if (!is_inside_tree()) return;
   std::vector<Ref<Control>> all;
-  std::function<void(Node*)> walk = [&](Node* n) {
-    if (auto* c = dynamic_cast<Control*>(n)) all.emplace_back(c);
-    for (int i = 0; i < n->get_child_count(); ++i) walk(n->get_child(i));
-  };
-  walk(get_tree()->get_root());
+  for (Control* c : controls_in_order(false, [](Control*) { return true; })) all.emplace_back(c);
   for (auto& r : all)
     if (r) fn(r.get());
 }
@@ -669,7 +693,8 @@ void GuiManager::layout_subtree(Control* c) {
   c->_layout_children();
   bool sorted = c->_sorts_children();
   for (int i = 0; i < c->get_child_count(); ++i) {
-    auto* child = dynamic_cast<Control*>(c->get_child(i));
+    Node* node = c->get_child(i);
+    auto* child = kind_of(node) & CONTROL ? static_cast<Control*>(node) : nullptr;
     if (!child || !child->is_visible()) continue;
     if (child->is_top_level()) continue;  // a layout root of its own
     if (!sorted) child->_layout_from_anchors();
@@ -677,34 +702,192 @@ void GuiManager::layout_subtree(Control* c) {
   }
 }
 
+void GuiManager::cache_min_sizes(Control* c) {
+  for (int i = 0, n = c->get_child_count(); i < n; ++i) {
+    Node* child = c->get_child(i);
+    if (!(kind_of(child) & CONTROL)) continue;
+    auto* cc = static_cast<Control*>(child);
+    if (cc->is_visible() && !cc->is_top_level()) cache_min_sizes(cc);
+  }
+  c->_cache_minimum_size(c->get_minimum_size());
+}
+
 void GuiManager::layout() {
   if (!is_inside_tree()) return;
-  Node* root = get_tree()->get_root();
   // Hidden items and everything under them wait: nothing is drawn or hit
   // there, and the first pass after they show lays them out before the
   // frame is drawn. (A world full of closed containers costs nothing then.)
-  // One walk: minimum sizes bottom-up (a container's reads its children's),
-  // and the controls without a parent control, whose rects go top-down.
-  // Top-level controls deep inside others (popups) are roots of their own,
-  // so the whole tree is searched.
-  std::vector<Ref<Control>> roots;
-  std::function<void(Node*, bool)> walk = [&](Node* n, bool parent_is_control) {
-    const uint8_t kind = kind_of(n);
-    if ((kind & ITEM) && !static_cast<CanvasItem*>(n)->is_visible()) return;
-    auto* c = kind & CONTROL ? static_cast<Control*>(n) : nullptr;
-    if (c && (!parent_is_control || c->is_top_level())) roots.emplace_back(c);
-    for (int i = 0, count = n->get_child_count(); i < count; ++i) walk(n->get_child(i), c != nullptr);
-    if (c) c->_cache_minimum_size(c->get_minimum_size());
-  };
-  walk(root, false);
-  for (auto& r : roots) {
+  // The pass starts from the layout roots only: the plain nodes of the
+  // world around them are never visited.
+  // The roots shown now; callbacks during the pass may add or remove some
+  // (or lay out again), so the pass keeps its own list.
+  std::vector<const Root*>& found = found_roots_;
+  gather_roots(true, false, found);
+  std::vector<Ref<Control>> shown;
+  shown.swap(shown_roots_);
+  shown.clear();
+  for (const Root* r : found) shown.emplace_back(r->control);
+  found.clear();
+  // Minimum sizes bottom-up (a container's reads its children's): roots
+  // inside others (popups) come later in tree order, so backwards they are
+  // measured before the controls around them.
+  for (size_t i = shown.size(); i-- > 0;) cache_min_sizes(shown[i].get());
+  // Then rects top-down, in tree order.
+  for (auto& r : shown) {
     if (!r) continue;
     r->_layout_from_anchors();
     layout_subtree(r.get());
   }
+  shown.clear();
+  if (shown_roots_.empty()) shown_roots_.swap(shown);
+}
+
+// --- layout roots ---
+
+void GuiManager::_control_entered(Control* c) {
+  const bool root = c->get_parent_control() == nullptr;
+  if (root && !c->layout_root_)
+    add_root(c);
+  else if (!root && c->layout_root_)
+    remove_root(c);
+}
+
+void GuiManager::add_root(Control* c) {
+  Root r{c, {}, {}, {}};
+  for (Node* n = c->get_parent(); n; n = n->get_parent())
+    if (uint8_t k = kind_of(n)) r.above.emplace_back(n, k);
+  for (const Node* n = c; n->get_parent(); n = n->get_parent()) r.line.push_back(n);
+  std::reverse(r.line.begin(), r.line.end());
+  // Found on the next refresh.
+  r.path.assign(r.line.size(), -1);
+  c->layout_root_ = true;
+  roots_.push_back(std::move(r));
+}
+
+void GuiManager::remove_root(Control* c) {
+  c->layout_root_ = false;
+  // Erasing keeps the others in order.
+  auto it = std::find_if(roots_.begin(), roots_.end(), [c](const Root& r) { return r.control == c; });
+  if (it != roots_.end()) roots_.erase(it);
+}
+
+void GuiManager::place_root(Root& r, uint64_t version) const {
+  // Most changes leave each node above where it was, or one step on (a
+  // sibling before it came or went): those are checked in place, and only
+  // the rest looked for among their siblings.
+  for (size_t k = 0; k < r.line.size(); ++k) {
+    const Node* n = r.line[k];
+    const Node* parent = n->get_parent();
+    int& at = r.path[k];
+    const int count = parent->get_child_count();
+    if (at >= 0 && at < count && parent->get_child(at) == n) continue;
+    if (at > 0 && at - 1 < count && parent->get_child(at - 1) == n)
+      --at;
+    else if (at >= 0 && at + 1 < count && parent->get_child(at + 1) == n)
+      ++at;
+    else
+      at = n->get_index();
+  }
+  r.version = version;
+}
+
+void GuiManager::gather_roots(bool shown_only, bool layers, std::vector<const Root*>& out) const {
+  out.clear();
+  SceneTree* tree = get_tree();
+  if (!tree) return;
+  const uint64_t version = tree->_layout_version();
+  std::vector<size_t>& slots = gather_slots_;
+  slots.clear();
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    Root& r = roots_[i];
+    if (shown_only && (!r.control->is_visible() || !root_shown(r, layers))) continue;
+    if (r.version != version) place_root(r, version);
+    slots.push_back(i);
+  }
+  // Sorted among themselves, they keep those slots in that order: the next
+  // frame finds them sorted.
+  auto before = [this](size_t a, size_t b) { return roots_[a].path < roots_[b].path; };
+  if (!std::is_sorted(slots.begin(), slots.end(), before)) {
+    std::vector<size_t> order = slots;
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<Root> moved;
+    moved.reserve(order.size());
+    for (size_t i : order) moved.push_back(std::move(roots_[i]));
+    for (size_t k = 0; k < slots.size(); ++k) roots_[slots[k]] = std::move(moved[k]);
+  }
+  out.reserve(slots.size());
+  for (size_t i : slots) out.push_back(&roots_[i]);
+}
+
+bool GuiManager::root_shown(const Root& r, bool layers_too) const {
+  for (const auto& [n, kind] : r.above) {
+    if ((kind & ITEM) && !static_cast<const CanvasItem*>(n)->is_visible()) return false;
+    if (layers_too && (kind & LAYER) && !static_cast<const CanvasLayer*>(n)->is_visible()) return false;
+  }
+  return true;
+}
+
+int GuiManager::root_layer(const Root& r) const {
+  for (const auto& [n, kind] : r.above) {
+    if (kind & LAYER) return static_cast<const CanvasLayer*>(n)->get_layer();
+    if ((kind & CONTROL) && !popups_.empty())
+      if (int p = popup_layer(static_cast<const Control*>(n)); p != INT_MIN) return p;
+  }
+  return 0;
+}
+
+std::vector<Control*> GuiManager::controls_in_order(bool shown_only,
+                                                    const std::function<bool(Control*)>& keep) const {
+  std::vector<Control*> out;
+  if (!is_inside_tree()) return out;
+  std::vector<const Root*> roots;
+  gather_roots(shown_only, false, roots);
+  struct Found {
+    Control* control;
+    uint32_t path, depth;
+  };
+  std::vector<Found> found;
+  std::vector<int> pool, path;
+  std::function<void(Control*)> walk = [&](Control* c) {
+    if (shown_only && !c->is_visible()) return;
+    if (keep(c)) {
+      found.push_back({c, uint32_t(pool.size()), uint32_t(path.size())});
+      pool.insert(pool.end(), path.begin(), path.end());
+    }
+    for (int i = 0, n = c->get_child_count(); i < n; ++i) {
+      Node* child = c->get_child(i);
+      if (!(kind_of(child) & CONTROL) || static_cast<Control*>(child)->is_top_level()) continue;
+      path.push_back(i);
+      walk(static_cast<Control*>(child));
+      path.pop_back();
+    }
+  };
+  for (const Root* r : roots) {
+    path = r->path;
+    walk(r->control);
+  }
+  // Roots inside others (under plain nodes, or top-level) fall among the
+  // controls around them.
+  const int* p = pool.data();
+  std::sort(found.begin(), found.end(), [p](const Found& a, const Found& b) {
+    return std::lexicographical_compare(p + a.path, p + a.path + a.depth, p + b.path, p + b.path + b.depth);
+  });
+  out.reserve(found.size());
+  for (const Found& f : found) out.push_back(f.control);
+  return out;
+}
+
+std::vector<Control*> GuiManager::get_layout_roots() {
+  std::vector<const Root*> roots;
+  gather_roots(false, false, roots);
+  std::vector<Control*> out;
+  out.reserve(roots.size());
+  for (const Root* r : roots) out.push_back(r->control);
+  return out;
 }
 
 void GuiManager::_control_exiting(Control* c) {
+  if (c->layout_root_) remove_root(c);
   if (hovered_.get() == c) hovered_.reset();
   if (captured_.get() == c) captured_.reset();
   if (focus_.get() == c) {

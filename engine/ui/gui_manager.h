@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <memory>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -126,23 +126,73 @@ class GuiManager : public Node {
   static constexpr int OVERLAY_LAYER = 1000;
 
   // --- layout ---
-  // Minimum sizes bottom-up, then rects top-down, for every control.
+  // Minimum sizes bottom-up, then rects top-down, for every control shown
+  // (hidden items and everything under them wait).
   void layout();
+  // A control entered the tree or turned top-level (or back): it is a
+  // layout root when no parent control places it.
+  void _control_entered(Control* c);
   void _control_exiting(Control* c);
+  // The layout roots, in tree order (for tests and tools).
+  std::vector<Control*> get_layout_roots();
 
  private:
   struct Hit {
     Control* control;
     int layer;
     int z;
-    int order;
+    // Where the control sits in the tree: its path of child indices, in
+    // path_pool_[path, path + depth).
+    uint32_t path;
+    uint32_t depth;
   };
-  void collect(Node* node, int layer, std::vector<Hit>& out, int& order) const;
-  // What a node is to the interface, found once per type: the walks over
-  // the whole tree each frame are mostly through nodes of a few types.
+  void collect(Control* c, int layer, std::vector<int>& path, std::vector<Hit>& out) const;
+  // A control that lays out from the window (no parent control places it),
+  // with what lies above it: the walks start from these, so a world of
+  // plain nodes beside the interface costs nothing.
+  struct Root {
+    Control* control;
+    // Canvas items, layers and controls above it, the nearest first; fixed
+    // while it is registered (a move leaves the tree and comes back).
+    std::vector<std::pair<Node*, uint8_t>> above;
+    // Child indices from the tree's root, and the nodes they lead through
+    // (the root's child first, the control last); the path holds as of the
+    // tree's layout version `version`.
+    std::vector<int> path;
+    std::vector<const Node*> line;
+    uint64_t version = ~uint64_t(0);
+  };
+  void add_root(Control* c);
+  void remove_root(Control* c);
+  // The roots (with `shown_only`, those shown: their own and every canvas
+  // item above shown, and with `layers` every canvas layer too), in tree
+  // order. Only their places are brought up to date: a hidden root's waits
+  // until it shows.
+  void gather_roots(bool shown_only, bool layers, std::vector<const Root*>& out) const;
+  // Brings a root's path up to date after the tree's structure changed.
+  void place_root(Root& r, uint64_t version) const;
+  // Every canvas item above the root is shown (and every layer, for hits).
+  bool root_shown(const Root& r, bool layers_too) const;
+  // The hit layer the walk down from the tree's root would give it.
+  int root_layer(const Root& r) const;
+  int popup_layer(const Control* c) const;
+  void cache_min_sizes(Control* c);
+  // Every control under the roots for which `keep` holds, in tree order;
+  // `shown_only` leaves out hidden items and what lies under them.
+  std::vector<Control*> controls_in_order(bool shown_only, const std::function<bool(Control*)>& keep) const;
+  // What a node is to the interface, found once per type: the walks ask it
+  // of every child of every control they pass.
   enum Kind : uint8_t { PLAIN = 0, ITEM = 1, CONTROL = 2, LAYER = 4 };
   uint8_t kind_of(const Node* n) const;
-  mutable std::unordered_map<std::type_index, uint8_t> kinds_;
+  // Keyed by the type's own record: no name is hashed or compared.
+  mutable std::unordered_map<const std::type_info*, uint8_t> kinds_;
+  // The last types asked about, by their record's address: the walks ask
+  // for every child of every control.
+  struct KindSlot {
+    const std::type_info* type = nullptr;
+    uint8_t kind = PLAIN;
+  };
+  mutable KindSlot kind_slots_[64];
   std::vector<Control*> focusable_in_order() const;
   void update_hover(Control* c);
   void send_pointer(Control* target, GuiEvent& event, bool bubble);
@@ -153,6 +203,11 @@ class GuiManager : public Node {
   void end_drag(bool successful);
   void notify_all(const std::function<void(Control*)>& fn);
   void layout_subtree(Control* c);
+  mutable std::vector<Root> roots_;
+  mutable std::vector<int> path_pool_;
+  std::vector<Ref<Control>> shown_roots_;
+  std::vector<const Root*> found_roots_;
+  mutable std::vector<size_t> gather_slots_;
   void process_tooltip(double delta);
   void close_popups_outside(Vector2 point);
 

@@ -9,19 +9,47 @@ std::string Theme::key(std::string_view type, std::string_view name) {
   return k;
 }
 
+namespace {
+// "type/name" for a look-up, on the stack when it fits: every control asks
+// several times a frame.
+class LookupKey {
+ public:
+  LookupKey(std::string_view type, std::string_view name) {
+    const size_t n = type.size() + 1 + name.size();
+    char* out = buf_;
+    if (n > sizeof(buf_)) {
+      long_.resize(n);
+      out = long_.data();
+    }
+    type.copy(out, type.size());
+    out[type.size()] = '/';
+    name.copy(out + type.size() + 1, name.size());
+    view_ = std::string_view(out, n);
+  }
+  LookupKey(const LookupKey&) = delete;
+  LookupKey& operator=(const LookupKey&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  char buf_[96];
+  std::string long_;
+  std::string_view view_;
+};
+}  // namespace
+
 void Theme::set_stylebox(std::string_view type, std::string_view name, std::shared_ptr<StyleBox> box) {
   styles_[key(type, name)] = std::move(box);
 }
 std::shared_ptr<StyleBox> Theme::get_stylebox(std::string_view type, std::string_view name) const {
-  auto it = styles_.find(key(type, name));
+  auto it = styles_.find(LookupKey(type, name).view());
   return it == styles_.end() ? nullptr : it->second;
 }
 bool Theme::has_stylebox(std::string_view type, std::string_view name) const {
-  return styles_.count(key(type, name)) != 0;
+  return styles_.count(LookupKey(type, name).view()) != 0;
 }
 void Theme::set_color(std::string_view type, std::string_view name, Color c) { colors_[key(type, name)] = c; }
 bool Theme::get_color(std::string_view type, std::string_view name, Color& out) const {
-  auto it = colors_.find(key(type, name));
+  auto it = colors_.find(LookupKey(type, name).view());
   if (it == colors_.end()) return false;
   out = it->second;
   return true;
@@ -30,7 +58,7 @@ void Theme::set_constant(std::string_view type, std::string_view name, int v) {
   constants_[key(type, name)] = v;
 }
 bool Theme::get_constant(std::string_view type, std::string_view name, int& out) const {
-  auto it = constants_.find(key(type, name));
+  auto it = constants_.find(LookupKey(type, name).view());
   if (it == constants_.end()) return false;
   out = it->second;
   return true;
@@ -39,7 +67,7 @@ void Theme::set_font_size(std::string_view type, std::string_view name, int v) {
   font_sizes_[key(type, name)] = v;
 }
 bool Theme::get_font_size(std::string_view type, std::string_view name, int& out) const {
-  auto it = font_sizes_.find(key(type, name));
+  auto it = font_sizes_.find(LookupKey(type, name).view());
   if (it == font_sizes_.end()) return false;
   out = it->second;
   return true;

@@ -13,7 +13,7 @@
 // the zombie spawn manager's own sync to the joiner (HT_SYNC_TRACE=1 prints
 // each host frame over idle + 2 ms). The link's first two frames are the
 // window's worst: adding the survivor (host_make_player_ms) sets off the
-// tree's renumbering and the HUD layout walk over the whole town.
+// tree's renumbering over the whole town.
 //
 // The zombies stand still (their processing is not this exchange's); both
 // peers hold them, as the spawn manager's own sync brings them beside.
