@@ -158,7 +158,9 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       host.town.world->rpc("spawn_bear_trap_tile", cell, int64_t(0));
       ++placed;
     }
-    host.tree.advance_frames(30);
+    // A running match: the furniture has drawn its loot (a host alone waits
+    // up to 5 s for a first peer before it draws).
+    host.tree.advance(6.0);
     // The host's frame without a join.
     std::vector<double> idle;
     for (int i = 0; i < 60; ++i) {
@@ -222,7 +224,9 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       if (connected != Clock::time_point{}) {
         host_worst = std::max(host_worst, h);
         if (std::getenv("HT_SYNC_TRACE") && h > host_idle + 2)
-          fprintf(stderr, "host frame %d after the link: %.2f ms\n", frames, h);
+          fprintf(stderr, "host frame %d after the link: %.2f ms [%.6f,%.6f]\n", frames, h,
+                  std::chrono::duration<double>(t0.time_since_epoch()).count(),
+                  std::chrono::duration<double>(t0.time_since_epoch()).count() + h / 1000);
         ++frames;
       }
       auto t1 = Clock::now();
