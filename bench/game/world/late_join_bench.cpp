@@ -129,7 +129,7 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   }
   const bool webrtc = state.range(0) == 1;
   set_log_level(LogLevel::Warning);
-  double pass_ms = 0, after_pass_worst = 0, make_player_ms = 0;
+  double pass_ms = 0, after_pass_worst = 0, make_player_ms = 0, pass_work_ms = 0, answer_ms = 0;
   double sync_ms = 0, host_worst = 0, host_idle = 0, joiner_worst = 0, bytes = 0;
   size_t doors = 0, slots = 0, stoves = 0, items = 0, traps = 0, players = 0;
   for (auto _ : state) {
@@ -241,6 +241,42 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       state.SkipWithError("the joiner's sync never completed");
       return;
     }
+    // The same work again, timed apart from the frame around it (a shared
+    // machine makes single frames noisy): the host's pass of the nine
+    // senders, and its answers to the joiner's slots, each of which asks the
+    // host once at its start. Medians of a few repeats.
+    std::vector<double> passes, answers;
+    for (int i = 0; i < 15; ++i) {
+      auto t0 = Clock::now();
+      World* w = host.town.world;
+      w->sync_time_for_player(2);
+      w->sync_doors_for_player(2);
+      w->sync_loot_for_player(2);
+      w->sync_items_for_player(2);
+      w->sync_clothing_for_player(2);
+      w->sync_stoves_for_player(2);
+      w->sync_zombie_colors_for_player(2);
+      w->sync_weather_for_player(2);
+      w->sync_bear_traps_for_player(2);
+      host.api->flush();
+      passes.push_back(ms_since(t0));
+      // The hub hands the requests over at once (WebRTC: not timed).
+      if (webrtc) continue;
+      joiner.tree.for_each_in_group("slot_group", [&](Node* slot) {
+        if (slot->has_method("request_sync")) slot->rpc_id(1, "request_sync");
+      });
+      joiner.api->flush();
+      auto t1 = Clock::now();
+      host.api->poll();
+      host.api->flush();
+      answers.push_back(ms_since(t1));
+    }
+    std::nth_element(passes.begin(), passes.begin() + long(passes.size() / 2), passes.end());
+    pass_work_ms = passes[passes.size() / 2];
+    if (!answers.empty()) {
+      std::nth_element(answers.begin(), answers.begin() + long(answers.size() / 2), answers.end());
+      answer_ms = answers[answers.size() / 2];
+    }
     // Loopback: a match at 60 frames a second takes the frames' span (each
     // frame's work stays far below 1/60 s). WebRTC: the real time.
     sync_ms = webrtc ? ms_since(connected) : frames * 1000.0 / 60;
@@ -264,6 +300,8 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   state.counters["host_pass_above_idle_ms"] = pass_ms - host_idle;
   state.counters["host_after_pass_worst_ms"] = after_pass_worst;
   state.counters["host_make_player_ms"] = make_player_ms;
+  state.counters["host_pass_work_ms"] = pass_work_ms;
+  state.counters["host_slot_answers_ms"] = answer_ms;
   state.counters["joiner_worst_ms"] = joiner_worst;
   state.counters["bytes"] = bytes;
   state.counters["doors"] = double(doors);
