@@ -8,7 +8,11 @@
 // Aims: under 1 s to the completed sync; the host's worst frame meanwhile
 // under 4 ms above its idle frame. Reported: bytes sent both ways, the
 // joiner's worst frame, the categories' counts; and apart, the host's frame
-// of the pass itself. The window also holds what the link brings beside this
+// of the pass itself, and that work again timed apart from its frame
+// (host_pass_work_ms), as the host's answers to the joiner's slots, each of
+// which asks once at its start (host_slot_answers_ms, loopback only). The
+// host's town has run past its loot's first draw, as a running match has.
+// The window also holds what the link brings beside this
 // exchange: the joiner's survivor made on the host (its first frame) and
 // the zombie spawn manager's own sync to the joiner (HT_SYNC_TRACE=1 prints
 // each host frame over idle + 2 ms). The link's first two frames are the
@@ -241,6 +245,11 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       state.SkipWithError("the joiner's sync never completed");
       return;
     }
+    // Loopback: a match at 60 frames a second takes the frames' span (each
+    // frame's work stays far below 1/60 s). WebRTC: the real time.
+    sync_ms = webrtc ? ms_since(connected) : frames * 1000.0 / 60;
+    bytes = webrtc ? double(host_mesh->get_peer(2)->bytes_sent() + joiner_mesh->get_peer(1)->bytes_sent())
+                   : double(hub->bytes_sent());
     // The same work again, timed apart from the frame around it (a shared
     // machine makes single frames noisy): the host's pass of the nine
     // senders, and its answers to the joiner's slots, each of which asks the
@@ -277,11 +286,6 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       std::nth_element(answers.begin(), answers.begin() + long(answers.size() / 2), answers.end());
       answer_ms = answers[answers.size() / 2];
     }
-    // Loopback: a match at 60 frames a second takes the frames' span (each
-    // frame's work stays far below 1/60 s). WebRTC: the real time.
-    sync_ms = webrtc ? ms_since(connected) : frames * 1000.0 / 60;
-    bytes = webrtc ? double(host_mesh->get_peer(2)->bytes_sent() + joiner_mesh->get_peer(1)->bytes_sent())
-                   : double(hub->bytes_sent());
     doors = host.tree.get_nodes_in_group("door").size();
     slots = host.tree.get_nodes_in_group("slot_group").size();
     stoves = host.tree.get_nodes_in_group("stove").size();
