@@ -188,6 +188,36 @@ Node* Node::get_node_or_null(const NodePath& path) const {
   return const_cast<Node*>(cur);
 }
 
+Node* Node::get_node_by_text(std::string_view path) const {
+  const Node* cur = this;
+  size_t i = 0;
+  const bool absolute = !path.empty() && path.front() == '/';
+  bool first = absolute;
+  // Empty parts ("a//b", a trailing "/") are skipped, as NodePath skips them.
+  while (i < path.size() && cur) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    const std::string_view name = path.substr(i, j - i);
+    i = j + 1;
+    if (name.empty()) continue;
+    if (first) {
+      // "/root/..." starts at the tree's root, whose name is the first part.
+      if (!tree_ || name != tree_->get_root()->get_name()) return nullptr;
+      cur = tree_->get_root();
+      first = false;
+    } else if (name == ".") {
+      continue;
+    } else if (name == "..") {
+      cur = cur->parent_;
+    } else {
+      cur = cur->child_named(name);
+    }
+  }
+  // A bare "/" names no node.
+  if (first) return nullptr;
+  return const_cast<Node*>(cur);
+}
+
 Node* Node::get_node(const NodePath& path) const {
   Node* n = get_node_or_null(path);
   if (!n) print_error("node not found: \"{}\" (from {})", path.text(), get_path_string());

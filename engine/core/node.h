@@ -67,6 +67,9 @@ class Node : public Object {
 
   // Relative ("../tilemaps/wall_layer") or absolute ("/root/Global").
   Node* get_node_or_null(const NodePath& path) const;
+  // The same lookup read straight from a path's text, without making a
+  // NodePath (for callers that resolve many paths, as received remote calls).
+  Node* get_node_by_text(std::string_view path) const;
   // Logs an error when the node is missing.
   Node* get_node(const NodePath& path) const;
   template <class T>

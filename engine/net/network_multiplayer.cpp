@@ -33,6 +33,25 @@ const char* rule_name(RpcCaller caller) {
 
 constexpr uint32_t NO_TEXT = UINT32_MAX;
 
+// The node's absolute path ("/root/..."), as get_path_string spells it,
+// written into `out`: a host that brings a joiner up to date names a
+// thousand nodes in one frame, and this reuses one buffer for all of them.
+void write_path(const Node* node, std::string& out) {
+  if (!node->is_inside_tree()) {
+    out = node->get_path_string();
+    return;
+  }
+  size_t size = 0;
+  for (const Node* n = node; n; n = n->get_parent()) size += n->get_name().size() + 1;
+  out.resize(size);
+  for (const Node* n = node; n; n = n->get_parent()) {
+    const std::string& name = n->get_name();
+    size -= name.size();
+    name.copy(out.data() + size, name.size());
+    out[--size] = '/';
+  }
+}
+
 }  // namespace
 
 NetworkMultiplayer::~NetworkMultiplayer() = default;
@@ -92,7 +111,8 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
 
   scratch_.clear();
   for (int i = 0; i < argc; ++i) VariantCodec::encode(args[i], scratch_);
-  const std::string path = node->get_path_string();
+  write_path(node, path_scratch_);
+  const std::string_view path = path_scratch_;
   const auto cls = static_cast<size_t>(m.rpc.transfer);
   auto queue = [&](PeerState& state) {
     Outgoing& o = state.out[cls];
@@ -267,7 +287,7 @@ void NetworkMultiplayer::dispatch_message(int sender, TransferClass channel,
     Node* node = cached.message == serial ? cached.node.get() : nullptr;
     if (!node || !node->is_inside_tree()) {
       node = nullptr;
-      if (tree && !path.empty() && path[0] == '/') node = tree->get_root()->get_node_or_null(NodePath(path));
+      if (tree && !path.empty() && path[0] == '/') node = tree->get_root()->get_node_by_text(path);
       // The scratch slot of a full table holds a different text each time.
       if (linked || call.path != RpcBatchWriter::MAX_TABLE) {
         cached.node = Ref<Node>(node);

@@ -115,6 +115,7 @@ class NetworkMultiplayer : public MultiplayerApi {
   int host_id_ = HOST_ID;
   std::vector<NetEvent> events_;
   std::vector<uint8_t> scratch_;
+  std::string path_scratch_;  // the path of the call being queued
   // By the message's own text number and by link number.
   std::vector<CachedNode> node_cache_, link_node_cache_;
   uint64_t messages_dispatched_ = 0;

@@ -11,7 +11,10 @@
 // while a category is on its way ends on the joiner as it ends on the host.
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "engine/core/class_info.h"
 #include "engine/core/log.h"
 #include "engine/core/multiplayer.h"
 #include "engine/core/scene_tree.h"
@@ -35,6 +38,19 @@ namespace {
 std::optional<SyncCategory> category_of(int64_t value) {
   if (value < 0 || value >= SYNC_CATEGORY_COUNT) return std::nullopt;
   return SyncCategory(value);
+}
+
+// Calls `method` (one argument) on every member of `group` that offers it.
+// A category names a thousand slots or zombies of a few classes: the method
+// is looked up once per class, not twice per member.
+void call_on_members(SceneTree* tree, std::string_view group, std::string_view method, const Variant& arg) {
+  std::vector<std::pair<const ClassInfo*, const MethodInfo*>> known;
+  tree->for_each_in_group(group, [&](Node* member) {
+    const ClassInfo* info = &member->get_class_info();
+    auto it = std::find_if(known.begin(), known.end(), [info](const auto& k) { return k.first == info; });
+    if (it == known.end()) it = known.insert(known.end(), {info, info->find_method(method)});
+    if (it->second) member->call_method(*it->second, &arg, 1);
+  });
 }
 }  // namespace
 
@@ -203,10 +219,7 @@ void World::sync_doors_for_player(int64_t peer_id) {
 void World::sync_loot_for_player(int64_t peer_id) {
   if (!is_host()) return;
   begin_category(peer_id, SyncCategory::LOOT);
-  const Variant peer(peer_id);
-  get_tree()->for_each_in_group("slot_group", [&](Node* slot) {
-    if (slot->has_method("sync_to_peer")) slot->call("sync_to_peer", {peer});
-  });
+  call_on_members(get_tree(), "slot_group", "sync_to_peer", Variant(peer_id));
   complete_category(peer_id, SyncCategory::LOOT);
 }
 
@@ -239,10 +252,7 @@ void World::sync_stoves_for_player(int64_t peer_id) {
 void World::sync_zombie_colors_for_player(int64_t peer_id) {
   if (!is_host()) return;
   begin_category(peer_id, SyncCategory::ZOMBIE_COLORS);
-  const Variant peer(peer_id);
-  get_tree()->for_each_in_group("zombie", [&](Node* zombie) {
-    if (zombie->has_method("sync_colors_to_peer")) zombie->call("sync_colors_to_peer", {peer});
-  });
+  call_on_members(get_tree(), "zombie", "sync_colors_to_peer", Variant(peer_id));
   complete_category(peer_id, SyncCategory::ZOMBIE_COLORS);
 }
 

@@ -8,7 +8,11 @@
 // Aims: under 1 s to the completed sync; the host's worst frame meanwhile
 // under 4 ms above its idle frame. Reported: bytes sent both ways, the
 // joiner's worst frame, the categories' counts; and apart, the host's frame
-// of the pass itself. The window also holds what the link brings beside this
+// of the pass itself, and that work again timed apart from its frame
+// (host_pass_work_ms), as the host's answers to the joiner's slots, each of
+// which asks once at its start (host_slot_answers_ms, loopback only). The
+// host's town has run past its loot's first draw, as a running match has.
+// The window also holds what the link brings beside this
 // exchange: the joiner's survivor made on the host (its first frame) and
 // the zombie spawn manager's own sync to the joiner (HT_SYNC_TRACE=1 prints
 // each host frame over idle + 2 ms). The link's first two frames are the
@@ -129,7 +133,7 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   }
   const bool webrtc = state.range(0) == 1;
   set_log_level(LogLevel::Warning);
-  double pass_ms = 0, after_pass_worst = 0, make_player_ms = 0;
+  double pass_ms = 0, after_pass_worst = 0, make_player_ms = 0, pass_work_ms = 0, answer_ms = 0;
   double sync_ms = 0, host_worst = 0, host_idle = 0, joiner_worst = 0, bytes = 0;
   size_t doors = 0, slots = 0, stoves = 0, items = 0, traps = 0, players = 0;
   for (auto _ : state) {
@@ -158,7 +162,9 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       host.town.world->rpc("spawn_bear_trap_tile", cell, int64_t(0));
       ++placed;
     }
-    host.tree.advance_frames(30);
+    // A running match: the furniture has drawn its loot (a host alone waits
+    // up to 5 s for a first peer before it draws).
+    host.tree.advance(6.0);
     // The host's frame without a join.
     std::vector<double> idle;
     for (int i = 0; i < 60; ++i) {
@@ -222,7 +228,9 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
       if (connected != Clock::time_point{}) {
         host_worst = std::max(host_worst, h);
         if (std::getenv("HT_SYNC_TRACE") && h > host_idle + 2)
-          fprintf(stderr, "host frame %d after the link: %.2f ms\n", frames, h);
+          fprintf(stderr, "host frame %d after the link: %.2f ms [%.6f,%.6f]\n", frames, h,
+                  std::chrono::duration<double>(t0.time_since_epoch()).count(),
+                  std::chrono::duration<double>(t0.time_since_epoch()).count() + h / 1000);
         ++frames;
       }
       auto t1 = Clock::now();
@@ -242,6 +250,42 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
     sync_ms = webrtc ? ms_since(connected) : frames * 1000.0 / 60;
     bytes = webrtc ? double(host_mesh->get_peer(2)->bytes_sent() + joiner_mesh->get_peer(1)->bytes_sent())
                    : double(hub->bytes_sent());
+    // The same work again, timed apart from the frame around it (a shared
+    // machine makes single frames noisy): the host's pass of the nine
+    // senders, and its answers to the joiner's slots, each of which asks the
+    // host once at its start. Medians of a few repeats.
+    std::vector<double> passes, answers;
+    for (int i = 0; i < 15; ++i) {
+      auto t0 = Clock::now();
+      World* w = host.town.world;
+      w->sync_time_for_player(2);
+      w->sync_doors_for_player(2);
+      w->sync_loot_for_player(2);
+      w->sync_items_for_player(2);
+      w->sync_clothing_for_player(2);
+      w->sync_stoves_for_player(2);
+      w->sync_zombie_colors_for_player(2);
+      w->sync_weather_for_player(2);
+      w->sync_bear_traps_for_player(2);
+      host.api->flush();
+      passes.push_back(ms_since(t0));
+      // The hub hands the requests over at once (WebRTC: not timed).
+      if (webrtc) continue;
+      joiner.tree.for_each_in_group("slot_group", [&](Node* slot) {
+        if (slot->has_method("request_sync")) slot->rpc_id(1, "request_sync");
+      });
+      joiner.api->flush();
+      auto t1 = Clock::now();
+      host.api->poll();
+      host.api->flush();
+      answers.push_back(ms_since(t1));
+    }
+    std::nth_element(passes.begin(), passes.begin() + long(passes.size() / 2), passes.end());
+    pass_work_ms = passes[passes.size() / 2];
+    if (!answers.empty()) {
+      std::nth_element(answers.begin(), answers.begin() + long(answers.size() / 2), answers.end());
+      answer_ms = answers[answers.size() / 2];
+    }
     doors = host.tree.get_nodes_in_group("door").size();
     slots = host.tree.get_nodes_in_group("slot_group").size();
     stoves = host.tree.get_nodes_in_group("stove").size();
@@ -260,6 +304,8 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
   state.counters["host_pass_above_idle_ms"] = pass_ms - host_idle;
   state.counters["host_after_pass_worst_ms"] = after_pass_worst;
   state.counters["host_make_player_ms"] = make_player_ms;
+  state.counters["host_pass_work_ms"] = pass_work_ms;
+  state.counters["host_slot_answers_ms"] = answer_ms;
   state.counters["joiner_worst_ms"] = joiner_worst;
   state.counters["bytes"] = bytes;
   state.counters["doors"] = double(doors);

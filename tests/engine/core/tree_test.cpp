@@ -110,6 +110,28 @@ TEST_F(TreeTest, PathsAndNameClashes) {
   EXPECT_EQ(p->get_node_or_null("../nothing"), nullptr);
 }
 
+// The text lookup received calls use finds what a NodePath finds, from any
+// node, for every form a path takes.
+TEST_F(TreeTest, APathsTextFindsWhatItsNodePathFinds) {
+  Node* root = tree.get_root();
+  auto* world = root->create_child<Node>("World");
+  auto* maps = world->create_child<Node>("tilemaps");
+  maps->create_child<Node>("wall_layer");
+  auto* p = world->create_child<Node>("player");
+  Node detached("detached");
+  detached.create_child<Node>("child");
+  for (const Node* from : {static_cast<const Node*>(root), static_cast<const Node*>(p),
+                           static_cast<const Node*>(&detached)})
+    for (const char* path : {"/root/World/tilemaps/wall_layer", "/root//World/./tilemaps/", "/root", "/", "//",
+                             "/elsewhere/World", "/root/World/nothing", "../tilemaps/wall_layer", "..", "../../..",
+                             ".", "", "World/player", "child", "a:b"}) {
+      SCOPED_TRACE(std::string(from->get_name()) + " " + path);
+      EXPECT_EQ(from->get_node_by_text(path), from->get_node_or_null(NodePath(path)));
+    }
+  EXPECT_EQ(p->get_node_by_text("/root/World/tilemaps/wall_layer")->get_path_string(),
+            "/root/World/tilemaps/wall_layer");
+}
+
 TEST_F(TreeTest, ManyChildrenAreFoundByNameThroughClashesRenamesAndRemovals) {
   Node* parent = tree.get_root()->create_child<Node>("parent");
   std::vector<Node*> kids;
