@@ -242,8 +242,7 @@ void SceneTree::rebuild_input_lists() {
   });
 }
 
-bool SceneTree::_runs(const Node* node) const {
-  if (node->runs_stamp_ == runs_stamp_) return node->runs_;
+bool SceneTree::work_out_runs(const Node* node) const {
   // Up to the first node that knows or decides; those on the way inherit it.
   const Node* path[32];
   size_t k = 0;

@@ -179,7 +179,9 @@ class SceneTree {
   void _mode_changed(Node* node);
   void _input_changed() { input_dirty_ = true; }
   // What can_process() answers for a node in this tree.
-  bool _runs(const Node* node) const;
+  bool _runs(const Node* node) const {
+    return node->runs_stamp_ == runs_stamp_ ? node->runs_ : work_out_runs(node);
+  }
   // How often a subtree's order keys were spread again (for benchmarks).
   uint64_t _key_respreads() const { return respreads_; }
   void _group_add(Node* node, Node::GroupMembership& membership);
@@ -224,6 +226,7 @@ class SceneTree {
   void rebuild_input_lists();
   template <class Visit>
   void walk_running(bool busy_only, Visit&& visit);
+  bool work_out_runs(const Node* node) const;
   void update_lists(Node* n, bool runs);
   void set_listed(TreeOrderList& list, Node::ListSlot& slot, Node* n, bool want);
   void settle_lists();

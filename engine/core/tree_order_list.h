@@ -62,8 +62,9 @@ class TreeOrderList {
       if (n) in.push_back(n);
     joining_.clear();
     if (in.empty() && holes_ == 0) return;
-    if (in.size() > 1)
-      std::sort(in.begin(), in.end(), [](const Node* a, const Node* b) { return a->_order_key() < b->_order_key(); });
+    // A subtree's nodes join in tree order as they enter: most often sorted.
+    auto by_key = [](const Node* a, const Node* b) { return a->_order_key() < b->_order_key(); };
+    if (!std::is_sorted(in.begin(), in.end(), by_key)) std::sort(in.begin(), in.end(), by_key);
     for (Node* n : in) settled(n);
     size_t start = holes_ ? first_hole_ : nodes_.size();
     if (!in.empty()) {
