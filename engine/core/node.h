@@ -238,6 +238,7 @@ class Node : public Object {
     std::string name;
     void* list = nullptr;
     int32_t joining = -1;  // its place among the members still joining
+    uint32_t settled_at = 0;  // where it was merged in (a hint)
   };
   std::vector<GroupMembership> groups_;
   Dictionary meta_;
@@ -256,6 +257,7 @@ class Node : public Object {
   // Where the node is in the tree's process and physics lists.
   struct ListSlot {
     int32_t joining = -1;  // its place among the joiners
+    uint32_t settled_at = 0;  // where it was merged in (a hint)
     bool listed = false;
   };
   ListSlot process_slot_, physics_slot_;

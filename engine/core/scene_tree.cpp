@@ -156,7 +156,7 @@ void SceneTree::advance_frames(int frames) {
 void SceneTree::physics_step() {
   in_physics_ = true;
   physics_waiters_.resume_all();
-  physics_list_.settle([](Node* n) { n->physics_slot_.joining = -1; });
+  physics_list_.settle([](Node* n, size_t at) { n->physics_slot_ = {-1, uint32_t(at), true}; });
   // A copy: callbacks change the list; nodes they add wait for the next walk.
   WalkCopy walk = take_walk_copy(physics_list_, false);
   ++iterating_;
@@ -175,7 +175,7 @@ void SceneTree::physics_step() {
 
 void SceneTree::idle_step(double delta) {
   idle_waiters_.resume_all();
-  process_list_.settle([](Node* n) { n->process_slot_.joining = -1; });
+  process_list_.settle([](Node* n, size_t at) { n->process_slot_ = {-1, uint32_t(at), true}; });
   WalkCopy walk = take_walk_copy(process_list_, false);
   ++iterating_;
   for (Node* n : walk.nodes) {
@@ -219,14 +219,8 @@ void SceneTree::rebuild_lists() {
     n->runs_ = runs;
     n->runs_stamp_ = runs_stamp_;
     if (!runs) return;
-    if (n->process_on_) {
-      process_list_.append(n);
-      n->process_slot_.listed = true;
-    }
-    if (n->physics_on_) {
-      physics_list_.append(n);
-      n->physics_slot_.listed = true;
-    }
+    if (n->process_on_) n->process_slot_ = {-1, uint32_t(process_list_.append(n)), true};
+    if (n->physics_on_) n->physics_slot_ = {-1, uint32_t(physics_list_.append(n)), true};
   });
 }
 
@@ -270,7 +264,7 @@ void SceneTree::set_listed(TreeOrderList& list, Node::ListSlot& slot, Node* n, b
   if (want) {
     slot.joining = list.join(n);
   } else {
-    list.leave(n, slot.joining, n->order_key_);
+    list.leave(n, slot.joining, n->order_key_, slot.settled_at);
     slot.joining = -1;
   }
   slot.listed = want;
@@ -677,7 +671,7 @@ void SceneTree::_group_add(Node* node, Node::GroupMembership& membership) {
 void SceneTree::group_leave(Node* node, Node::GroupMembership& membership) {
   if (!membership.list) return;
   Group& g = *static_cast<Group*>(membership.list);
-  g.members.leave(node, membership.joining, node->order_key_);
+  g.members.leave(node, membership.joining, node->order_key_, membership.settled_at);
   membership.list = nullptr;
   membership.joining = -1;
   g.version = ++group_changes_;
@@ -693,8 +687,11 @@ SceneTree::Group* SceneTree::sorted_group(std::string_view group) {
   auto it = groups_.find(group);
   if (it == groups_.end()) return nullptr;
   Group& g = it->second;
-  g.members.settle([&g](Node* n) {
-    if (auto* m = membership_in(n, g)) m->joining = -1;
+  g.members.settle([&g](Node* n, size_t at) {
+    if (auto* m = membership_in(n, g)) {
+      m->joining = -1;
+      m->settled_at = uint32_t(at);
+    }
   });
   return &g;
 }

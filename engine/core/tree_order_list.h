@@ -26,11 +26,18 @@ class TreeOrderList {
     return int32_t(joining_.size() - 1);
   }
   // A joiner leaves by its place there, a settled node by its key (the one
-  // it had when it was settled).
-  void leave(Node* n, int32_t joining_slot, uint64_t key) {
+  // it had when it was settled); `hint` is where it was settled, still its
+  // place unless later merges moved it.
+  void leave(Node* n, int32_t joining_slot, uint64_t key, size_t hint) {
     --count_;
     if (joining_slot >= 0) {
       joining_[size_t(joining_slot)] = nullptr;
+      return;
+    }
+    if (hint < nodes_.size() && nodes_[hint] == n) {
+      nodes_[hint] = nullptr;
+      ++holes_;
+      first_hole_ = std::min(first_hole_, hint);
       return;
     }
     for (size_t i = size_t(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
@@ -51,8 +58,8 @@ class TreeOrderList {
         return;
       }
   }
-  // Merges the joiners in and closes the holes; `settled(node)` for each
-  // joiner that takes its place.
+  // Merges the joiners in and closes the holes; `settled(node, index)` for
+  // each joiner that takes its place.
   template <class F>
   void settle(F&& settled) {
     if (joining_.empty() && holes_ == 0) return;
@@ -65,7 +72,6 @@ class TreeOrderList {
     // A subtree's nodes join in tree order as they enter: most often sorted.
     auto by_key = [](const Node* a, const Node* b) { return a->_order_key() < b->_order_key(); };
     if (!std::is_sorted(in.begin(), in.end(), by_key)) std::sort(in.begin(), in.end(), by_key);
-    for (Node* n : in) settled(n);
     size_t start = holes_ ? first_hole_ : nodes_.size();
     if (!in.empty()) {
       const uint64_t first = in.front()->_order_key();
@@ -87,6 +93,7 @@ class TreeOrderList {
         if (with_classes_) tail_classes_.push_back(classes_[i]);
         ++i;
       } else {
+        settled(in[j], start + tail_nodes_.size());
         tail_nodes_.push_back(in[j]);
         tail_keys_.push_back(in[j]->_order_key());
         if (with_classes_) tail_classes_.push_back(&in[j]->get_class_info());
@@ -105,11 +112,12 @@ class TreeOrderList {
     first_hole_ = SIZE_MAX;
   }
   // For a list built in tree order from scratch: no joiners, no holes.
-  void append(Node* n) {
+  size_t append(Node* n) {
     ++count_;
     nodes_.push_back(n);
     keys_.push_back(n->_order_key());
     if (with_classes_) classes_.push_back(&n->get_class_info());
+    return nodes_.size() - 1;
   }
   // Empties the list; `dropped(node)` for each member.
   template <class F>
