@@ -114,9 +114,9 @@ static void BM_LiveSubtreeJoinsABigTree(benchmark::State& state) {
     }
   }
   tree.iteration(SceneTree::PHYSICS_STEP);
-  std::unique_ptr<Node> piece = std::make_unique<Live>("piece");
+  std::unique_ptr<Node> extra = std::make_unique<Live>("extra");
   for (int i = 0; i < 7; ++i) {
-    Node* part = piece->add_child(std::make_unique<Live>());
+    Node* part = extra->add_child(std::make_unique<Live>());
     for (int k = 0; k < 8; ++k) {
       Node* leaf = part->add_child(std::make_unique<Live>());
       if (k % 4 == 0) leaf->add_to_group("g");
@@ -124,11 +124,11 @@ static void BM_LiveSubtreeJoinsABigTree(benchmark::State& state) {
   }
   Node* house = houses[500];
   for (auto _ : state) {
-    Node* in = house->add_child_node(std::move(piece));
+    Node* in = house->add_child_node(std::move(extra));
     benchmark::DoNotOptimize(tree.get_first_node_in_group("g"));
     tree.iteration(SceneTree::PHYSICS_STEP);
     state.PauseTiming();
-    piece = house->remove_child(in);
+    extra = house->remove_child(in);
     state.ResumeTiming();
   }
   state.counters["group"] = double(tree.get_node_count_in_group("g"));
