@@ -38,7 +38,6 @@ void Node::set_name(std::string name) {
   } else {
     name_ = std::move(name);
   }
-  if (tree_) tree_->_structure_changed();
 }
 
 void Node::make_unique_name(Node* child) {
@@ -98,12 +97,13 @@ Node* Node::add_child_node(std::unique_ptr<Node> child) {
   }
   make_unique_name(raw);
   raw->parent_ = this;
+  raw->index_ = int(children_.size());
   children_.push_back(std::move(child));
   index_child(raw);
   add_busy_upwards(raw->busy_below_);
   raw->_parent_changed();
   if (tree_) {
-    tree_->_structure_changed();
+    tree_->_subtree_entering(raw);
     raw->propagate_enter(tree_);
     child_entered_tree.emit(raw);
     raw->propagate_ready();
@@ -120,14 +120,22 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     child_exiting_tree.emit(child);
     child->propagate_exit();
   }
-  auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+  // An exit handler may have moved it among its siblings.
+  size_t at = size_t(child->index_);
+  if (at >= children_.size() || children_[at].get() != child)
+    at = size_t(std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; }) -
+                children_.begin());
   unindex_child(child);
-  std::unique_ptr<Node> out = std::move(*it);
-  children_.erase(it);
+  std::unique_ptr<Node> out = std::move(children_[at]);
+  children_.erase(children_.begin() + ptrdiff_t(at));
+  reindex_children(at, children_.size());
   add_busy_upwards(-child->busy_below_);
   child->parent_ = nullptr;
+  child->index_ = 0;
   child->_parent_changed();
-  if (tree_) tree_->_structure_shrank();
+  // Taken out before it entered (by an enter handler): its place is no
+  // longer its own.
+  if (!out->tree_ && out->keyed_) SceneTree::_forget_keys(out.get());
   if (!out->tree_ && out->in_exit_) out->propagate_exited();
   return out;
 }
@@ -142,7 +150,30 @@ void Node::move_child(Node* child, int index) {
   auto moving = std::move(children_[size_t(from)]);
   children_.erase(children_.begin() + from);
   children_.insert(children_.begin() + index, std::move(moving));
-  if (tree_) tree_->_structure_changed();
+  reindex_children(size_t(std::min(from, index)), size_t(std::max(from, index)) + 1);
+  if (tree_) tree_->_subtree_moved(child);
+}
+
+void Node::reindex_children(size_t from, size_t to) {
+  for (size_t i = from; i < to && i < children_.size(); ++i) children_[i]->index_ = int(i);
+}
+
+bool Node::is_before(const Node* other) const {
+  if (!other || other == this) return false;
+  if (tree_ && tree_ == other->tree_) return order_key_ < other->order_key_;
+  int da = 0, db = 0;
+  for (const Node* n = this; n->parent_; n = n->parent_) ++da;
+  for (const Node* n = other; n->parent_; n = n->parent_) ++db;
+  const Node* a = this;
+  const Node* b = other;
+  for (; da > db; --da) a = a->parent_;
+  for (; db > da; --db) b = b->parent_;
+  if (a == b) return a == this;  // this is an ancestor of other
+  while (a->parent_ != b->parent_) {
+    a = a->parent_;
+    b = b->parent_;
+  }
+  return a->parent_ && a->index_ < b->index_;
 }
 
 Node* Node::get_child(int index) const {
@@ -156,14 +187,6 @@ std::vector<Node*> Node::get_children() const {
   out.reserve(children_.size());
   for (const auto& c : children_) out.push_back(c.get());
   return out;
-}
-
-int Node::get_index() const {
-  if (!parent_) return 0;
-  const auto& sib = parent_->children_;
-  for (size_t i = 0; i < sib.size(); ++i)
-    if (sib[i].get() == this) return int(i);
-  return -1;
 }
 
 Node* Node::get_node_or_null(const NodePath& path) const {
@@ -307,6 +330,7 @@ void Node::propagate_exit() {
   cancel_routines();
   if (tree_) tree_->_node_exiting(this);
   tree_ = nullptr;
+  keyed_ = false;
 }
 
 void Node::propagate_exited() {
@@ -331,11 +355,7 @@ void Node::refresh_busy() {
   add_busy_upwards(busy ? 1 : -1);
 }
 
-void Node::mark_tree_dirty() const {
-  if (tree_) tree_->_processing_changed();
-}
-
-// The tree rebuilds its callback lists only when a switch really changes.
+// The tree touches its callback lists only when a switch really changes.
 template <class T>
 static bool change(T& field, T value) {
   if (field == value) return false;
@@ -346,44 +366,24 @@ static bool change(T& field, T value) {
 void Node::set_process(bool on) {
   if (!change(process_on_, on)) return;
   refresh_busy();
-  mark_tree_dirty();
+  if (tree_) tree_->_processing_changed(this);
 }
 void Node::set_physics_process(bool on) {
   if (!change(physics_on_, on)) return;
   refresh_busy();
-  mark_tree_dirty();
+  if (tree_) tree_->_processing_changed(this);
 }
 void Node::set_process_input(bool on) {
-  if (change(input_on_, on)) mark_tree_dirty();
+  if (change(input_on_, on) && tree_) tree_->_input_changed();
 }
 void Node::set_process_unhandled_input(bool on) {
-  if (change(unhandled_on_, on)) mark_tree_dirty();
+  if (change(unhandled_on_, on) && tree_) tree_->_input_changed();
 }
 void Node::set_process_mode(ProcessMode mode) {
-  if (change(process_mode_, mode)) mark_tree_dirty();
+  if (change(process_mode_, mode) && tree_) tree_->_mode_changed(this);
 }
 
-bool Node::can_process() const {
-  if (!tree_) return false;
-  // Timers, tweens and sprites ask every frame: the rebuild's answer stands
-  // until the tree's structure, a process mode or the pause changes.
-  const bool current = tree_->_lists_current();
-  if (current && runs_stamp_ == tree_->_lists_stamp()) return runs_;
-  ProcessMode mode = ProcessMode::PAUSABLE;
-  for (const Node* n = this; n; n = n->parent_) {
-    if (n->process_mode_ != ProcessMode::INHERIT) {
-      mode = n->process_mode_;
-      break;
-    }
-  }
-  const bool runs = process_mode_runs(mode, tree_->is_paused());
-  // Holds until the next change of structure, process mode or pause.
-  if (current) {
-    runs_ = runs;
-    runs_stamp_ = tree_->_lists_stamp();
-  }
-  return runs;
-}
+bool Node::can_process() const { return tree_ && tree_->_runs(this); }
 
 void Node::add_to_group(const std::string& group) {
   if (is_in_group(group)) return;

@@ -63,7 +63,11 @@ class Node : public Object {
   int get_child_count() const { return int(children_.size()); }
   Node* get_child(int index) const;
   std::vector<Node*> get_children() const;
-  int get_index() const;
+  int get_index() const { return parent_ ? index_ : 0; }
+  // Whether this node comes before `other` in tree order (parents before
+  // their children, siblings by index). False for the node itself and for
+  // nodes without a common root.
+  bool is_before(const Node* other) const;
 
   // Relative ("../tilemaps/wall_layer") or absolute ("/root/Global").
   Node* get_node_or_null(const NodePath& path) const;
@@ -205,8 +209,10 @@ class Node : public Object {
   void send_rpc_id(int peer, std::string_view method, const Variant* args, int argc);
 
   // --- internals for the tree ---
-  int _tree_order() const { return tree_order_; }
-  void _set_tree_order(int order) { tree_order_ = order; }
+  // Grows in tree order over the nodes of a tree (gaps between); for the
+  // tree's ordered lists.
+  uint64_t _order_key() const { return order_key_; }
+  bool _keyed() const { return keyed_; }
 
  private:
   friend class SceneTree;
@@ -215,7 +221,7 @@ class Node : public Object {
   void propagate_exit();
   void propagate_exited();
   void make_unique_name(Node* child);
-  void mark_tree_dirty() const;
+  void reindex_children(size_t from, size_t to);
   // Children by name: a scan of a few, an index past INDEXED_CHILDREN.
   static constexpr size_t INDEXED_CHILDREN = 8;
   Node* child_named(std::string_view name) const;
@@ -234,21 +240,33 @@ class Node : public Object {
   struct GroupMembership {
     std::string name;
     void* list = nullptr;
-    size_t index = 0;
+    int32_t joining = -1;  // its place among the members still joining
+    uint32_t settled_at = 0;  // where it was merged in (a hint)
   };
   std::vector<GroupMembership> groups_;
   Dictionary meta_;
   int authority_ = 0;  // 0: inherit
-  int tree_order_ = 0;
+  int index_ = 0;     // among the parent's children
+  // The node's place in tree order while it is in a tree (or about to enter
+  // it with its subtree): see SceneTree's keying.
+  uint64_t order_key_ = 0;
+  bool keyed_ = false;
   ProcessMode process_mode_ = ProcessMode::INHERIT;
-  // What can_process() answers, as the tree's list rebuild numbered
-  // `runs_stamp_` found it (valid while the tree's lists are current and
-  // the stamp is the tree's). Nodes the rebuild skips work it out on asking.
+  // What can_process() answers, worked out under the tree's `runs_stamp_`
+  // (which moves on every process-mode or pause change; entering the tree
+  // forgets it).
   mutable uint64_t runs_stamp_ = 0;
   mutable bool runs_ = false;
+  // Where the node is in the tree's process and physics lists.
+  struct ListSlot {
+    int32_t joining = -1;  // its place among the joiners
+    uint32_t settled_at = 0;  // where it was merged in (a hint)
+    bool listed = false;
+  };
+  ListSlot process_slot_, physics_slot_;
   // Whether the tree's walks over the process and physics lists and the
-  // group order must reach this node (a process or physics callback on, or
-  // a group), and how many such nodes this subtree holds, itself included:
+  // groups must reach this node (a process or physics callback on, or a
+  // group), and how many such nodes this subtree holds, itself included:
   // the walks skip subtrees with none, so a town of settled pictures costs
   // nothing when something else in the tree moves.
   bool busy_ = true;

@@ -7,6 +7,14 @@
 
 namespace engine {
 
+namespace {
+// Order keys: the space they come from, the widest step between the keys of
+// a subtree placed in a gap, and the narrowest a respread may leave.
+constexpr uint64_t KEY_END = uint64_t(1) << 63;
+constexpr uint64_t KEY_STEP = uint64_t(1) << 32;
+constexpr uint64_t RESPREAD_MIN_STEP = uint64_t(1) << 20;
+}  // namespace
+
 SceneTree::SceneTree() : multiplayer_(std::make_unique<MultiplayerApi>()) {
   multiplayer_->set_tree(this);
   root_ = std::make_unique<Node>("root");
@@ -148,14 +156,16 @@ void SceneTree::advance_frames(int frames) {
 void SceneTree::physics_step() {
   in_physics_ = true;
   physics_waiters_.resume_all();
-  if (lists_dirty_) rebuild_lists();
+  physics_list_.settle([](Node* n, size_t at) { n->physics_slot_ = {-1, uint32_t(at), true}; });
+  // A copy: callbacks change the list; nodes they add wait for the next walk.
+  WalkCopy walk = take_walk_copy(physics_list_, false);
   ++iterating_;
-  for (size_t i = 0; i < physics_list_.size(); ++i) {
-    Node* n = physics_list_[i];
+  for (Node* n : walk.nodes) {
     if (left_during_iteration(n) || !n->physics_on_) continue;
     n->_physics_process(PHYSICS_STEP);
   }
   if (--iterating_ == 0) left_.clear();
+  give_back(std::move(walk));
   tick_timers(true, PHYSICS_STEP);
   step_tweens(true, PHYSICS_STEP);
   run_hooks(TreeHook::PHYSICS_STEP, PHYSICS_STEP);
@@ -165,23 +175,25 @@ void SceneTree::physics_step() {
 
 void SceneTree::idle_step(double delta) {
   idle_waiters_.resume_all();
-  if (lists_dirty_) rebuild_lists();
+  process_list_.settle([](Node* n, size_t at) { n->process_slot_ = {-1, uint32_t(at), true}; });
+  WalkCopy walk = take_walk_copy(process_list_, false);
   ++iterating_;
-  for (size_t i = 0; i < process_list_.size(); ++i) {
-    Node* n = process_list_[i];
+  for (Node* n : walk.nodes) {
     if (left_during_iteration(n) || !n->process_on_) continue;
     n->_process(delta);
   }
   if (--iterating_ == 0) left_.clear();
+  give_back(std::move(walk));
   tick_timers(false, delta);
   step_tweens(false, delta);
   run_hooks(TreeHook::PROCESS_END, delta);
 }
 
-// Pre-order walk: parents before children, siblings by index. Each node is
-// visited with whether it runs, from the mode it inherits on the way down
-// (what can_process() finds); with `busy_only`, subtrees without a process
-// or physics callback or a group are skipped whole.
+// Pre-order walk over the nodes in the tree: parents before children,
+// siblings by index. Each node is visited with whether it runs, from the
+// mode it inherits on the way down (what can_process() finds); with
+// `busy_only`, subtrees without a process or physics callback or a group
+// are skipped whole.
 template <class Visit>
 void SceneTree::walk_running(bool busy_only, Visit&& visit) {
   auto& stack = walk_stack_;
@@ -194,27 +206,25 @@ void SceneTree::walk_running(bool busy_only, Visit&& visit) {
     visit(n, process_mode_runs(mode, paused_));
     for (size_t i = n->children_.size(); i-- > 0;) {
       Node* c = n->children_[i].get();
-      if (!busy_only || c->busy_below_ > 0) stack.push_back({c, mode});
+      if (c->tree_ && (!busy_only || c->busy_below_ > 0)) stack.push_back({c, mode});
     }
   }
 }
 
+// From scratch, for a pause change (every node's answer may turn).
 void SceneTree::rebuild_lists() {
-  lists_dirty_ = false;
-  ++lists_stamp_;
-  process_list_.clear();
-  physics_list_.clear();
+  process_list_.clear([](Node* n) { n->process_slot_ = {}; });
+  physics_list_.clear([](Node* n) { n->physics_slot_ = {}; });
   walk_running(true, [this](Node* n, bool runs) {
     n->runs_ = runs;
-    n->runs_stamp_ = lists_stamp_;
+    n->runs_stamp_ = runs_stamp_;
     if (!runs) return;
-    if (n->process_on_) process_list_.push_back(n);
-    if (n->physics_on_) physics_list_.push_back(n);
+    if (n->process_on_) n->process_slot_ = {-1, uint32_t(process_list_.append(n)), true};
+    if (n->physics_on_) n->physics_slot_ = {-1, uint32_t(physics_list_.append(n)), true};
   });
 }
 
 void SceneTree::rebuild_input_lists() {
-  if (lists_dirty_) rebuild_lists();
   input_dirty_ = false;
   input_list_.clear();
   unhandled_list_.clear();
@@ -226,24 +236,208 @@ void SceneTree::rebuild_input_lists() {
   });
 }
 
-void SceneTree::renumber() {
-  // Only group members' numbers are read (to keep groups in tree order):
-  // subtrees without one are skipped, the numbers of the rest keep their order.
-  int order = 0;
-  auto& stack = order_stack_;
+bool SceneTree::work_out_runs(const Node* node) const {
+  // Up to the first node that knows or decides; those on the way inherit it.
+  const Node* path[32];
+  size_t k = 0;
+  bool runs = !paused_;  // the root inherits "pausable"
+  for (const Node* n = node; n; n = n->parent_) {
+    if (n->runs_stamp_ == runs_stamp_) {
+      runs = n->runs_;
+      break;
+    }
+    if (k < std::size(path)) path[k++] = n;
+    if (n->process_mode_ != ProcessMode::INHERIT) {
+      runs = process_mode_runs(n->process_mode_, paused_);
+      break;
+    }
+  }
+  for (size_t i = 0; i < k; ++i) {
+    path[i]->runs_ = runs;
+    path[i]->runs_stamp_ = runs_stamp_;
+  }
+  return runs;
+}
+
+void SceneTree::set_listed(TreeOrderList& list, Node::ListSlot& slot, Node* n, bool want) {
+  if (want == slot.listed) return;
+  if (want) {
+    slot.joining = list.join(n);
+  } else {
+    list.leave(n, slot.joining, n->order_key_, slot.settled_at);
+    slot.joining = -1;
+  }
+  slot.listed = want;
+}
+
+void SceneTree::update_lists(Node* n, bool runs) {
+  set_listed(process_list_, n->process_slot_, n, runs && n->process_on_);
+  set_listed(physics_list_, n->physics_slot_, n, runs && n->physics_on_);
+}
+
+void SceneTree::_processing_changed(Node* node) {
+  update_lists(node, (node->process_on_ || node->physics_on_) && _runs(node));
+}
+
+void SceneTree::_mode_changed(Node* node) {
+  ++runs_stamp_;
+  input_dirty_ = true;
+  // What runs can change only below the node: its live nodes join or leave.
+  auto& stack = runs_stack_;
   stack.clear();
-  stack.push_back(root_.get());
+  stack.push_back({node, _runs(node)});
+  while (!stack.empty()) {
+    auto [n, runs] = stack.back();
+    stack.pop_back();
+    n->runs_ = runs;
+    n->runs_stamp_ = runs_stamp_;
+    update_lists(n, runs);
+    for (size_t i = n->children_.size(); i-- > 0;) {
+      Node* c = n->children_[i].get();
+      if (!c->tree_ || c->busy_below_ == 0) continue;
+      stack.push_back({c, c->process_mode_ == ProcessMode::INHERIT ? runs : process_mode_runs(c->process_mode_, paused_)});
+    }
+  }
+}
+
+// --- order keys ---
+// Every node in the tree has a key that grows in tree order, with gaps, so
+// the ordered lists compare two nodes without walking the tree. A subtree
+// that enters or moves takes keys from the gap between the nodes before and
+// after it; when the gap is too small, the nearest ancestor whose key range
+// leaves room spreads its subtree over that range again (the root always
+// can). A node that left has no key; one added under a node that had not
+// entered yet gets its keys when it enters.
+
+// The keyed nodes of a subtree (a subtree that has not entered yet is
+// passed by), in tree order.
+template <class Visit>
+static void walk_keyed(Node* top, std::vector<Node*>& stack, Visit&& visit) {
+  stack.clear();
+  if (top->_keyed()) stack.push_back(top);
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
-    n->tree_order_ = order++;
-    for (size_t i = n->children_.size(); i-- > 0;) {
-      Node* c = n->children_[i].get();
-      if (c->busy_below_ > 0) stack.push_back(c);
+    visit(n);
+    for (int i = n->get_child_count(); i-- > 0;) {
+      Node* c = n->get_child(i);
+      if (c->_keyed()) stack.push_back(c);
     }
   }
-  order_dirty_ = false;
-  ++order_version_;
+}
+
+size_t SceneTree::count_keyed(Node* top) {
+  size_t count = 0;
+  walk_keyed(top, order_stack_, [&](Node*) { ++count; });
+  return count;
+}
+
+void SceneTree::place_keys(Node* top, size_t count) {
+  uint64_t before = 0, after = 0;
+  if (key_before(top, before) && key_after(top, after) && after > before) {
+    const uint64_t range = after - before;
+    // A small part of the gap, so the next subtree put beside this one
+    // finds room too; all of it when it is tight.
+    uint64_t step = std::min(KEY_STEP, range / 64 / (count + 1));
+    if (step == 0) step = range / (count + 1);
+    if (step > 0) {
+      // Children are added at the end most of the time: there the subtree
+      // starts at the low end and leaves the rest of the gap to those that
+      // follow; elsewhere it sits in the middle.
+      const bool last = !top->parent_ || size_t(top->index_) + 1 == top->parent_->children_.size();
+      uint64_t key = last ? before : before + (range - (count + 1) * step) / 2;
+      walk_keyed(top, order_stack_, [&](Node* n) { n->order_key_ = key += step; });
+      return;
+    }
+  }
+  respread(top->parent_ ? top->parent_ : top);
+}
+
+void SceneTree::respread(Node* top) {
+  ++respreads_;
+  size_t below = top->keyed_ ? count_keyed(top) - 1 : 0;
+  uint64_t end = KEY_END;
+  // Up to the nearest node whose range holds its subtree with room.
+  for (;;) {
+    if (top->keyed_ && key_after(top, end) && end > top->order_key_ &&
+        (end - top->order_key_) / (below + 1) >= RESPREAD_MIN_STEP)
+      break;
+    Node* p = top->parent_;
+    if (!p) {
+      end = KEY_END;
+      break;
+    }
+    below += 1;
+    for (const auto& c : p->children_)
+      if (c.get() != top) below += count_keyed(c.get());
+    top = p;
+  }
+  const uint64_t from = top->order_key_;
+  const uint64_t step = (end - from) / (below + 1);
+  uint64_t key = from;
+  walk_keyed(top, order_stack_, [&](Node* n) {
+    if (n != top) n->order_key_ = key += step;
+  });
+  // The lists hold the same nodes in the same order, under new keys.
+  process_list_.rekey(from, end);
+  physics_list_.rekey(from, end);
+  for (auto& [name, g] : groups_) g.members.rekey(from, end);
+}
+
+bool SceneTree::key_before(const Node* top, uint64_t& key) const {
+  const Node* p = top->parent_;
+  if (!p) {
+    key = 0;
+    return true;
+  }
+  const Node* m = p;
+  if (top->index_ > 0) {
+    m = p->children_[size_t(top->index_ - 1)].get();
+    while (m->keyed_ && !m->children_.empty()) m = m->children_.back().get();
+  }
+  key = m->order_key_;
+  return m->keyed_;
+}
+
+bool SceneTree::key_after(const Node* top, uint64_t& key) {
+  for (const Node* n = top; n->parent_; n = n->parent_) {
+    const auto& sib = n->parent_->children_;
+    if (size_t(n->index_) + 1 < sib.size()) {
+      const Node* next = sib[size_t(n->index_) + 1].get();
+      key = next->order_key_;
+      return next->keyed_;
+    }
+  }
+  key = KEY_END;
+  return true;
+}
+
+void SceneTree::key_subtree(Node* top) {
+  // The whole subtree enters with it.
+  size_t count = 0;
+  auto& stack = order_stack_;
+  stack.clear();
+  stack.push_back(top);
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    n->keyed_ = true;
+    ++count;
+    for (const auto& c : n->children_) stack.push_back(c.get());
+  }
+  place_keys(top, count);
+}
+
+void SceneTree::_subtree_entering(Node* top) { key_subtree(top); }
+
+void SceneTree::_forget_keys(Node* top) {
+  std::vector<Node*> stack{top};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    n->keyed_ = false;
+    for (const auto& c : n->children_) stack.push_back(c.get());
+  }
 }
 
 void SceneTree::tick_timers(bool physics, double delta) {
@@ -398,8 +592,8 @@ void SceneTree::free_queued() {
             p->unindex_child(n);
             p->add_busy_upwards(-n->busy_below_);
             n->parent_ = nullptr;
+            n->index_ = 0;
             n->_parent_changed();
-            _structure_shrank();
             if (owned->in_exit_) owned->propagate_exited();
           } else if (n->parent_ == p) {
             owned = p->remove_child(n);
@@ -416,15 +610,46 @@ void SceneTree::free_queued() {
 }
 
 void SceneTree::_node_entered(Node* node) {
-  _structure_changed();
+  node->runs_stamp_ = 0;  // it may inherit from other parents now
+  // Added under a node that had not entered yet.
+  if (!node->keyed_) key_subtree(node);
   for (auto& m : node->groups_) _group_add(node, m);
+  if (node->process_on_ || node->physics_on_) update_lists(node, _runs(node));
+  input_dirty_ = true;
 }
 
 void SceneTree::_node_exiting(Node* node) {
-  _structure_changed();
   for (auto& m : node->groups_) _group_remove(node, m);
+  update_lists(node, false);
   if (iterating_ > 0) left_.insert(node);
+  input_dirty_ = true;
   if (current_scene_.get() == node && !destroying_) current_scene_.reset();
+}
+
+void SceneTree::_subtree_moved(Node* top) {
+  // Its members leave the ordered lists under their old keys and come back
+  // under the new ones. A walk that is going on keeps its copy.
+  moved_.clear();
+  auto& stack = order_stack_;
+  stack.clear();
+  stack.push_back(top);
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (n->busy_ && n->tree_) {
+      for (auto& m : n->groups_) group_leave(n, m);
+      update_lists(n, false);
+      moved_.push_back(n);
+    }
+    for (const auto& c : n->children_)
+      if (c->tree_ && c->busy_below_ > 0) stack.push_back(c.get());
+  }
+  place_keys(top, count_keyed(top));
+  input_dirty_ = true;
+  for (Node* n : moved_) {
+    for (auto& m : n->groups_) _group_add(n, m);
+    if (n->process_on_ || n->physics_on_) update_lists(n, _runs(n));
+  }
 }
 
 Node::GroupMembership* SceneTree::membership_in(Node* node, const Group& g) {
@@ -438,28 +663,23 @@ void SceneTree::_group_add(Node* node, Node::GroupMembership& membership) {
   auto it = groups_.find(membership.name);
   if (it == groups_.end()) it = groups_.emplace(membership.name, Group{}).first;
   Group& g = it->second;
-  ++layout_version_;
   membership.list = &g;
-  membership.index = g.nodes.size();
-  g.nodes.push_back(node);
-  g.classes.push_back(&node->get_class_info());
-  g.sorted_at = 0;
+  membership.joining = g.members.join(node);
+  g.version = ++group_changes_;
+}
+
+void SceneTree::group_leave(Node* node, Node::GroupMembership& membership) {
+  if (!membership.list) return;
+  Group& g = *static_cast<Group*>(membership.list);
+  g.members.leave(node, membership.joining, node->order_key_, membership.settled_at);
+  membership.list = nullptr;
+  membership.joining = -1;
+  g.version = ++group_changes_;
 }
 
 void SceneTree::_group_remove(Node* node, Node::GroupMembership& membership) {
   if (!membership.list) return;
-  ++layout_version_;
-  Group& g = *static_cast<Group*>(membership.list);
-  const size_t idx = membership.index;
-  membership.list = nullptr;
-  if (idx + 1 != g.nodes.size()) {
-    g.nodes[idx] = g.nodes.back();
-    g.classes[idx] = g.classes.back();
-    if (auto* moved = membership_in(g.nodes[idx], g)) moved->index = idx;
-    g.sorted_at = 0;
-  }
-  g.nodes.pop_back();
-  g.classes.pop_back();
+  group_leave(node, membership);
   if (iterating_ > 0) left_.insert(node);
 }
 
@@ -467,49 +687,54 @@ SceneTree::Group* SceneTree::sorted_group(std::string_view group) {
   auto it = groups_.find(group);
   if (it == groups_.end()) return nullptr;
   Group& g = it->second;
-  if (order_dirty_) renumber();
-  if (g.sorted_at != order_version_) {
-    auto before = [](const Node* a, const Node* b) { return a->tree_order_ < b->tree_order_; };
-    if (!std::is_sorted(g.nodes.begin(), g.nodes.end(), before)) {
-      std::sort(g.nodes.begin(), g.nodes.end(), before);
-      for (size_t i = 0; i < g.nodes.size(); ++i) {
-        if (auto* m = membership_in(g.nodes[i], g)) m->index = i;
-        g.classes[i] = &g.nodes[i]->get_class_info();
-      }
+  g.members.settle([&g](Node* n, size_t at) {
+    if (auto* m = membership_in(n, g)) {
+      m->joining = -1;
+      m->settled_at = uint32_t(at);
     }
-    g.sorted_at = order_version_;
-  }
+  });
   return &g;
+}
+
+SceneTree::GroupMembers SceneTree::_group_members(std::string_view group) {
+  Group* g = sorted_group(group);
+  if (!g) return {};
+  return {g->members.nodes(), g->members.classes()};
+}
+
+uint64_t SceneTree::get_group_version(std::string_view group) const {
+  auto it = groups_.find(group);
+  return it == groups_.end() ? 0 : it->second.version;
 }
 
 std::vector<Node*> SceneTree::get_nodes_in_group(std::string_view group) {
   Group* g = sorted_group(group);
-  return g ? g->nodes : std::vector<Node*>{};
+  return g ? g->members.nodes() : std::vector<Node*>{};
 }
 
 Node* SceneTree::get_first_node_in_group(std::string_view group) {
   Group* g = sorted_group(group);
-  return g && !g->nodes.empty() ? g->nodes.front() : nullptr;
+  return g && !g->members.nodes().empty() ? g->members.nodes().front() : nullptr;
 }
 
 size_t SceneTree::get_node_count_in_group(std::string_view group) {
   auto it = groups_.find(group);
-  return it == groups_.end() ? 0 : it->second.nodes.size();
+  return it == groups_.end() ? 0 : it->second.members.size();
 }
 
 bool SceneTree::has_group(std::string_view group) const {
   auto it = groups_.find(group);
-  return it != groups_.end() && !it->second.nodes.empty();
+  return it != groups_.end() && it->second.members.size() > 0;
 }
 
-SceneTree::WalkCopy SceneTree::take_walk_copy(const Group& g, bool classes) {
+SceneTree::WalkCopy SceneTree::take_walk_copy(const TreeOrderList& list, bool classes) {
   WalkCopy copy;
   if (!spare_walks_.empty()) {
     copy = std::move(spare_walks_.back());
     spare_walks_.pop_back();
   }
-  copy.nodes.assign(g.nodes.begin(), g.nodes.end());
-  if (classes) copy.classes.assign(g.classes.begin(), g.classes.end());
+  copy.nodes.assign(list.nodes().begin(), list.nodes().end());
+  if (classes) copy.classes.assign(list.classes().begin(), list.classes().end());
   return copy;
 }
 
@@ -522,7 +747,7 @@ void SceneTree::give_back(WalkCopy copy) {
 void SceneTree::for_each_in_group(std::string_view group, const std::function<void(Node*)>& fn) {
   Group* g = sorted_group(group);
   if (!g) return;
-  WalkCopy members = take_walk_copy(*g, false);
+  WalkCopy members = take_walk_copy(g->members, false);
   ++iterating_;
   for (Node* n : members.nodes)
     if (!left_during_iteration(n)) fn(n);
@@ -533,7 +758,7 @@ void SceneTree::for_each_in_group(std::string_view group, const std::function<vo
 void SceneTree::call_group(std::string_view group, std::string_view method, const std::vector<Variant>& args) {
   Group* g = sorted_group(group);
   if (!g) return;
-  WalkCopy members = take_walk_copy(*g, true);
+  WalkCopy members = take_walk_copy(g->members, true);
   // Members of one class share the method: look it up once per run of them.
   const ClassInfo* last = nullptr;
   const MethodInfo* m = nullptr;
@@ -558,7 +783,9 @@ void SceneTree::call_group(std::string_view group, std::string_view method, cons
 void SceneTree::set_pause(bool paused) {
   if (paused_ == paused) return;
   paused_ = paused;
-  _processing_changed();
+  ++runs_stamp_;
+  input_dirty_ = true;
+  rebuild_lists();
 }
 
 void SceneTree::quit(int code) {
@@ -586,7 +813,7 @@ void SceneTree::propagate_notification(int what) {
 
 void SceneTree::push_input(InputEvent& event) {
   input_handled_ = false;
-  if (input_dirty_ || lists_dirty_) rebuild_input_lists();
+  if (input_dirty_) rebuild_input_lists();
   auto walk = [&](const std::vector<Node*>& list, bool unhandled) {
     std::vector<Node*> snapshot = list;
     ++iterating_;
@@ -604,7 +831,7 @@ void SceneTree::push_input(InputEvent& event) {
   walk(input_list_, false);
   if (!input_handled_ && gui_input_) gui_input_(event);
   if (!input_handled_) {
-    if (input_dirty_ || lists_dirty_) rebuild_input_lists();
+    if (input_dirty_) rebuild_input_lists();
     walk(unhandled_list_, true);
   }
   if (!input_handled_ && picking_input_) picking_input_(event);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/signal.h"
 #include "engine/core/text_hash.h"
+#include "engine/core/tree_order_list.h"
 
 namespace engine {
 
@@ -113,6 +115,9 @@ class SceneTree {
   Node* get_first_node_in_group(std::string_view group);
   size_t get_node_count_in_group(std::string_view group);
   bool has_group(std::string_view group) const;
+  // Moves whenever the group's members or their order change (and only
+  // then), for caches of a group's members; 0 for a group never used.
+  uint64_t get_group_version(std::string_view group) const;
   // Calls `fn` on each member in tree order; members that leave meanwhile are skipped.
   void for_each_in_group(std::string_view group, const std::function<void(Node*)>& fn);
   void call_group(std::string_view group, std::string_view method, const std::vector<Variant>& args = {});
@@ -155,28 +160,30 @@ class SceneTree {
   void set_picking_input_handler(std::function<void(InputEvent&)> fn) { picking_input_ = std::move(fn); }
 
   // --- internals used by nodes, timers and tweens ---
+  // A group's members in tree order and their classes (what a walk reads),
+  // valid until the tree next changes.
+  struct GroupMembers {
+    std::span<Node* const> nodes;
+    std::span<const ClassInfo* const> classes;
+  };
+  GroupMembers _group_members(std::string_view group);
+  // A subtree is about to enter under a parent in this tree.
+  void _subtree_entering(Node* top);
   void _node_entered(Node* node);
   void _node_exiting(Node* node);
-  void _structure_changed() {
-    order_dirty_ = true;
-    _structure_shrank();
+  // A subtree moved among its siblings.
+  void _subtree_moved(Node* top);
+  // A subtree taken out before it entered: its keys mean nothing now.
+  static void _forget_keys(Node* top);
+  void _processing_changed(Node* node);
+  void _mode_changed(Node* node);
+  void _input_changed() { input_dirty_ = true; }
+  // What can_process() answers for a node in this tree.
+  bool _runs(const Node* node) const {
+    return node->runs_stamp_ == runs_stamp_ ? node->runs_ : work_out_runs(node);
   }
-  // Nodes left: the order of those that stay holds, the lists do not.
-  void _structure_shrank() {
-    lists_dirty_ = true;
-    input_dirty_ = true;
-    ++layout_version_;
-  }
-  // Moves whenever the tree's order or any group's members may have changed,
-  // for caches of nodes in tree order.
-  uint64_t _layout_version() const { return layout_version_; }
-  void _processing_changed() {
-    lists_dirty_ = true;
-    input_dirty_ = true;
-  }
-  // Whether the "runs" the last list rebuild stamped still hold.
-  bool _lists_current() const { return !lists_dirty_; }
-  uint64_t _lists_stamp() const { return lists_stamp_; }
+  // How often a subtree's order keys were spread again (for benchmarks).
+  uint64_t _key_respreads() const { return respreads_; }
   void _group_add(Node* node, Node::GroupMembership& membership);
   void _group_remove(Node* node, Node::GroupMembership& membership);
   void _queue_free(Node* node);
@@ -187,11 +194,10 @@ class SceneTree {
 
  private:
   struct Group {
-    std::vector<Node*> nodes;
-    // Each member's class, beside it, so calls by name need not touch the
+    // Each member's class beside it, so calls by name need not touch the
     // node to find the method.
-    std::vector<const ClassInfo*> classes;
-    uint64_t sorted_at = 0;
+    TreeOrderList members{true};
+    uint64_t version = 0;
   };
   static Node::GroupMembership* membership_in(Node* node, const Group& g);
   // A copy of a group's members for one walk (members may join or leave
@@ -200,7 +206,7 @@ class SceneTree {
     std::vector<Node*> nodes;
     std::vector<const ClassInfo*> classes;
   };
-  WalkCopy take_walk_copy(const Group& g, bool classes);
+  WalkCopy take_walk_copy(const TreeOrderList& list, bool classes);
   void give_back(WalkCopy copy);
   struct Hook {
     int id;
@@ -220,7 +226,20 @@ class SceneTree {
   void rebuild_input_lists();
   template <class Visit>
   void walk_running(bool busy_only, Visit&& visit);
-  void renumber();
+  bool work_out_runs(const Node* node) const;
+  void update_lists(Node* n, bool runs);
+  void set_listed(TreeOrderList& list, Node::ListSlot& slot, Node* n, bool want);
+  void settle_lists();
+  void group_leave(Node* node, Node::GroupMembership& membership);
+  // Order keys: a subtree gets keys between the nodes before and after it;
+  // where the gap is too small, the nearest ancestor with room spreads its
+  // subtree's keys again.
+  void key_subtree(Node* top);
+  bool key_before(const Node* top, uint64_t& key) const;
+  static bool key_after(const Node* top, uint64_t& key);
+  void place_keys(Node* top, size_t count);
+  void respread(Node* top);
+  size_t count_keyed(Node* top);
   Group* sorted_group(std::string_view group);
   bool left_during_iteration(const Node* n) const {
     return !left_.empty() && left_.count(n) != 0;
@@ -240,17 +259,21 @@ class SceneTree {
 
   std::unordered_map<std::string, Group, TextHash, std::equal_to<>> groups_;
   std::vector<WalkCopy> spare_walks_;
-  uint64_t order_version_ = 1;
-  bool order_dirty_ = true;
-  uint64_t layout_version_ = 0;
+  uint64_t group_changes_ = 0;
 
-  std::vector<Node*> process_list_, physics_list_, input_list_, unhandled_list_;
-  bool lists_dirty_ = true;
+  // Nodes that run with process (physics) on, in tree order; kept as nodes
+  // come, go and switch, and walked from a copy.
+  TreeOrderList process_list_, physics_list_;
+  std::vector<Node*> input_list_, unhandled_list_;
   // The input lists reach every node; built only when input comes.
   bool input_dirty_ = true;
-  uint64_t lists_stamp_ = 0;
+  // Moves on every process-mode and pause change: the "runs" nodes keep
+  // from before are stale then.
+  uint64_t runs_stamp_ = 1;
+  std::vector<std::pair<Node*, bool>> runs_stack_;
   std::vector<std::pair<Node*, ProcessMode>> walk_stack_;
-  std::vector<Node*> order_stack_;
+  std::vector<Node*> order_stack_, moved_;
+  uint64_t respreads_ = 0;
   // Nodes that left the tree while some list of nodes was being walked.
   std::unordered_set<const Node*> left_;
   int iterating_ = 0;

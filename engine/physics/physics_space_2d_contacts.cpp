@@ -14,11 +14,24 @@ namespace engine {
 // Areas: their contacts after each step, and the signals for what came and went.
 
 const std::vector<int>& PhysicsSpace2D::areas_in_tree_order() {
-  uint64_t version = get_tree()->_layout_version();
+  SceneTree* tree = get_tree();
+  const uint64_t version = tree->get_group_version(Area2D::GROUP);
   if (!area_order_valid_ || version != area_order_version_) {
     area_order_.clear();
-    for (Node* n : get_tree()->get_nodes_in_group(Area2D::GROUP))
-      if (auto* a = dynamic_cast<Area2D*>(n); a && a->_proxy() >= 0) area_order_.push_back(a->_proxy());
+    // Read in place; whether a member is an area is asked once per class.
+    const SceneTree::GroupMembers members = tree->_group_members(Area2D::GROUP);
+    const ClassInfo* asked = nullptr;
+    bool area = false;
+    for (size_t i = 0; i < members.nodes.size(); ++i) {
+      if (members.classes[i] != asked) {
+        asked = members.classes[i];
+        area = false;
+        for (const ClassInfo* c = asked; c && !area; c = c->parent()) area = c == &Area2D::static_class_info();
+      }
+      if (!area) continue;
+      const int proxy = static_cast<Area2D*>(members.nodes[i])->_proxy();
+      if (proxy >= 0) area_order_.push_back(proxy);
+    }
     area_order_version_ = version;
     area_order_valid_ = true;
   }

@@ -68,9 +68,8 @@ std::vector<Node2D*> PlayerMelee::creatures_near(SceneTree* tree, Vector2 centre
     if (!usable(c) || Mortal::is_dead_node(c) || std::find(out.begin(), out.end(), c) != out.end()) continue;
     out.push_back(c);
   }
-  // Group order is tree order; asking for the group brings the numbering up to date.
-  tree->get_first_node_in_group("zombie");
-  std::sort(out.begin(), out.end(), [](const Node* a, const Node* b) { return a->_tree_order() < b->_tree_order(); });
+  // In tree order, the order the group walks them in.
+  std::sort(out.begin(), out.end(), [](const Node* a, const Node* b) { return a->is_before(b); });
   return out;
 }
 

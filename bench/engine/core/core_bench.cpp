@@ -76,3 +76,62 @@ static void BM_TimersAwaitedByRoutines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TimersAwaitedByRoutines)->Unit(benchmark::kMillisecond);
+
+namespace {
+class Live : public Node {
+  HT_OBJECT(Live, Node)
+ public:
+  explicit Live(std::string name = {}) : Node(std::move(name)) { set_physics_process(false); }
+  static void _bind_members(ClassInfo&) {}
+  void _process(double) override { ++frames; }
+  int64_t frames = 0;
+};
+
+// A settled node (a picture, a shape).
+std::unique_ptr<Node> settled(std::string name) {
+  auto n = std::make_unique<Node>(std::move(name));
+  n->set_process(false);
+  n->set_physics_process(false);
+  return n;
+}
+}  // namespace
+
+// A 64-node live subtree (14 of them in a group) put into the middle of a
+// settled 100,000-node tree with 20,000 members of that group and 2,000 live
+// nodes, then one group query and one frame; taken out again untimed. Aim:
+// under 0.2 ms (about 2.3 ms when every add rebuilt the callback lists and
+// the next query numbered the whole tree).
+static void BM_LiveSubtreeJoinsABigTree(benchmark::State& state) {
+  SceneTree tree;
+  Node* town = tree.get_root()->add_child_node(settled("town"));
+  std::vector<Node*> houses;
+  for (int h = 0; h < 1000; ++h) {
+    Node* house = town->add_child_node(settled("h" + std::to_string(h)));
+    houses.push_back(house);
+    for (int k = 0; k < 99; ++k) {
+      Node* n = k % 50 == 0 ? house->add_child(std::make_unique<Live>()) : house->add_child_node(settled({}));
+      if (k % 5 == 0) n->add_to_group("g");
+    }
+  }
+  tree.iteration(SceneTree::PHYSICS_STEP);
+  std::unique_ptr<Node> extra = std::make_unique<Live>("extra");
+  for (int i = 0; i < 7; ++i) {
+    Node* part = extra->add_child(std::make_unique<Live>());
+    for (int k = 0; k < 8; ++k) {
+      Node* leaf = part->add_child(std::make_unique<Live>());
+      if (k % 4 == 0) leaf->add_to_group("g");
+    }
+  }
+  Node* house = houses[500];
+  for (auto _ : state) {
+    Node* in = house->add_child_node(std::move(extra));
+    benchmark::DoNotOptimize(tree.get_first_node_in_group("g"));
+    tree.iteration(SceneTree::PHYSICS_STEP);
+    state.PauseTiming();
+    extra = house->remove_child(in);
+    state.ResumeTiming();
+  }
+  state.counters["group"] = double(tree.get_node_count_in_group("g"));
+  state.counters["respreads"] = double(tree._key_respreads());
+}
+BENCHMARK(BM_LiveSubtreeJoinsABigTree)->Unit(benchmark::kMicrosecond);

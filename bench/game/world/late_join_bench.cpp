@@ -16,8 +16,8 @@
 // exchange: the joiner's survivor made on the host (its first frame) and
 // the zombie spawn manager's own sync to the joiner (HT_SYNC_TRACE=1 prints
 // each host frame over idle + 2 ms). The link's first two frames are the
-// window's worst: adding the survivor (host_make_player_ms) sets off the
-// tree's renumbering over the whole town.
+// window's worst: the survivor is added (host_make_player_ms) and the
+// routines waiting for the next frame run.
 //
 // The zombies stand still (their processing is not this exchange's); both
 // peers hold them, as the spawn manager's own sync brings them beside.

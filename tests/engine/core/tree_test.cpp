@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -91,6 +92,26 @@ TEST_F(TreeTest, GroupsFollowTreeOrderAfterMoves) {
   tree.iteration(0.0);
   EXPECT_EQ(tree.get_nodes_in_group("g"), (std::vector<Node*>{y, y1}));
   EXPECT_EQ(root->get_node_or_null("X"), nullptr);
+}
+
+TEST_F(TreeTest, IndicesAndTreeOrderHoldOutsideTheTreeToo) {
+  auto a = std::make_unique<Node>("a");
+  Node* b = a->create_child<Node>("b");
+  Node* b1 = b->create_child<Node>("b1");
+  Node* c = a->create_child<Node>("c");
+  EXPECT_TRUE(a->is_before(b) && b->is_before(b1) && b1->is_before(c));
+  EXPECT_FALSE(c->is_before(b1) || b->is_before(a.get()) || a->is_before(a.get()));
+  a->move_child(c, 0);
+  EXPECT_EQ(c->get_index(), 0);
+  EXPECT_EQ(b->get_index(), 1);
+  EXPECT_TRUE(c->is_before(b1));
+  Node elsewhere("x");
+  EXPECT_FALSE(a->is_before(&elsewhere) || elsewhere.is_before(a.get()));
+  // Into the tree and out again: the same answers.
+  Node* in = tree.get_root()->add_child_node(std::move(a));
+  EXPECT_TRUE(c->is_before(b1) && tree.get_root()->is_before(c));
+  auto out = tree.get_root()->remove_child(in);
+  EXPECT_TRUE(c->is_before(b1) && !b1->is_before(c));
 }
 
 TEST_F(TreeTest, PathsAndNameClashes) {
@@ -472,6 +493,83 @@ void expect_runs_by_rule(SceneTree& tree, const std::string& when) {
       EXPECT_EQ(n->can_process(), runs_by_rule(n, tree.is_paused())) << when << ": " << n->get_name();
 }
 
+// Indices and "comes before" against the order of a walk from the root.
+void expect_order_by_rule(SceneTree& tree) {
+  const std::vector<Node*> nodes = all_nodes(tree);
+  for (Node* n : nodes) {
+    if (Node* p = n->get_parent()) {
+      EXPECT_EQ(p->get_child(n->get_index()), n) << n->get_name();
+    }
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    for (size_t j = 0; j < nodes.size(); ++j) {
+      if (nodes[i]->is_before(nodes[j]) == (i < j)) continue;
+      ADD_FAILURE() << nodes[i]->get_name() << " before " << nodes[j]->get_name() << ": " << (i < j);
+      return;
+    }
+  }
+}
+
+// Runs a change from inside the frame's walk of physics (or process)
+// callbacks, first in it, and works out what the rest of the frame must
+// call: the walk goes on over the nodes it started with, passing those that
+// left the tree or switched that callback off; nodes added wait for the
+// next walk. A physics walk's changes show in the same frame's process walk.
+class WalkHook : public Node {
+  HT_OBJECT(WalkHook, Node)
+ public:
+  WalkHook(bool in_physics, std::function<void(std::set<const Node*>& left)> change)
+      : Node("hook"), in_physics_(in_physics), change_(std::move(change)) {}
+  static void _bind_members(ClassInfo&) {}
+  void _physics_process(double) override {
+    if (in_physics_) fire(true);
+  }
+  void _process(double) override {
+    if (!in_physics_) fire(false);
+  }
+  std::vector<std::string> expected;  // the whole frame's callbacks
+  bool fired = false;
+
+ private:
+  void fire(bool physics) {
+    if (fired) return;
+    fired = true;
+    auto logged = [this](bool ph) {
+      std::vector<std::pair<Node*, std::string>> out;
+      for (Node* n : all_nodes(*get_tree()))
+        if (dynamic_cast<Logged*>(n) && runs_by_rule(n, get_tree()->is_paused()) &&
+            (ph ? n->is_physics_processing() : n->is_processing()))
+          out.push_back({n, n->get_name() + (ph ? ":physics" : ":process")});
+      return out;
+    };
+    if (!physics)
+      for (auto& [n, name] : logged(true)) expected.push_back(name);
+    const auto walk = logged(physics);
+    std::set<const Node*> left;
+    change_(left);
+    for (auto& [n, name] : walk)
+      if (!left.count(n) && (physics ? n->is_physics_processing() : n->is_processing())) expected.push_back(name);
+    if (physics)
+      for (auto& [n, name] : logged(false)) expected.push_back(name);
+  }
+  bool in_physics_;
+  std::function<void(std::set<const Node*>&)> change_;
+};
+
+// Calls `on_enter` as it enters (a scene building itself as it comes in).
+class Hooked : public Logged {
+  HT_OBJECT(Hooked, Logged)
+ public:
+  Hooked(std::string name, std::function<void()> on_enter) : Logged(std::move(name), true), on_enter_(std::move(on_enter)) {}
+  static void _bind_members(ClassInfo&) {}
+  void _enter_tree() override {
+    if (on_enter_) on_enter_();
+  }
+
+ private:
+  std::function<void()> on_enter_;
+};
+
 // A settled town of houses and pictures with two live nodes in it.
 struct Town {
   Logged *town, *h0, *h1, *h2, *pic0a, *pic0b, *pic1a, *live1, *pic2a, *live0;
@@ -494,9 +592,16 @@ struct Town {
 }  // namespace
 
 TEST(TreeWalks, CallbacksGroupsAndProcessRulesHoldAsTheTreeChanges) {
+  using Change = std::function<void(SceneTree&, Town&)>;
+  using ChangeDuring = std::function<void(SceneTree&, Town&, std::set<const Node*>& left)>;
   struct Case {
+    Case(const char* name, Change change, ChangeDuring during = {}, bool during_physics = false)
+        : name(name), change(std::move(change)), during(std::move(during)), during_physics(during_physics) {}
     const char* name;
-    std::function<void(SceneTree&, Town&)> change;
+    Change change;
+    // A change made from inside the first frame's physics (or process) walk.
+    ChangeDuring during;
+    bool during_physics;
   };
   const std::vector<Case> cases = {
       {"a node enters in the middle of a settled town",
@@ -556,6 +661,86 @@ TEST(TreeWalks, CallbacksGroupsAndProcessRulesHoldAsTheTreeChanges) {
          t.h0->set_process_mode(ProcessMode::DISABLED);
          t.pic0a->set_process(true);
        }},
+      {"many live siblings move to the front one by one; some leave and come back at the end",
+       [](SceneTree&, Town& t) {
+         std::vector<Node*> kids;
+         for (int i = 0; i < 40; ++i) {
+           kids.push_back(t.h0->create_child<Logged>("k" + std::to_string(i), false));
+           if (i % 3 == 0) kids.back()->add_to_group("g");
+         }
+         for (Node* k : kids) t.h0->move_child(k, 0);
+         for (int i : {5, 17, 29}) t.h0->add_child_node(t.h0->remove_child(kids[size_t(i)]));
+         t.h0->move_child(kids[9], 20);
+         kids[30]->queue_free();
+       }},
+      {"hundreds of subtrees put in front of the same node: its keys are spread again",
+       [](SceneTree& tree, Town& t) {
+         const uint64_t before = tree._key_respreads();
+         for (int i = 0; i < 300; ++i) {
+           auto s = std::make_unique<Logged>("f" + std::to_string(i), i % 2 == 0);
+           s->create_child<Logged>("f" + std::to_string(i) + "x", i % 5 == 0)->add_to_group("g");
+           t.pic0a->move_child(t.pic0a->add_child_node(std::move(s)), 0);
+         }
+         EXPECT_GT(tree._key_respreads(), before);
+       }},
+      {"group members leave and join again in other places",
+       [](SceneTree&, Town& t) {
+         t.pic2a->remove_from_group("g");
+         t.pic2a->add_to_group("g");
+         t.live0->remove_from_group("g");
+         t.h0->add_to_group("g");
+         t.town->move_child(t.h0, -1);
+         std::unique_ptr<Node> h2 = t.town->remove_child(t.h2);
+         t.town->add_child_node(std::move(h2));
+         t.town->move_child(t.h2, 0);
+         t.live0->add_to_group("g");
+         t.pic1a->add_to_group("g");
+         t.pic1a->remove_from_group("g");
+       }},
+      {"a scene adds a node under a part that has not entered yet, and moves another out before it enters",
+       [](SceneTree&, Town& t) {
+         auto scene = std::make_unique<Logged>("scene", true);
+         Node* raw_scene = scene.get();
+         Logged* b = nullptr;
+         Logged* c = nullptr;
+         scene->add_child(std::make_unique<Hooked>("a", [&b, &c, &t, raw_scene] {
+           b->create_child<Logged>("b1", false)->add_to_group("g");
+           t.h2->add_child_node(raw_scene->remove_child(c));
+         }));
+         b = scene->create_child<Logged>("b", true);
+         c = scene->create_child<Logged>("c", false);
+         c->create_child<Logged>("c1", false)->add_to_group("g");
+         t.h0->add_child_node(std::move(scene));
+         t.h0->move_child(raw_scene, 0);
+       }},
+      {"during the process walk: a live node leaves and comes back, a subtree moves, a node enters",
+       [](SceneTree&, Town&) {},
+       [](SceneTree&, Town& t, std::set<const Node*>& left) {
+         left.insert(t.live0);
+         t.h0->add_child_node(t.live0->get_parent()->remove_child(t.live0));
+         t.town->move_child(t.h1, 0);
+         t.h2->create_child<Logged>("born", false)->add_to_group("g");
+       }},
+      {"during the process walk: callbacks switch off, off and on, a house is disabled, the tree pauses",
+       [](SceneTree&, Town& t) { t.h2->create_child<Logged>("w", false); },
+       [](SceneTree& tree, Town& t, std::set<const Node*>&) {
+         t.live1->set_process(false);
+         t.live0->set_process(false);
+         t.live0->set_process(true);
+         t.h2->set_process_mode(ProcessMode::DISABLED);
+         tree.set_pause(true);
+       }},
+      {"during the physics walk: a live node is freed and a subtree enters, both seen by the process walk",
+       [](SceneTree&, Town&) {},
+       [](SceneTree&, Town& t, std::set<const Node*>& left) {
+         left.insert(t.live1);
+         t.h1->remove_child(t.live1);  // freed here
+         auto s = std::make_unique<Logged>("s", true);
+         s->create_child<Logged>("s1", false)->add_to_group("g");
+         t.h0->add_child_node(std::move(s));
+         t.live0->queue_free();  // at the end of the frame
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -564,15 +749,27 @@ TEST(TreeWalks, CallbacksGroupsAndProcessRulesHoldAsTheTreeChanges) {
     Town town(tree);
     tree.iteration(SceneTree::PHYSICS_STEP);  // the town settles
     c.change(tree, town);
+    WalkHook* hook = nullptr;
+    if (c.during) {
+      hook = tree.get_root()->create_child<WalkHook>(
+          c.during_physics, [&tree, &town, &c](std::set<const Node*>& left) { c.during(tree, town, left); });
+      tree.get_root()->move_child(hook, 0);
+    }
     expect_runs_by_rule(tree, "before the frame");
+    expect_order_by_rule(tree);
     // Twice: the frame the change happens in, then the one after it (freed
     // nodes are gone by then).
     for (int frame = 0; frame < 2; ++frame) {
-      const std::vector<std::string> expected = frame_by_rule(tree);
+      std::vector<std::string> expected = frame_by_rule(tree);
       g_events.clear();
       tree.iteration(SceneTree::PHYSICS_STEP);
+      if (hook && frame == 0) {
+        EXPECT_TRUE(hook->fired);
+        expected = hook->expected;
+      }
       EXPECT_EQ(g_events, expected) << "frame " << frame;
       expect_runs_by_rule(tree, "after the frame");
+      expect_order_by_rule(tree);
       EXPECT_EQ(tree.get_nodes_in_group("g"), group_by_rule(tree));
     }
     const std::vector<std::string> expected_input = input_by_rule(tree);
