@@ -165,12 +165,15 @@ void BM_LateJoinOnTheTown(benchmark::State& state) {
     // A running match: the furniture has drawn its loot (a host alone waits
     // up to 5 s for a first peer before it draws).
     host.tree.advance(6.0);
-    // The host's frame without a join.
+    // The host's frame without a join, paced as the window's frames are:
+    // over WebRTC those follow real time, and a frame after a sleep finds
+    // its caches cold, which frames run back to back do not.
     std::vector<double> idle;
     for (int i = 0; i < 60; ++i) {
       auto t0 = Clock::now();
       host.tree.iteration(1.0 / 60);
       idle.push_back(ms_since(t0));
+      if (webrtc) std::this_thread::sleep_until(t0 + std::chrono::microseconds(16667));
     }
     std::nth_element(idle.begin(), idle.begin() + long(idle.size() / 2), idle.end());
     host_idle = idle[idle.size() / 2];
