@@ -15,6 +15,7 @@
 #include "engine/ui/margin_container.h"
 #include "engine/ui/popup_panel.h"
 #include "engine/ui/text_label.h"
+#include "tests/engine/ui/test_events.h"
 
 using namespace engine;
 
@@ -141,13 +142,7 @@ std::map<std::string, std::string> snapshot(SceneTree& tree) {
   return out;
 }
 
-template <class T, class... A>
-T* add(Node* parent, Rect2 r, A&&... args) {
-  T* c = parent->create_child<T>(std::forward<A>(args)...);
-  c->set_position(r.position);
-  c->set_size(r.size);
-  return c;
-}
+using test_ui::add;
 
 // A world of plain nodes with name tags, a HUD over it and a menu above
 // that; built apart from the tree and added whole.

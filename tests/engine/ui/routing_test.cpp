@@ -10,6 +10,7 @@
 #include "tests/engine/ui/test_events.h"
 
 using namespace engine;
+using test_ui::add;
 
 namespace {
 
@@ -37,13 +38,6 @@ class GuiTest : public ::testing::Test {
   GuiTest() : pointer(tree) {
     gui = GuiManager::of(&tree);
     test_ui::install_reader(gui);
-  }
-  template <class T, class... A>
-  T* add(Node* parent, Rect2 r, A&&... args) {
-    T* c = parent->create_child<T>(std::forward<A>(args)...);
-    c->set_position(r.position);
-    c->set_size(r.size);
-    return c;
   }
   SceneTree tree;
   GuiManager* gui;

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/core/scene_tree.h"
 #include "engine/ui/gui_manager.h"
@@ -108,5 +109,14 @@ class Pointer {
   engine::Vector2 pos_;
   uint32_t mask_ = 0;
 };
+
+// A control of type T under `parent`, placed at `r`.
+template <class T, class... A>
+T* add(engine::Node* parent, engine::Rect2 r, A&&... args) {
+  T* c = parent->create_child<T>(std::forward<A>(args)...);
+  c->set_position(r.position);
+  c->set_size(r.size);
+  return c;
+}
 
 }  // namespace test_ui
