@@ -610,7 +610,6 @@ void SceneTree::free_queued() {
 }
 
 void SceneTree::_node_entered(Node* node) {
-  ++structure_version_;
   node->runs_stamp_ = 0;  // it may inherit from other parents now
   // Added under a node that had not entered yet.
   if (!node->keyed_) key_subtree(node);
@@ -620,7 +619,6 @@ void SceneTree::_node_entered(Node* node) {
 }
 
 void SceneTree::_node_exiting(Node* node) {
-  ++structure_version_;
   for (auto& m : node->groups_) _group_remove(node, m);
   update_lists(node, false);
   if (iterating_ > 0) left_.insert(node);
@@ -629,7 +627,6 @@ void SceneTree::_node_exiting(Node* node) {
 }
 
 void SceneTree::_subtree_moved(Node* top) {
-  ++structure_version_;
   // Its members leave the ordered lists under their old keys and come back
   // under the new ones. A walk that is going on keeps its copy.
   moved_.clear();

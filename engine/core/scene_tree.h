@@ -182,9 +182,6 @@ class SceneTree {
   bool _runs(const Node* node) const {
     return node->runs_stamp_ == runs_stamp_ ? node->runs_ : work_out_runs(node);
   }
-  // Moves whenever a node enters, leaves or moves among its siblings, for
-  // caches of where nodes sit (children's indices).
-  uint64_t _layout_version() const { return structure_version_; }
   // How often a subtree's order keys were spread again (for benchmarks).
   uint64_t _key_respreads() const { return respreads_; }
   void _group_add(Node* node, Node::GroupMembership& membership);
@@ -276,7 +273,6 @@ class SceneTree {
   std::vector<std::pair<Node*, bool>> runs_stack_;
   std::vector<std::pair<Node*, ProcessMode>> walk_stack_;
   std::vector<Node*> order_stack_, moved_;
-  uint64_t structure_version_ = 0;
   uint64_t respreads_ = 0;
   // Nodes that left the tree while some list of nodes was being walked.
   std::unordered_set<const Node*> left_;

@@ -174,14 +174,12 @@ int GuiManager::popup_layer(const Control* c) const {
   return INT_MIN;
 }
 
-void GuiManager::collect(Control* c, int layer, std::vector<int>& path, std::vector<Hit>& out) const {
+void GuiManager::collect(Control* c, int layer, std::vector<Hit>& out) const {
   if (!c->is_visible()) return;
   if (!popups_.empty())
     if (int p = popup_layer(c); p != INT_MIN) layer = p;
-  if (c->get_mouse_filter() != Control::MouseFilter::IGNORE) {
-    out.push_back({c, layer, c->get_effective_z_index(), uint32_t(path_pool_.size()), uint32_t(path.size())});
-    path_pool_.insert(path_pool_.end(), path.begin(), path.end());
-  }
+  if (c->get_mouse_filter() != Control::MouseFilter::IGNORE)
+    out.push_back({c, layer, c->get_effective_z_index(), c->_order_key()});
   // Children that are no control, or top-level ones, lie under roots of
   // their own, walked from the registry.
   for (int i = 0, n = c->get_child_count(); i < n; ++i) {
@@ -189,9 +187,7 @@ void GuiManager::collect(Control* c, int layer, std::vector<int>& path, std::vec
     if (!(kind_of(child) & CONTROL)) continue;
     auto* cc = static_cast<Control*>(child);
     if (cc->is_top_level()) continue;
-    path.push_back(i);
-    collect(cc, layer, path, out);
-    path.pop_back();
+    collect(cc, layer, out);
   }
 }
 
@@ -200,19 +196,12 @@ Control* GuiManager::find_control_at(Vector2 point) const {
   std::vector<const Root*> roots;
   gather_roots(true, true, roots);
   std::vector<Hit> hits;
-  path_pool_.clear();
-  std::vector<int> path;
-  for (const Root* r : roots) {
-    path = r->path;
-    collect(r->control, root_layer(*r), path, hits);
-  }
+  for (const Root* r : roots) collect(r->control, root_layer(*r), hits);
   // Layers, then z, then tree order (the later drawn on top).
-  const int* pool = path_pool_.data();
-  std::sort(hits.begin(), hits.end(), [pool](const Hit& a, const Hit& b) {
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.z != b.z) return a.z < b.z;
-    return std::lexicographical_compare(pool + a.path, pool + a.path + a.depth, pool + b.path,
-                                        pool + b.path + b.depth);
+    return a.order < b.order;
   });
   for (size_t i = hits.size(); i-- > 0;) {
     Control* c = hits[i].control;
@@ -753,13 +742,9 @@ void GuiManager::_control_entered(Control* c) {
 }
 
 void GuiManager::add_root(Control* c) {
-  Root r{c, {}, {}, {}};
+  Root r{c, {}};
   for (Node* n = c->get_parent(); n; n = n->get_parent())
     if (uint8_t k = kind_of(n)) r.above.emplace_back(n, k);
-  for (const Node* n = c; n->get_parent(); n = n->get_parent()) r.line.push_back(n);
-  std::reverse(r.line.begin(), r.line.end());
-  // Found on the next refresh.
-  r.path.assign(r.line.size(), -1);
   c->layout_root_ = true;
   roots_.push_back(std::move(r));
 }
@@ -771,42 +756,19 @@ void GuiManager::remove_root(Control* c) {
   if (it != roots_.end()) roots_.erase(it);
 }
 
-void GuiManager::place_root(Root& r, uint64_t version) const {
-  // Most changes leave each node above where it was, or one step on (a
-  // sibling before it came or went): those are checked in place, and only
-  // the rest looked for among their siblings.
-  for (size_t k = 0; k < r.line.size(); ++k) {
-    const Node* n = r.line[k];
-    const Node* parent = n->get_parent();
-    int& at = r.path[k];
-    const int count = parent->get_child_count();
-    if (at >= 0 && at < count && parent->get_child(at) == n) continue;
-    if (at > 0 && at - 1 < count && parent->get_child(at - 1) == n)
-      --at;
-    else if (at >= 0 && at + 1 < count && parent->get_child(at + 1) == n)
-      ++at;
-    else
-      at = n->get_index();
-  }
-  r.version = version;
-}
-
 void GuiManager::gather_roots(bool shown_only, bool layers, std::vector<const Root*>& out) const {
   out.clear();
-  SceneTree* tree = get_tree();
-  if (!tree) return;
-  const uint64_t version = tree->_layout_version();
+  if (!get_tree()) return;
   std::vector<size_t>& slots = gather_slots_;
   slots.clear();
   for (size_t i = 0; i < roots_.size(); ++i) {
-    Root& r = roots_[i];
+    const Root& r = roots_[i];
     if (shown_only && (!r.control->is_visible() || !root_shown(r, layers))) continue;
-    if (r.version != version) place_root(r, version);
     slots.push_back(i);
   }
   // Sorted among themselves, they keep those slots in that order: the next
   // frame finds them sorted.
-  auto before = [this](size_t a, size_t b) { return roots_[a].path < roots_[b].path; };
+  auto before = [this](size_t a, size_t b) { return roots_[a].control->_order_key() < roots_[b].control->_order_key(); };
   if (!std::is_sorted(slots.begin(), slots.end(), before)) {
     std::vector<size_t> order = slots;
     std::stable_sort(order.begin(), order.end(), before);
@@ -842,38 +804,19 @@ std::vector<Control*> GuiManager::controls_in_order(bool shown_only,
   if (!is_inside_tree()) return out;
   std::vector<const Root*> roots;
   gather_roots(shown_only, false, roots);
-  struct Found {
-    Control* control;
-    uint32_t path, depth;
-  };
-  std::vector<Found> found;
-  std::vector<int> pool, path;
   std::function<void(Control*)> walk = [&](Control* c) {
     if (shown_only && !c->is_visible()) return;
-    if (keep(c)) {
-      found.push_back({c, uint32_t(pool.size()), uint32_t(path.size())});
-      pool.insert(pool.end(), path.begin(), path.end());
-    }
+    if (keep(c)) out.push_back(c);
     for (int i = 0, n = c->get_child_count(); i < n; ++i) {
       Node* child = c->get_child(i);
       if (!(kind_of(child) & CONTROL) || static_cast<Control*>(child)->is_top_level()) continue;
-      path.push_back(i);
       walk(static_cast<Control*>(child));
-      path.pop_back();
     }
   };
-  for (const Root* r : roots) {
-    path = r->path;
-    walk(r->control);
-  }
+  for (const Root* r : roots) walk(r->control);
   // Roots inside others (under plain nodes, or top-level) fall among the
   // controls around them.
-  const int* p = pool.data();
-  std::sort(found.begin(), found.end(), [p](const Found& a, const Found& b) {
-    return std::lexicographical_compare(p + a.path, p + a.path + a.depth, p + b.path, p + b.path + b.depth);
-  });
-  out.reserve(found.size());
-  for (const Found& f : found) out.push_back(f.control);
+  std::sort(out.begin(), out.end(), [](const Control* a, const Control* b) { return a->_order_key() < b->_order_key(); });
   return out;
 }
 

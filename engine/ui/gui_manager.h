@@ -141,12 +141,10 @@ class GuiManager : public Node {
     Control* control;
     int layer;
     int z;
-    // Where the control sits in the tree: its path of child indices, in
-    // path_pool_[path, path + depth).
-    uint32_t path;
-    uint32_t depth;
+    // Where the control sits in the tree (its order key).
+    uint64_t order;
   };
-  void collect(Control* c, int layer, std::vector<int>& path, std::vector<Hit>& out) const;
+  void collect(Control* c, int layer, std::vector<Hit>& out) const;
   // A control that lays out from the window (no parent control places it),
   // with what lies above it: the walks start from these, so a world of
   // plain nodes beside the interface costs nothing.
@@ -155,22 +153,13 @@ class GuiManager : public Node {
     // Canvas items, layers and controls above it, the nearest first; fixed
     // while it is registered (a move leaves the tree and comes back).
     std::vector<std::pair<Node*, uint8_t>> above;
-    // Child indices from the tree's root, and the nodes they lead through
-    // (the root's child first, the control last); the path holds as of the
-    // tree's layout version `version`.
-    std::vector<int> path;
-    std::vector<const Node*> line;
-    uint64_t version = ~uint64_t(0);
   };
   void add_root(Control* c);
   void remove_root(Control* c);
   // The roots (with `shown_only`, those shown: their own and every canvas
   // item above shown, and with `layers` every canvas layer too), in tree
-  // order. Only their places are brought up to date: a hidden root's waits
-  // until it shows.
+  // order (by the nodes' order keys).
   void gather_roots(bool shown_only, bool layers, std::vector<const Root*>& out) const;
-  // Brings a root's path up to date after the tree's structure changed.
-  void place_root(Root& r, uint64_t version) const;
   // Every canvas item above the root is shown (and every layer, for hits).
   bool root_shown(const Root& r, bool layers_too) const;
   // The hit layer the walk down from the tree's root would give it.
@@ -204,7 +193,6 @@ class GuiManager : public Node {
   void notify_all(const std::function<void(Control*)>& fn);
   void layout_subtree(Control* c);
   mutable std::vector<Root> roots_;
-  mutable std::vector<int> path_pool_;
   std::vector<Ref<Control>> shown_roots_;
   std::vector<const Root*> found_roots_;
   mutable std::vector<size_t> gather_slots_;
