@@ -270,15 +270,24 @@ bool Node::is_ancestor_of(const Node* node) const {
 }
 
 std::string Node::get_path_string() const {
-  std::vector<const std::string*> names;
-  for (const Node* n = this; n; n = n->parent_) names.push_back(&n->name_);
   std::string out;
-  bool absolute = tree_ != nullptr;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    if (absolute || it != names.rbegin()) out += '/';
-    out += **it;
-  }
+  write_path_string(out);
   return out;
+}
+
+void Node::write_path_string(std::string& out) const {
+  // Sized first and written from the end: one buffer, reused by callers
+  // that name many nodes.
+  const bool absolute = tree_ != nullptr;
+  size_t size = 0;
+  for (const Node* n = this; n; n = n->parent_) size += n->name_.size() + 1;
+  if (!absolute) --size;  // no separator before the first name
+  out.resize(size);
+  for (const Node* n = this; n; n = n->parent_) {
+    size -= n->name_.size();
+    n->name_.copy(out.data() + size, n->name_.size());
+    if (size > 0) out[--size] = '/';
+  }
 }
 
 NodePath Node::get_path() const { return NodePath(get_path_string()); }

@@ -102,6 +102,8 @@ class Node : public Object {
   bool is_ancestor_of(const Node* node) const;
   NodePath get_path() const;
   std::string get_path_string() const;
+  // The same into `out`, whose buffer is kept.
+  void write_path_string(std::string& out) const;
   // The path from this node to `node`.
   NodePath get_path_to(const Node* node) const;
 

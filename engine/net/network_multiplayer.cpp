@@ -33,25 +33,6 @@ const char* rule_name(RpcCaller caller) {
 
 constexpr uint32_t NO_TEXT = UINT32_MAX;
 
-// The node's absolute path ("/root/..."), as get_path_string spells it,
-// written into `out`: a host that brings a joiner up to date names a
-// thousand nodes in one frame, and this reuses one buffer for all of them.
-void write_path(const Node* node, std::string& out) {
-  if (!node->is_inside_tree()) {
-    out = node->get_path_string();
-    return;
-  }
-  size_t size = 0;
-  for (const Node* n = node; n; n = n->get_parent()) size += n->get_name().size() + 1;
-  out.resize(size);
-  for (const Node* n = node; n; n = n->get_parent()) {
-    const std::string& name = n->get_name();
-    size -= name.size();
-    name.copy(out.data() + size, name.size());
-    out[--size] = '/';
-  }
-}
-
 }  // namespace
 
 NetworkMultiplayer::~NetworkMultiplayer() = default;
@@ -111,7 +92,7 @@ void NetworkMultiplayer::send_rpc(Node* node, int peer, const MethodInfo& m, con
 
   scratch_.clear();
   for (int i = 0; i < argc; ++i) VariantCodec::encode(args[i], scratch_);
-  write_path(node, path_scratch_);
+  node->write_path_string(path_scratch_);
   const std::string_view path = path_scratch_;
   const auto cls = static_cast<size_t>(m.rpc.transfer);
   auto queue = [&](PeerState& state) {
