@@ -35,12 +35,8 @@ enum class SyncCategory : int64_t {
   WEATHER,
   BEAR_TRAPS
 };
-inline constexpr SyncCategory ALL_SYNC_CATEGORIES[] = {
-    SyncCategory::TIME,     SyncCategory::DOORS,  SyncCategory::LOOT,          SyncCategory::ITEMS,
-    SyncCategory::CLOTHING, SyncCategory::STOVES, SyncCategory::ZOMBIE_COLORS, SyncCategory::WEATHER,
-    SyncCategory::BEAR_TRAPS,
-};
-inline constexpr int SYNC_CATEGORY_COUNT = 9;
+// BEAR_TRAPS is the last.
+inline constexpr int SYNC_CATEGORY_COUNT = int(SyncCategory::BEAR_TRAPS) + 1;
 const char* sync_category_name(SyncCategory c);
 
 // The match root "World" (scene "map/modular_chunks/world/world"): decides

@@ -40,18 +40,6 @@ std::optional<SyncCategory> category_of(int64_t value) {
   return SyncCategory(value);
 }
 
-// Calls `method` (one argument) on every member of `group` that offers it.
-// A category names a thousand slots or zombies of a few classes: the method
-// is looked up once per class, not twice per member.
-void call_on_members(SceneTree* tree, std::string_view group, std::string_view method, const Variant& arg) {
-  std::vector<std::pair<const ClassInfo*, const MethodInfo*>> known;
-  tree->for_each_in_group(group, [&](Node* member) {
-    const ClassInfo* info = &member->get_class_info();
-    auto it = std::find_if(known.begin(), known.end(), [info](const auto& k) { return k.first == info; });
-    if (it == known.end()) it = known.insert(known.end(), {info, info->find_method(method)});
-    if (it->second) member->call_method(*it->second, &arg, 1);
-  });
-}
 }  // namespace
 
 void World::_bind_late_join(ClassInfo& info) {
@@ -219,7 +207,7 @@ void World::sync_doors_for_player(int64_t peer_id) {
 void World::sync_loot_for_player(int64_t peer_id) {
   if (!is_host()) return;
   begin_category(peer_id, SyncCategory::LOOT);
-  call_on_members(get_tree(), "slot_group", "sync_to_peer", Variant(peer_id));
+  get_tree()->call_group("slot_group", "sync_to_peer", {Variant(peer_id)});
   complete_category(peer_id, SyncCategory::LOOT);
 }
 
@@ -252,7 +240,7 @@ void World::sync_stoves_for_player(int64_t peer_id) {
 void World::sync_zombie_colors_for_player(int64_t peer_id) {
   if (!is_host()) return;
   begin_category(peer_id, SyncCategory::ZOMBIE_COLORS);
-  call_on_members(get_tree(), "zombie", "sync_colors_to_peer", Variant(peer_id));
+  get_tree()->call_group("zombie", "sync_colors_to_peer", {Variant(peer_id)});
   complete_category(peer_id, SyncCategory::ZOMBIE_COLORS);
 }
 
