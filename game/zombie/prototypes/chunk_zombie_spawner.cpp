@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #include "engine/core/log.h"
 #include "engine/core/multiplayer.h"
@@ -10,6 +9,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/content.h"
 #include "game/zombie/zombie.h"
+#include "game/zombie/zombie_spawn_manager.h"
 
 namespace game {
 using namespace engine;
@@ -20,7 +20,6 @@ namespace {
 // its start), not the lobby's.
 constexpr RpcConfig REMOTE{RpcCaller::ANY_PEER, false, RpcTransfer::RELIABLE};
 constexpr RpcConfig ALL{RpcCaller::ANY_PEER, true, RpcTransfer::RELIABLE};
-constexpr size_t MAX_ID_LENGTH = 32;
 constexpr size_t MAX_KEY_LENGTH = 24;
 }  // namespace
 
@@ -141,23 +140,12 @@ Vector2 ChunkZombieSpawner::chunk_to_corner(Vector2i c) const {
   return Vector2(float((wx - wy) * isometric_scale.x), float((wx + wy) * isometric_scale.y)) + player_offset;
 }
 
-std::string ChunkZombieSpawner::chunk_key(Vector2i c) { return std::to_string(c.x) + "_" + std::to_string(c.y); }
-
-uint32_t ChunkZombieSpawner::text_hash(const std::string& text) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  return h;
-}
-
 int ChunkZombieSpawner::_get_chunk_owner(const std::string& key) const {
   std::vector<int> ids = client_peer_ids;
   ids.push_back(own_id());
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids[text_hash(key) % ids.size()];
+  return ids[hash_fnv1a_32(key) % ids.size()];
 }
 
 void ChunkZombieSpawner::update_owned(const std::string& key) {
@@ -179,16 +167,6 @@ void ChunkZombieSpawner::_recalculate_chunk_owners() {
 }
 
 // --- shapes ---
-
-bool ChunkZombieSpawner::valid_zombie_id(const std::string& id) {
-  static const std::regex re("^[0-9]+_[0-9]+$");
-  return id.size() <= MAX_ID_LENGTH && std::regex_match(id, re);
-}
-
-bool ChunkZombieSpawner::valid_key(const std::string& key) {
-  static const std::regex re("^-?[0-9]+_-?[0-9]+$");
-  return key.size() <= MAX_KEY_LENGTH && std::regex_match(key, re);
-}
 
 int64_t ChunkZombieSpawner::id_prefix(const std::string& id) {
   const size_t cut = id.find('_');
@@ -249,7 +227,7 @@ void ChunkZombieSpawner::_update_spawn_chunks(Vector2i centre) {
   for (int dy = -spawn_radius_chunks; dy <= spawn_radius_chunks; ++dy)
     for (int dx = -spawn_radius_chunks; dx <= spawn_radius_chunks; ++dx) {
       const Vector2i c{centre.x + dx, centre.y + dy};
-      const std::string key = chunk_key(c);
+      const std::string key = ZombieSpawnManager::chunk_key(c);
       required.insert(key);
       if (active_spawn_chunks.count(key)) continue;
       active_spawn_chunks[key] = c;
@@ -298,7 +276,7 @@ Node2D* ChunkZombieSpawner::_spawn_zombie_in_chunk(const std::string& key, bool 
       local_zombie_count >= max_zombies_per_peer)
     return nullptr;
   const Vector2i c = chunk->second;
-  RandomNumberGenerator rng(text_hash(fmt::format("{}_{}_{}", c.x, c.y, total_zombies_spawned)));
+  RandomNumberGenerator rng(hash_fnv1a_32(fmt::format("{}_{}_{}", c.x, c.y, total_zombies_spawned)));
   const double half_w = chunk_size.x * isometric_scale.x / 2;
   const double x = rng.randf_range(-half_w, half_w);
   const double y = rng.randf_range(0.0, chunk_size.y * isometric_scale.y);
@@ -485,7 +463,7 @@ void ChunkZombieSpawner::_request_full_sync(int64_t requester) {
 
 void ChunkZombieSpawner::_sync_chunk_state(const std::string& key, Vector2i coords, int64_t count, int64_t owner) {
   if (!from_host("estado de chunk")) return;
-  if (!valid_key(key) || key != chunk_key(coords) || count < 0 || count > max_zombies_per_chunk || owner <= 0) {
+  if (!ZombieSpawnManager::valid_key(key) || key != ZombieSpawnManager::chunk_key(coords) || count < 0 || count > max_zombies_per_chunk || owner <= 0) {
     refuse("estado de chunk malformado recusado: " + key.substr(0, MAX_KEY_LENGTH));
     return;
   }
@@ -498,7 +476,7 @@ void ChunkZombieSpawner::_sync_chunk_state(const std::string& key, Vector2i coor
 void ChunkZombieSpawner::_sync_existing_zombie(Vector2 position, int64_t authority, const std::string& key,
                                                const std::string& id) {
   if (!from_host("zumbi existente")) return;
-  if (!valid_zombie_id(id) || !valid_key(key) || !position.is_finite() || id_prefix(id) != authority) {
+  if (!ZombieSpawnManager::valid_zombie_id(id) || !ZombieSpawnManager::valid_key(key) || !position.is_finite() || id_prefix(id) != authority) {
     refuse("zumbi existente malformado recusado");
     return;
   }
@@ -516,7 +494,7 @@ void ChunkZombieSpawner::_complete_sync() {
 
 void ChunkZombieSpawner::_sync_spawn_zombie(Vector2 position, int64_t authority, const std::string& key,
                                             const std::string& id) {
-  if (!valid_zombie_id(id) || !valid_key(key) || !position.is_finite()) {
+  if (!ZombieSpawnManager::valid_zombie_id(id) || !ZombieSpawnManager::valid_key(key) || !position.is_finite()) {
     refuse("anúncio de zumbi malformado recusado");
     return;
   }
@@ -536,7 +514,7 @@ void ChunkZombieSpawner::_sync_spawn_zombie(Vector2 position, int64_t authority,
 }
 
 void ChunkZombieSpawner::_sync_despawn_zombie(const std::string& id, const std::string& key) {
-  if (!valid_zombie_id(id) || !valid_key(key)) {
+  if (!ZombieSpawnManager::valid_zombie_id(id) || !ZombieSpawnManager::valid_key(key)) {
     refuse("remoção de zumbi malformada recusada");
     return;
   }

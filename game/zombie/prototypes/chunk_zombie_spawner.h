@@ -73,14 +73,9 @@ class ChunkZombieSpawner : public engine::Node2D {
   // --- geometry and owners ---
   engine::Vector2i position_to_chunk(engine::Vector2 position) const;
   engine::Vector2 chunk_to_corner(engine::Vector2i chunk) const;
-  static std::string chunk_key(engine::Vector2i chunk);
-  // FNV-1a over the bytes: the same on every peer.
-  static uint32_t text_hash(const std::string& text);
   int _get_chunk_owner(const std::string& key) const;
   void _recalculate_chunk_owners();
   int own_id() const;
-  static bool valid_zombie_id(const std::string& id);
-  static bool valid_key(const std::string& key);
   // The peer id an id begins with, or -1.
   static int64_t id_prefix(const std::string& id);
   bool _zombie_exists(const std::string& id) const;
