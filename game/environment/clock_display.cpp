@@ -6,6 +6,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
 #include "engine/physics/area_2d.h"
+#include "engine/ui/hang.h"
 #include "engine/ui/text_label.h"
 
 namespace game {
@@ -30,14 +31,7 @@ void ClockDisplay::_bind_members(ClassInfo& info) {
 std::unique_ptr<ClockDisplay> ClockDisplay::build() {
   auto display = std::make_unique<ClockDisplay>();
   // 320 wide, centred at the top of the screen, 24 below its edge.
-  display->set_anchor(SIDE_LEFT, 0.5f);
-  display->set_anchor(SIDE_RIGHT, 0.5f);
-  display->set_anchor(SIDE_TOP, 0);
-  display->set_anchor(SIDE_BOTTOM, 0);
-  display->set_offset(SIDE_LEFT, -160);
-  display->set_offset(SIDE_RIGHT, 160);
-  display->set_offset(SIDE_TOP, 24);
-  display->set_offset(SIDE_BOTTOM, 108);
+  hang(display.get(), 0.5f, 0.0f, Vector2(-160, 24), Vector2(320, 84));
   // Each text sits on a dark copy of itself two pixels lower: readable on
   // snow, grass and night alike.
   auto add = [&](const char* name, float y, int size, Color color) {

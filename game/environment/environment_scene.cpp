@@ -137,7 +137,6 @@ std::unique_ptr<Node> build_day_night(ContentLibrary& lib) {
   layer->set_visible(false);
   auto display = ClockDisplay::build();
   display->follow_clock_areas = false;
-  hang(display.get(), 0.5f, 0.0f, Vector2(-160, 24), Vector2(320, 84));
   layer->add_child(std::move(display));
   root->create_child<CirclingCamera>()->set_zoom(Vector2(2, 2));
   return root;

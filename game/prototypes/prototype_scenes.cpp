@@ -112,7 +112,6 @@ std::unique_ptr<Node> build_death_screen() {
   auto clock = ClockDisplay::build();
   clock->set_name("death_screen");
   clock->follow_clock_areas = false;
-  hang(clock.get(), 0.5f, 0.0f, Vector2(-160, 24), Vector2(320, 84));
   layer->add_child(std::move(clock));
   auto* title = layer->create_child<TextLabel>("title");
   hang(title, 0.5f, 0.5f, Vector2(-300, -90), Vector2(600, 60));
