@@ -440,13 +440,11 @@ void PlayerMelee::update_ray_direction() {
     r->set_enabled(false);
     return;
   }
-  r->set_collide_with_areas(true);
-  r->set_collide_with_bodies(false);
-  r->set_collision_mask(RAY_MASK);
+  // Its filter is set once (setup); the physics step casts it, and a hit
+  // test casts it again for itself.
   r->set_position(ORIGIN_OFFSET);
   r->set_target_position(d * reach);
   r->set_enabled(true);
-  r->force_raycast_update();
 }
 
 }  // namespace game
