@@ -35,15 +35,6 @@ void add_leaves(Node2D* piece, float canopy_y, const std::shared_ptr<Texture>& l
 }
 }  // namespace
 
-std::unique_ptr<Node> VegetationScenes::build(std::string_view path, Kind kind) {
-  std::string p(path);
-  std::shared_ptr<Texture> picture;
-  if (std::string png = p + ".png"; content().exists(png)) picture = content().load_texture(png);
-  std::shared_ptr<Texture> leaf;
-  if (kind == Kind::TREE && content().exists(LEAF_TEXTURE)) leaf = content().load_texture(LEAF_TEXTURE);
-  return build(path, kind, picture, leaf);
-}
-
 std::unique_ptr<Node> VegetationScenes::build(std::string_view path, Kind kind, const std::shared_ptr<Texture>& picture,
                                               const std::shared_ptr<Texture>& leaf) {
   std::string p(path);

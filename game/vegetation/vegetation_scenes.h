@@ -47,9 +47,7 @@ struct VegetationScenes {
 
   // Registers every scene not registered yet.
   static void register_scenes(engine::ContentLibrary& lib);
-  // One piece; its picture is the scene's path with ".png".
-  static std::unique_ptr<engine::Node> build(std::string_view path, Kind kind);
-  // The same with its pictures at hand (either may be null).
+  // One piece, with its pictures at hand (either may be null).
   static std::unique_ptr<engine::Node> build(std::string_view path, Kind kind,
                                              const std::shared_ptr<engine::Texture>& picture,
                                              const std::shared_ptr<engine::Texture>& leaf);
