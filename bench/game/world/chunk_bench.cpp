@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "bench/support/bench_setup.h"
 #include "engine/backend/canvas_renderer.h"
 #include "engine/canvas/camera_2d.h"
 #include "engine/canvas/canvas_frame.h"
@@ -25,11 +26,9 @@ using namespace engine;
 using namespace game;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+using bench::Clock;
+using bench::ms_since;
+using bench::thread_cpu_ms;
 
 size_t heap_bytes() { return mallinfo2().uordblks; }
 
@@ -101,14 +100,6 @@ std::vector<Vector2> whole_map_route() {
 // The middle row only: drawn by the software renderer the whole map takes
 // minutes.
 std::vector<Vector2> middle_row_route() { return {World::chunk_middle(-19, -2), World::chunk_middle(1, -2)}; }
-
-// CPU time of this thread: what a frame's work costs, apart from the time the
-// machine gave to others (benchmarks share it with builds).
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // CPU time of the whole process, the renderer's threads included.
 double process_cpu_ms() {

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_setup.h"
 #include "engine/core/log.h"
 #include "engine/io/content.h"
 #include "engine/net/loopback_hub.h"
@@ -55,7 +56,8 @@
 namespace {
 using namespace engine;
 using namespace game;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 
 const char* APPLE = "itens/textures/food/apple.png";
 
@@ -64,10 +66,6 @@ Variant lobby_of(const std::vector<int>& ids) {
   for (int id : ids)
     players.push_back(Dictionary{{"id", std::to_string(id)}, {"username", "P" + std::to_string(id)}});
   return Dictionary{{"id", "L1"}, {"players", players}};
-}
-
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
 struct Town {
